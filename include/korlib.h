@@ -42,6 +42,20 @@ extern "C" {
 
 typedef struct KorContext KorContext;
 
+/* ==== Context, classification, headers, PE walks, imports and exports ==== */
+
+/* ==== end of context section ==== */
+
+
+/* ==== 16-bit tasks, modules and global heap ==== */
+
+/* ==== end of 16-bit section ==== */
+
+
+/* ==== NE, LE and LX tables, resources, file queries ==== */
+
+/* ==== end of NE/LE/LX section ==== */
+
 #ifdef __cplusplus
 }
 #endif
