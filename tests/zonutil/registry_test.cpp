@@ -20,7 +20,10 @@ public:
               ERROR_SUCCESS);
     if (h) RegCloseKey(h);
   }
-  ~ScratchKey() { RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str()); }
+  ~ScratchKey() {
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\ZonutilTest");  // only once it is empty
+  }
   static std::string parent() { return "Software\\ZonutilTest\\"; }
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
