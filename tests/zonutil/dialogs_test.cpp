@@ -31,7 +31,11 @@ LRESULT filter_count(HWND dlg) {
 
 TEST(ZonOpenFileDlg, ChosenPathAndFilterIndex) {
   testing_support::TempDir dir;
-  const std::string path = dir.file("pick.txt", "data");
+  // A name outside ASCII shows the conversion to the OEM character set.
+  const std::string path = dir.file("caf\xE9.txt", "data");
+  std::string oem = path;
+  CharToOemA(oem.data(), oem.data());
+  ASSERT_NE(oem, path) << "the OEM and ANSI sets agree here";
   char filter[] = "Text files|*.txt|All files|*.*||";
   char file[260 + 8];
   std::memset(file, 'Z', sizeof file);
@@ -46,7 +50,7 @@ TEST(ZonOpenFileDlg, ChosenPathAndFilterIndex) {
   EXPECT_TRUE(ZonOpenFileDlg(nullptr, file, filter, "Pick one", &index, 0));
   EXPECT_TRUE(dog.acted());
   EXPECT_EQ(entries.load(), 2) << "two description and pattern pairs";
-  EXPECT_EQ(_stricmp(file, path.c_str()), 0) << file;
+  EXPECT_EQ(_stricmp(file, oem.c_str()), 0) << file;
   EXPECT_EQ(file[260], 'Z');
   EXPECT_EQ(index, 2u);
   // The '|' became NULs in place.
