@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,23 +112,41 @@ TEST(ZonLoadRegEntry, ReadsIntoTheCallersBuffer) {
   EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
 }
 
+// Key names of up to 200 characters joined by backslashes, `total` characters in all.
+std::string nested_name(std::size_t total) {
+  std::string out;
+  while (out.size() < total) {
+    if (!out.empty()) out += '\\';
+    out += std::string(std::min<std::size_t>(200, total - out.size()), 'k');
+  }
+  if (out.back() == '\\') out.back() = 'k';
+  return out;
+}
+
 TEST(ZonRegEntry, JoinedPathMustFitIn1024Characters) {
   ScratchKey key;
   const std::string prefix = key.path() + "\\";
-  const std::string fits(1023 - prefix.size(), 'k');
-  const std::string too_long(1024 - prefix.size(), 'k');
+  const std::string fits = nested_name(1023 - prefix.size());
+  const std::string too_long = nested_name(1024 - prefix.size());
+  ASSERT_EQ(prefix.size() + fits.size(), 1023u);
   char buf[8] = {};
+  // 1023 characters reach the registry. Its answer is its own: this platform's ANSI
+  // registry calls stop at 260 characters with ERROR_MORE_DATA.
   SetLastError(0);
-  EXPECT_FALSE(ZonSaveRegEntry(HKEY_CURRENT_USER, prefix.c_str(), too_long.c_str(), "v", "x", 2));
+  const BOOL saved = ZonSaveRegEntry(HKEY_CURRENT_USER, prefix.c_str(), fits.c_str(), "v", "x", 2);
+  const DWORD err = GetLastError();
+  EXPECT_TRUE(saved || (err != ERROR_SUCCESS && err != ERROR_INVALID_PARAMETER)) << err;
+  if (saved) {
+    EXPECT_TRUE(ZonLoadRegEntry(HKEY_CURRENT_USER, prefix.c_str(), fits.c_str(), "v", buf, sizeof buf));
+    EXPECT_STREQ(buf, "x");
+  }
+  SetLastError(0);
+  EXPECT_FALSE(ZonSaveRegEntry(HKEY_CURRENT_USER, prefix.c_str(), too_long.c_str(), "v", "y", 2));
   EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+  SetLastError(0);
   EXPECT_FALSE(ZonLoadRegEntry(HKEY_CURRENT_USER, prefix.c_str(), too_long.c_str(), "v", buf, sizeof buf));
   EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
-  // At 1023 characters the path reaches the registry, which limits a key name to 255
-  // characters: whatever it answers, it is the registry's code, not ours.
-  SetLastError(0);
-  EXPECT_FALSE(ZonSaveRegEntry(HKEY_CURRENT_USER, prefix.c_str(), fits.c_str(), "v", "x", 2));
-  EXPECT_NE(GetLastError(), DWORD{ERROR_SUCCESS});
-  EXPECT_NE(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+  EXPECT_FALSE(key.exists(too_long));
 }
 
 TEST(ZonGetRegValue, TextOrTheEmptyString) {
