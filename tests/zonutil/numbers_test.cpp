@@ -121,6 +121,14 @@ TEST(ZonGetDecimal, UsersDecimalSymbolOrAFullStop) {
     EXPECT_STREQ(buf, s.text);
     EXPECT_EQ(buf[2], 'Z');
   }
+  // The read underneath: a one-character symbol fits two bytes, a longer one does not.
+  char sym[3] = {'Z', 'Z', 'Z'};
+  SeparatorGuard::set("sDecimal", ",", 2);
+  EXPECT_TRUE(ZonLoadRegEntry(HKEY_CURRENT_USER, "Control Panel\\", "International", "sDecimal", sym, 2));
+  EXPECT_STREQ(sym, ",");
+  SeparatorGuard::set("sDecimal", "::", 3);
+  EXPECT_FALSE(ZonLoadRegEntry(HKEY_CURRENT_USER, "Control Panel\\", "International", "sDecimal", sym, 2));
+  EXPECT_EQ(sym[2], 'Z');
 }
 
 TEST(ZonBin, LowBitsOnlyAndExactWidth) {
