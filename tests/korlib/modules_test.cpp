@@ -203,4 +203,28 @@ TEST_F(Search, NeKernelIsKrnl386AndExtensionLists) {
   EXPECT_STREQ(m.module_name, "OTHER");
   EXPECT_EQ(m.found, 1u);
 }
+TEST_F(Search, NeRunningModulesThroughTheProbe) {
+  // The probe stand-in replays recorded 16-bit module records from this folder.
+  TempFile file(fixtures::ne_file({"MYMOD", "KRNL386"}), "app16.exe");
+  TempFile running(Bytes("x"), "mymod.dll");
+  file.add("KRNL386.EXE", "x");
+  Bytes rec(280, '\0');
+  rec.replace(6, 5, "MYMOD");
+  rec.replace(16, running.path().size(), running.path());
+  file.add("modules.bin", rec);
+  SetEnvironmentVariableA("KORPROBE16_REPLAY", file.folder().c_str());
+  Ctx ctx(file.path());
+  ASSERT_TRUE(ctx) << ctx.error();
+  KorModuleFile m{};
+  m.locate = 1;
+  m.running_modules = 1;
+  ASSERT_TRUE(KorGetImportedModules(ctx, &m));
+  EXPECT_EQ(m.found, 1u);
+  EXPECT_EQ(lower(m.full_path), lower(running.path()));
+  // Not running: the extension list is not tried, the file's own folder has no
+  // "KRNL386" without extension.
+  ASSERT_TRUE(KorGetImportedModules(ctx, &m));
+  EXPECT_EQ(m.found, 0u);
+  SetEnvironmentVariableA("KORPROBE16_REPLAY", nullptr);
+}
 }  // namespace
