@@ -306,6 +306,27 @@ TEST(KorExports, KindsNamesAndForwarders) {
   EXPECT_EQ(GetLastError(), KOR_ERROR_NOT_OPEN);
 }
 
+TEST(KorExports, AnAddressWithoutFilePositionIsNotForwarded) {
+  // A data export in uninitialised data: no section holds its address, and the
+  // address read as a file position would fall on the export directory's bytes.
+  auto image = [](std::uint32_t address) {
+    PeBuilder b;
+    b.dll = true;
+    b.exports("data.dll", 1, {{address}}, {{"Counter", 0}});
+    return b.build();
+  };
+  const Bytes probe = image(0);
+  const std::uint32_t dir_pos = fixtures::get32(probe, PeBuilder::kNtHeaders + 248 + 20);
+  TempFile file(image(dir_pos + 12), "data.dll");
+  Ctx ctx(file.path());
+  ASSERT_TRUE(ctx) << ctx.error();
+  const auto e = exports(ctx);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].address, dir_pos + 12);
+  EXPECT_EQ(e[0].flags, 0);
+  EXPECT_STREQ(e[0].forwarder, "");
+}
+
 TEST(KorExports, HasExportsEndsTheCallersWalkAndCaches) {
   PeBuilder b;
   b.dll = true;
