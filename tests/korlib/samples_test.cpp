@@ -131,9 +131,13 @@ TEST(KorSamples, AgreeWithAnIndependentReader) {
     EXPECT_EQ(KorGetType(ctx), r.type);
     EXPECT_EQ(KorGetPlatform(ctx), r.platform);
     const Summary s = walk_all(ctx, 1u << 24);
-    if (r.sections >= 0) EXPECT_EQ(s.sections, r.sections);
+    if (r.sections >= 0) {
+      EXPECT_EQ(s.sections, r.sections);
+    }
     EXPECT_EQ(s.module_names, r.modules);
-    if (r.format == 4) EXPECT_EQ(s.exports, r.exports);
+    if (r.format == 4) {
+      EXPECT_EQ(s.exports, r.exports);
+    }
   }
 }
 

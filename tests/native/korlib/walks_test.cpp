@@ -102,3 +102,59 @@ TEST(KorCore, SamplesWalkToTheirEnd) {
   EXPECT_GE(files, 30);
 }
 }  // namespace
+
+namespace {
+// The per-walk ordinal-to-name table gives what the scan of the name-ordinal table
+// gives, also with repeated, out-of-range and cut-off ordinals.
+TEST(KorCore, ExportNameTableMatchesTheLinearScan) {
+  std::vector<fixtures::PeExportFunction> functions(40);
+  for (std::uint32_t i = 0; i < functions.size(); ++i) functions[i].address = i % 5 ? 0x1000 + i : 0;
+  std::vector<fixtures::PeExportName> names;
+  for (std::uint16_t j = 0; j < 60; ++j) names.push_back({"N" + std::to_string(j), static_cast<std::uint16_t>((j * 7) % 53)});
+  PeBuilder b;
+  b.dll = true;
+  b.exports("t.dll", 1, functions, names);
+  const Bytes full = b.build();
+  // Whole, and cut inside the name-ordinal table after 30 of its 60 entries.
+  std::uint32_t ot = 0, nt = 0;
+  {
+    PeImage pe;
+    ASSERT_EQ(pe.open(view(full)), kOk);
+    const std::uint32_t d = pe.file_pos(pe.dir_rva(0), pe.section_holding(pe.dir_rva(0)));
+    std::uint32_t rva = 0;
+    ASSERT_EQ(view(full).u32(d + 36, rva), kOk);
+    ot = pe.file_pos(rva, kNoSection);
+    ASSERT_EQ(view(full).u32(d + 32, rva), kOk);
+    nt = pe.file_pos(rva, kNoSection);
+  }
+  for (std::size_t keep : {full.size(), static_cast<std::size_t>(ot + 2 * 30 + 1)}) {
+    SCOPED_TRACE(keep);
+    const Bytes img = full.substr(0, keep);
+    PeImage pe;
+    ASSERT_EQ(pe.open(view(img)), kOk);
+    PeExportWalk w;
+    PeExportRecord rec;
+    bool faulted = false;
+    for (std::uint32_t i = 0; i < functions.size() && !faulted; ++i) {
+      SCOPED_TRACE(i);
+      const Status st = w.next(pe, rec);
+      std::uint32_t entry = 0;
+      Status expect = first_name_linear(view(img), ot, static_cast<std::uint32_t>(names.size()), i, entry);
+      char text[256];
+      std::uint32_t name_rva = 0;
+      if (expect == kOk && entry != kNoName) expect = view(img).u32(nt + 4 * entry, name_rva);
+      if (expect == kOk && entry != kNoName) expect = copy_text_at(view(img), pe.file_pos(name_rva, kNoSection), text, 256);
+      ASSERT_EQ(st, expect);
+      faulted = st != kOk;
+      if (faulted) break;
+      if (entry == kNoName) {
+        EXPECT_EQ(rec.kind, functions[i].address ? kExportByOrdinal : kExportUnused);
+      } else {
+        EXPECT_EQ(rec.kind, kExportNamed);
+        EXPECT_EQ(std::string(rec.name), names[entry].name);
+      }
+    }
+    EXPECT_EQ(faulted, keep != full.size());
+  }
+}
+}  // namespace
