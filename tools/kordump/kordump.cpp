@@ -10,6 +10,8 @@
 #include "korlib.h"
 
 namespace {
+std::size_t g_max_rows = 100000;
+
 const char* kUsage =
     "usage: kordump [--json] [FILE...]\n"
     "Prints the classification and the tables of each executable FILE (DOS, NE, PE,\n"
@@ -18,6 +20,7 @@ const char* kUsage =
     "Without a FILE it inspects its own korlib.dll. A path beginning with / is taken\n"
     "as a path of the Linux host (drive Z:).\n"
     "  --json   one JSON object per file, in a JSON array\n"
+    "  --max=N  stop each table after N records (default 100000; 0: no limit)\n"
     "  --help   this text\n"
     "Exit status: 0 when every file opened, 1 otherwise, 2 for a usage error.\n";
 
@@ -78,6 +81,11 @@ struct Table {
   std::vector<bool> numeric;  // JSON: the cell is written unquoted
   std::vector<std::vector<std::string>> rows;
   std::string end_error;      // non-empty: the walk ended with a failure
+  bool cut = false;           // stopped at the row limit
+  bool full() {
+    if (g_max_rows && rows.size() >= g_max_rows) cut = true;
+    return cut;
+  }
 };
 
 struct Report {
@@ -109,6 +117,7 @@ void print_text(const Report& r) {
     line(t.columns);
     for (auto& row : t.rows) line(row);
     if (!t.end_error.empty()) printf("    (walk ended early: %s)\n", t.end_error.c_str());
+    if (t.cut) printf("    (stopped after %zu records: --max=N to change)\n", t.rows.size());
   }
   printf("\n");
 }
@@ -127,6 +136,7 @@ void print_json(const Report& r, bool first) {
     }
     printf("]");
     if (!t.end_error.empty()) printf(",\n  %s: %s", json_str(t.title + " error").c_str(), json_str(t.end_error).c_str());
+    if (t.cut) printf(",\n  %s: true", json_str(t.title + " cut").c_str());
   }
   printf("}");
 }
@@ -139,11 +149,12 @@ std::string walk_error() {
 Table sections(KorContext* ctx) {
   Table t("sections", {"#", "name", "vaddr", "vsize", "raw_offset", "raw_size", "flags"}, {true, false, false, false, false, false, false});
   KorSectionEntry s;
-  while (KorGetSectionEntries(ctx, &s)) {
+  while (!t.full() && KorGetSectionEntries(ctx, &s)) {
     t.rows.push_back({std::to_string(t.rows.size()), std::string(s.name, strnlen(s.name, 8)), hex(s.virtual_address),
                       hex(s.virtual_size), hex(s.raw_offset), hex(s.raw_size), hex(s.characteristics)});
   }
-  t.end_error = walk_error();
+  t.end_error = t.cut ? "" : walk_error();
+  if (t.cut) KorEndSectionEntries(ctx);
   return t;
 }
 
@@ -161,17 +172,18 @@ void modules(KorContext* ctx, DWORD format, Report& r) {
   Table imp("imports", {"module", "slot", "ordinal", "hint", "name", "bound"}, {false, false, true, true, false, true});
   KorModuleFile rec{};
   rec.locate = 1;
-  while (KorGetImportedModules(ctx, &rec)) {
+  while (!m.full() && KorGetImportedModules(ctx, &rec)) {
     m.rows.push_back({rec.module_name, rec.found ? "1" : "0", rec.full_path});
     if (format != KOR_FORMAT_PE) continue;
     KorPeImport p;
     char name[260];
-    while (KorGetImports(ctx, &p, name))
+    while (!imp.full() && KorGetImports(ctx, &p, name))
       imp.rows.push_back({rec.module_name, hex(p.slot_address), std::to_string(p.ordinal), std::to_string(p.hint),
                           p.by_name ? name : "", std::to_string(p.bound_flags)});
-    if (imp.end_error.empty()) imp.end_error = walk_error();
+    if (imp.end_error.empty() && !imp.cut) imp.end_error = walk_error();
   }
-  m.end_error = walk_error();
+  m.end_error = m.cut ? "" : walk_error();
+  if (m.cut) KorEndImportedModules(ctx);
   r.tables.push_back(m);
   if (format == KOR_FORMAT_PE) r.tables.push_back(imp);
 }
@@ -180,10 +192,11 @@ Table exports(KorContext* ctx) {
   Table t("exports", {"ordinal", "address", "kind", "name", "forwarder"}, {true, false, false, false, false});
   KorPeExport e;
   static const char* kinds[] = {"named", "unused", "ordinal"};
-  while (KorGetExports(ctx, &e))
+  while (!t.full() && KorGetExports(ctx, &e))
     t.rows.push_back({std::to_string(e.ordinal), hex(e.address), e.kind < 3 ? kinds[e.kind] : "?", e.name,
                       (e.flags & KOR_EXPORT_FORWARDED) ? e.forwarder : ""});
-  t.end_error = walk_error();
+  t.end_error = t.cut ? "" : walk_error();
+  if (t.cut) KorEndExports(ctx);
   return t;
 }
 
@@ -271,6 +284,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (a == "--json") json = true;
+    else if (a.rfind("--max=", 0) == 0) g_max_rows = strtoul(a.c_str() + 6, nullptr, 10);
     else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
       fprintf(stderr, "kordump: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;
