@@ -255,6 +255,20 @@ TEST(KorOpen, TypeLibraryThroughThePlatformLoader) {
   EXPECT_EQ(GetLastError(), 0u);
 }
 
+// A type library with damaged bytes on which the platform's loader faults; the
+// fault must answer "not a type library", and the loader must keep working.
+TEST(KorOpen, LoaderFaultOnADamagedTypeLibraryAnswersNo) {
+  std::string here = __FILE__;
+  const std::string damaged = kortest::backslashes("Z:" + here.substr(0, here.find_last_of("/\\")) + "/data/damaged.tlb");
+  SetLastError(0xDEADBEEF);
+  Ctx bad(damaged);
+  EXPECT_EQ(bad.get(), nullptr);
+  EXPECT_EQ(bad.error(), KOR_ERROR_NOT_EXECUTABLE);
+  Ctx good(bin_file("kor_sample.tlb"));
+  ASSERT_TRUE(good) << good.error();
+  EXPECT_EQ(KorGetFormat(good), DWORD{KOR_FORMAT_TYPELIB});
+}
+
 void set16(BYTE* h, int off, WORD v) { memcpy(h + off, &v, 2); }
 void set32(BYTE* h, int off, DWORD v) { memcpy(h + off, &v, 4); }
 
