@@ -193,6 +193,11 @@ private:
   Stream s_;
 };
 
+// The text of the first entry of an NE names table (the module description of
+// the non-resident table, the module name of the resident one). The buffer (256
+// characters) is written only when that entry is not empty.
+[[nodiscard]] Status first_name(const Image& img, NameTable which, char* buffer);
+
 // ---- NE imported names
 class ImportedNamesWalk {
 public:

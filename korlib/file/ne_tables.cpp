@@ -186,6 +186,17 @@ Status NamesWalk::next_lx(LxNameRecord& r) {
   return kOk;
 }
 
+Status first_name(const Image& img, NameTable which, char* buffer) {
+  Stream s(img.file);
+  const std::uint64_t at = which == NameTable::kResident ? std::uint64_t{img.hdr_off} + img.h16(0x26) : img.h32(0x2C);
+  if (auto st = s.seek(at)) return st;
+  std::uint8_t len = 0;
+  if (auto st = s.u8(len)) return st;
+  if (!len) return kOk;
+  std::memset(buffer, 0, len + 1u);
+  return s.read(buffer, len);
+}
+
 // ---- imported names
 
 Status ImportedNamesWalk::start(const Image& img) {

@@ -337,3 +337,26 @@ TEST(NeImage, HeaderChecks) {
 }
 
 }  // namespace
+
+namespace {
+TEST(NeFirstName, DescriptionAndModuleName) {
+  fx::NeSpec spec;
+  spec.resident = {{"SAMPLE", 0}, {"WEP", 1}};
+  spec.nonresident = {{"Sample library", 0}};
+  const Bytes bytes = fx::build_ne(spec).bytes;
+  const Image img = image_of(bytes);
+  char desc[256], name[256];
+  std::memset(desc, 'x', sizeof desc);
+  std::memset(name, 'x', sizeof name);
+  ASSERT_EQ(first_name(img, NameTable::kNonResident, desc), kor::kOk);
+  ASSERT_EQ(first_name(img, NameTable::kResident, name), kor::kOk);
+  EXPECT_STREQ(desc, "Sample library");
+  EXPECT_STREQ(name, "SAMPLE");
+  // An empty first entry leaves the buffer as it was.
+  spec.no_resident = true;
+  const Bytes b2 = fx::build_ne(spec).bytes;
+  std::memset(name, 'x', sizeof name);
+  ASSERT_EQ(first_name(image_of(b2), NameTable::kResident, name), kor::kOk);
+  EXPECT_EQ(name[0], 'x');
+}
+}  // namespace
