@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "korlib/file/byte_view.h"
@@ -259,7 +260,8 @@ public:
   bool find(std::uint16_t ordinal, std::uint8_t& source, char* name) override;
 
 private:
-  struct Entry { std::uint16_t ordinal; std::uint8_t resident; std::string name; };
+  struct Entry { std::uint8_t resident; std::string name; };
+  std::vector<std::int32_t> first_ = std::vector<std::int32_t>(65536, -1);  // ordinal -> first entry
   std::vector<Entry> entries_;
 };
 
@@ -333,8 +335,12 @@ public:
   [[nodiscard]] Status next(NeResourceRecord& r);
 
 private:
+  void name_at(std::uint16_t offset, char* name);
   Image img_;
   Stream s_;
+  // The name strings, read once per walk: offset and text, in table order.
+  bool names_read_ = false;
+  std::vector<std::pair<std::uint16_t, std::string>> names_;
   std::uint16_t shift_ = 0, type_id_ = 0, type_count_ = 0, done_ = 0;
   std::uint32_t type_reserved_ = 0;
 };

@@ -1,5 +1,6 @@
 // NE resource table: type blocks with their entries, then the name strings up to
 // the resident names table.
+#include <algorithm>
 #include <cstring>
 
 #include "korlib/file/ne_lx_core.h"
@@ -51,7 +52,26 @@ void resource_name_at(const Image& img, std::uint16_t offset, char* name) {
     }
 }
 
+// The first name string at the offset, as a names walk would meet it; the strings
+// are read once per walk so that a table of many named resources stays linear.
+void ResourcesWalk::name_at(std::uint16_t offset, char* name) {
+  if (!names_read_) {
+    names_read_ = true;
+    ResourceNamesWalk walk;
+    NeResourceNameRecord r;
+    if (walk.start(img_) == kOk)
+      while (walk.next(r) == kOk) names_.emplace_back(r.offset, std::string(r.name, r.length));
+  }
+  name[0] = 0;
+  // Offsets grow along the table, so the list is sorted by them.
+  auto it = std::lower_bound(names_.begin(), names_.end(), offset,
+                             [](const auto& e, std::uint16_t v) { return e.first < v; });
+  if (it != names_.end() && it->first == offset) std::memcpy(name, it->second.c_str(), it->second.size() + 1);
+}
+
 Status ResourcesWalk::start(const Image& img) {
+  names_read_ = false;
+  names_.clear();
   if (!img.size_of(3)) return kEndOfList;
   img_ = img;
   s_ = Stream(img.file);
@@ -85,8 +105,8 @@ Status ResourcesWalk::next(NeResourceRecord& r) {
   r.id = le16(e + 6);
   r.handle = le16(e + 8);
   r.usage = le16(e + 10);
-  if (!(type_id_ & 0x8000)) resource_name_at(img_, type_id_, r.type_name);
-  if (!(r.id & 0x8000)) resource_name_at(img_, r.id, r.resource_name);
+  if (!(type_id_ & 0x8000)) name_at(type_id_, r.type_name);
+  if (!(r.id & 0x8000)) name_at(r.id, r.resource_name);
   ++done_;
   return kOk;
 }

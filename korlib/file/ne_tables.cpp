@@ -312,17 +312,16 @@ Status NamedExportsWalk::next(NamedExportRecord& r) {
 }
 
 void ListExportNames::add(std::uint16_t ordinal, std::uint8_t resident, std::string_view name) {
-  entries_.push_back({ordinal, resident, std::string(name)});
+  if (first_[ordinal] < 0) first_[ordinal] = static_cast<std::int32_t>(entries_.size());
+  entries_.push_back({resident, std::string(name)});
 }
 
 bool ListExportNames::find(std::uint16_t ordinal, std::uint8_t& source, char* name) {
-  for (const Entry& e : entries_)
-    if (e.ordinal == ordinal) {
-      source = e.resident;
-      copy_name(name, 256, e.name.data(), static_cast<std::uint32_t>(e.name.size()));
-      return true;
-    }
-  return false;
+  if (first_[ordinal] < 0) return false;
+  const Entry& e = entries_[static_cast<std::size_t>(first_[ordinal])];
+  source = e.resident;
+  copy_name(name, 256, e.name.data(), static_cast<std::uint32_t>(e.name.size()));
+  return true;
 }
 
 // ---- entry table
