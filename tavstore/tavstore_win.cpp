@@ -1,4 +1,4 @@
-// tavstore exports: time conversions, text checksums and the version.
+// tavstore exports: time conversions, text checksums, the version and messages.
 #define TAVSTORE_BUILD
 #include "tavstore.h"
 
@@ -55,4 +55,17 @@ extern "C" BOOL TAVAPI TavGetCRC(const char* text, DWORD mode, DWORD* out) {
     *out = crc;
     return suite::kOk;
   });
+}
+
+extern "C" BOOL TAVAPI TavGetErrorMessage(char* buffer, DWORD id) {
+  if (!buffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The library carries no string table today; whatever it gains is found here.
+  char text[256];
+  const int n = LoadStringA(g_module, id, text, sizeof text);
+  if (n <= 0) return FALSE;
+  for (int i = 0; i <= n; ++i) buffer[i] = text[i];
+  return TRUE;
 }

@@ -1,0 +1,811 @@
+#include "tavstore/core/column.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "tavstore/core/checksum.h"
+
+namespace tav {
+namespace {
+constexpr std::uint32_t kBlank = kEmpty | kNull;
+
+std::uint32_t mix32(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return static_cast<std::uint32_t>(x);
+}
+
+template <class T>
+T load(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+int cmp3(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+unsigned char fold_lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char fold_upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+}  // namespace
+
+std::uint32_t Column::value_size() const {
+  switch (type_) {
+    case kShort: case kWord: return 2;
+    case kLong: case kFloat: case kDword: case kTime: return 4;
+    case kDouble: return 8;
+    case kByte: return 1;
+    case kFixed: return fixed_;
+    default: return 0;  // text and binary: as stored
+  }
+}
+
+Status Column::define(std::uint32_t type, std::uint32_t options, std::uint32_t growth,
+                      std::uint32_t fixed_len, Column*& out) {
+  if (type > kLastType || growth == 0 || (type == kFixed && fixed_len == 0)) return suite::kInvalidParameter;
+  if (type == kFixed &&
+      std::uint64_t{growth} * fixed_len > std::numeric_limits<std::size_t>::max() / 2)
+    return suite::kOutOfMemory;
+  Column* c = make<Column>();
+  c->type_ = type;
+  c->options_ = options;
+  c->growth_ = growth;
+  c->fixed_ = type == kFixed ? fixed_len : 0;
+  c->max_len_ = c->fixed_;
+  try {
+    // One growth block of every array, as a new column starts with.
+    c->recs_.reserve(growth);
+    c->ids_.reserve(growth);
+    if (type == kFixed) c->fixed_store_.reserve(std::size_t{growth} * c->fixed_);
+    if (options & kUndo) c->ver_.reserve(growth);
+    if (options & kSorted) c->seq_.reserve(growth);
+    if (c->has_search()) c->index_reserve(1);
+  } catch (...) {
+    destroy(c);
+    throw;
+  }
+  out = c;
+  return suite::kOk;
+}
+
+Column::~Column() {
+  for (Record& r : recs_) release_value(r);
+  heap_free(name_);
+}
+
+Status Column::set_name(const char* text) {
+  const std::size_t len = text ? std::strlen(text) : 0;
+  if (len >= 0xFFFFFFFFu) return suite::kInvalidParameter;
+  char* copy = static_cast<char*>(heap_alloc(len + 1));
+  if (len) std::memcpy(copy, text, len);
+  copy[len] = 0;
+  heap_free(name_);
+  name_ = copy;
+  name_len_ = static_cast<std::uint32_t>(len);
+  return suite::kOk;
+}
+
+// ---- values ---------------------------------------------------------------------
+
+void Column::prepare(const void* value, Incoming& in, bool copy) const {
+  if (!value) {
+    in.marks = kNull;
+    return;
+  }
+  const auto* p = static_cast<const unsigned char*>(value);
+  switch (type_) {
+    case kText: {
+      const char* t = static_cast<const char*>(value);
+      const std::size_t len = std::strlen(t);
+      if (len >= 0xFFFFFFFFu) throw std::bad_alloc();
+      in.src = t;
+      in.length = static_cast<std::uint32_t>(len);
+      if (!len) {
+        in.marks = kEmpty;
+        return;
+      }
+      in.crc = text_crc(t, in.length, kCaseExact);
+      in.ucrc = text_crc(t, in.length, kCaseUpper);
+      if (copy) {
+        in.text = static_cast<char*>(heap_alloc(len + 1));
+        std::memcpy(in.text, t, len + 1);
+      }
+      return;
+    }
+    case kBinary:  // no exported path carries a length: every value is empty
+      in.marks = kEmpty;
+      return;
+    case kFixed:
+      in.length = fixed_;
+      in.bytes = p;
+      return;
+    case kTime:
+      if (load<std::uint32_t>(p) == kNullTime) {
+        in.marks = kBlank;
+        return;
+      }
+      [[fallthrough]];
+    default:
+      in.length = value_size();
+      std::memcpy(in.b, p, in.length);
+      return;
+  }
+}
+
+void Column::release_value(Record& r) noexcept {
+  if (type_ == kText && r.length) heap_free(r.v.text);
+  std::memset(r.v.b, 0, sizeof r.v.b);
+}
+
+void Column::store_into(std::uint32_t id, Incoming& in) noexcept {
+  Record& r = recs_[id];
+  release_value(r);
+  r.crc = in.crc;
+  r.ucrc = in.ucrc;
+  r.length = in.length;
+  r.refs = 1;
+  r.marks = (r.marks & (kSuperseded | kSlot)) | in.marks;
+  if (type_ == kText) {
+    if (in.length) r.v.text = in.text;
+    else heap_free(in.text);
+    in.text = nullptr;
+  } else if (type_ == kFixed) {
+    // The slot of a record is its item ID; flushing renumbers both together.
+    unsigned char* slot = fixed_store_.data() + std::size_t{id} * fixed_;
+    if (in.length) std::memcpy(slot, in.bytes, fixed_);
+    else std::memset(slot, 0, fixed_);
+    r.marks |= kSlot;
+  } else {
+    std::memcpy(r.v.b, in.b, sizeof r.v.b);
+  }
+  note_length(id);
+}
+
+std::uint32_t Column::store_new(Incoming& in) noexcept {
+  const auto id = static_cast<std::uint32_t>(recs_.size());
+  recs_.emplace_back();
+  if (type_ == kFixed) fixed_store_.resize(fixed_store_.size() + fixed_);
+  if (undoable()) ver_.push_back(Versions{kNone, kNone, id, id});
+  store_into(id, in);
+  return id;
+}
+
+void Column::note_length(std::uint32_t id) noexcept {
+  if (recs_[id].length > max_len_) {
+    max_len_ = recs_[id].length;
+    max_rec_ = id;
+  }
+}
+
+void Column::reserve_records(std::size_t more) {
+  const std::size_t need = recs_.size() + more;
+  if (need > 0xFFFFFFFFu) throw std::bad_alloc();
+  reserve_blocks(recs_, need, growth_);
+  if (type_ == kFixed) reserve_blocks(fixed_store_, need * fixed_, std::size_t{growth_} * fixed_);
+  if (undoable()) reserve_blocks(ver_, need, growth_);
+  if (has_search()) index_reserve(more);
+}
+
+void Column::reserve_item() {
+  const std::size_t need = ids_.size() + 1;
+  if (need > 0xFFFFFFFEu) throw std::bad_alloc();
+  reserve_blocks(ids_, need, growth_);
+  if (sorted()) seq_.reserve(static_cast<std::uint32_t>(need));
+}
+
+bool Column::same_value(const Record& r, const Incoming& in) const {
+  if ((r.marks & kBlank) != (in.marks & kBlank)) return false;
+  if (in.marks & kNull) return true;  // a null record holds no bytes
+  switch (type_) {
+    case kText:
+      return r.length == in.length && r.crc == in.crc &&
+             (!in.length || std::memcmp(r.v.text, in.src, in.length) == 0);
+    case kShort: return load<std::int16_t>(r.v.b) == load<std::int16_t>(in.b);
+    case kWord: return load<std::uint16_t>(r.v.b) == load<std::uint16_t>(in.b);
+    case kLong: return load<std::int32_t>(r.v.b) == load<std::int32_t>(in.b);
+    case kDword: case kTime: return load<std::uint32_t>(r.v.b) == load<std::uint32_t>(in.b);
+    case kByte: return r.v.b[0] == in.b[0];
+    case kFloat: return load<float>(r.v.b) == load<float>(in.b);
+    case kDouble: return load<double>(r.v.b) == load<double>(in.b);
+    default: return false;
+  }
+}
+
+bool Column::text_matches(const Record& r, const Incoming& in, std::uint32_t mode) const {
+  // Null and empty texts both check as the empty text, as their CRC of 0 says.
+  if (r.length != in.length) return false;
+  if (!in.length) return true;
+  if (mode == 0) return r.crc == in.crc && std::memcmp(r.v.text, in.src, in.length) == 0;
+  if (r.ucrc != in.ucrc) return false;
+  const auto* a = reinterpret_cast<const unsigned char*>(r.v.text);
+  const auto* b = reinterpret_cast<const unsigned char*>(in.src);
+  for (std::uint32_t i = 0; i < in.length; ++i)
+    if (fold_upper(a[i]) != fold_upper(b[i])) return false;
+  return true;
+}
+
+// ---- value index ----------------------------------------------------------------
+
+namespace {
+std::uint32_t value_key(std::uint32_t type, std::uint32_t marks, std::uint32_t ucrc, const unsigned char* b) {
+  if (type == kText) return ucrc;  // equal texts, in any letter case, share a key
+  if (marks & kNull) return 0x9E3779B9u ^ marks;
+  std::uint64_t bits = 0;
+  switch (type) {
+    case kShort: bits = static_cast<std::uint64_t>(std::int64_t{load<std::int16_t>(b)}); break;
+    case kWord: bits = load<std::uint16_t>(b); break;
+    case kLong: bits = static_cast<std::uint64_t>(std::int64_t{load<std::int32_t>(b)}); break;
+    case kDword: case kTime: bits = load<std::uint32_t>(b); break;
+    case kByte: bits = b[0]; break;
+    case kFloat: {
+      const float f = load<float>(b);
+      bits = f == 0 ? 0 : load<std::uint32_t>(b);  // 0 and -0 compare equal
+      break;
+    }
+    case kDouble: {
+      const double d = load<double>(b);
+      bits = d == 0 ? 0 : load<std::uint64_t>(b);
+      break;
+    }
+    default: break;
+  }
+  return mix32(bits) ^ marks;
+}
+}  // namespace
+
+std::uint32_t Column::key_of(const Record& r) const { return value_key(type_, r.marks & kBlank, r.ucrc, r.v.b); }
+std::uint32_t Column::key_of(const Incoming& in) const { return value_key(type_, in.marks & kBlank, in.ucrc, in.b); }
+
+void Column::index_reserve(std::size_t more) {
+  const std::size_t need = (std::size_t{slot_count_} + more) * 2;
+  if (need <= slots_.size()) return;
+  std::size_t cap = 16;
+  while (cap < need) cap *= 2;
+  Vec<std::uint32_t> fresh(cap, kNone);
+  fresh.swap(slots_);
+  slot_count_ = 0;
+  for (std::uint32_t id : fresh)
+    if (id != kNone) index_insert(id);
+}
+
+void Column::index_insert(std::uint32_t id) noexcept {
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  std::uint32_t h = mix32(key_of(recs_[id])) & mask;
+  while (slots_[h] != kNone) h = (h + 1) & mask;
+  slots_[h] = id;
+  ++slot_count_;
+}
+
+void Column::index_erase(std::uint32_t id) noexcept {
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  std::uint32_t i = mix32(key_of(recs_[id])) & mask;
+  while (slots_[i] != id) i = (i + 1) & mask;
+  // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+  for (std::uint32_t j = (i + 1) & mask; slots_[j] != kNone; j = (j + 1) & mask) {
+    const std::uint32_t home = mix32(key_of(recs_[slots_[j]])) & mask;
+    const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+    if (movable) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i] = kNone;
+  --slot_count_;
+}
+
+template <class F>
+void Column::index_probe(std::uint32_t key, F&& f) const {
+  if (slots_.empty()) return;
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  for (std::uint32_t h = mix32(key) & mask; slots_[h] != kNone; h = (h + 1) & mask) {
+    const std::uint32_t id = slots_[h];
+    if (key_of(recs_[id]) == key) f(id);
+  }
+}
+
+std::uint32_t Column::search(const Incoming& in) const {
+  std::uint32_t best = kNone;
+  index_probe(key_of(in), [&](std::uint32_t id) {
+    if (id < best && recs_[id].refs && same_value(recs_[id], in)) best = id;
+  });
+  return best;
+}
+
+// ---- item map -------------------------------------------------------------------
+
+void Column::link_item(std::uint32_t index, std::uint32_t id) noexcept {
+  if (index < ids_.size()) {
+    for (Record& r : recs_)
+      if (r.first != kNone && r.first >= index) ++r.first;
+  }
+  ids_.insert(ids_.begin() + index, id);
+  if (sorted()) seq_.open_item(index);
+  Record& r = recs_[id];
+  if (r.first == kNone || r.first > index) r.first = index;
+}
+
+void Column::unlink_item(std::uint32_t index) noexcept {
+  const std::uint32_t id = ids_[index];
+  if (sorted()) {
+    seq_.erase(seq_.position_of(index));
+    seq_.close_item(index);
+  }
+  ids_.erase(ids_.begin() + index);
+  for (Record& r : recs_)
+    if (r.first != kNone && r.first > index) --r.first;
+  Record& r = recs_[id];
+  --r.refs;
+  if (r.first == index) {
+    r.first = kNone;
+    if (r.refs) {
+      for (std::uint32_t j = index; j < ids_.size(); ++j)
+        if (ids_[j] == id) {
+          r.first = j;
+          break;
+        }
+    }
+  }
+  if (!r.refs && has_search()) index_erase(id);
+}
+
+void Column::insert_prepared(std::uint32_t index, Incoming& in) noexcept {
+  std::uint32_t id = has_search() ? search(in) : kNone;
+  if (id != kNone) {
+    ++recs_[id].refs;
+  } else {
+    id = store_new(in);
+    if (has_search()) index_insert(id);
+  }
+  link_item(index, id);
+  if (sorted()) place(index);
+}
+
+Status Column::insert_one(std::uint32_t index, const void* value) {
+  Incoming in;
+  prepare(value, in, true);
+  reserve_item();
+  reserve_records(1);
+  insert_prepared(index, in);
+  return suite::kOk;
+}
+
+Status Column::insert(std::uint32_t index, const void* value) {
+  if (is_protected()) return kProtectedError;
+  const std::uint32_t target = index == kNone ? item_count() : index;
+  if (target == kNone) return suite::kOutOfMemory;  // the item map is full
+  // Positions past the end are padded with null items first, one by one: a failure
+  // part of the way keeps those already appended, each a complete item.
+  while (item_count() < target)
+    if (auto st = insert_one(item_count(), nullptr)) return st;
+  return insert_one(target, value);
+}
+
+void Column::recompute_max() noexcept {
+  std::uint32_t best_len = 0, best = 0;
+  bool any = false;
+  if (undoable()) {
+    for (std::uint32_t id : ids_) {
+      const std::uint32_t c = current_id(id);
+      const std::uint32_t len = recs_[c].length;
+      if (!any || len > best_len || (len == best_len && c < best)) best_len = len, best = c, any = true;
+    }
+  } else {
+    for (std::uint32_t id = 0; id < recs_.size(); ++id)
+      if (recs_[id].refs && (!any || recs_[id].length > best_len)) best_len = recs_[id].length, best = id, any = true;
+  }
+  max_len_ = best_len;
+  max_rec_ = best;
+}
+
+Status Column::remove(std::uint32_t index) {
+  if (is_protected()) return kProtectedError;
+  if (index >= item_count()) return suite::kInvalidIndex;
+  const std::uint32_t len = current(ids_[index]).length;
+  unlink_item(index);
+  // Another item may still hold the removed item's value: it keeps counting.
+  if ((type_ == kText || type_ == kBinary) && len == max_len_) recompute_max();
+  return suite::kOk;
+}
+
+Status Column::update(std::uint32_t index, const void* value) {
+  if (is_protected()) return kProtectedError;
+  if (index >= item_count()) return suite::kInvalidIndex;
+  Incoming in;
+  prepare(value, in, true);
+  const std::uint32_t id = ids_[index];
+  if (undoable()) {
+    reserve_records(1);
+    if (sorted()) seq_.reserve(item_count());
+    const std::uint32_t root = ver_[id].root;
+    const std::uint32_t v = ver_[root].cur;
+    const std::uint32_t n = store_new(in);
+    ver_[n] = Versions{v, kNone, root, kNone};
+    recs_[v].marks |= kSuperseded;
+    ver_[v].newer = n;  // an undone branch, if any, is no longer reachable
+    ver_[root].cur = n;
+    if (sorted()) replace_in_order(index);
+    return suite::kOk;
+  }
+  if (recs_[id].refs == 1) {
+    // Updated in place: the item keeps its ID, data and user value.
+    if (sorted()) seq_.reserve(item_count());
+    if (has_search()) index_erase(id);
+    store_into(id, in);
+    if (has_search()) index_insert(id);
+    if (sorted()) replace_in_order(index);
+    return suite::kOk;
+  }
+  reserve_item();
+  reserve_records(1);
+  const std::uint32_t len = recs_[id].length;
+  unlink_item(index);
+  if ((type_ == kText || type_ == kBinary) && len == max_len_) recompute_max();
+  insert_prepared(index, in);
+  return suite::kOk;
+}
+
+Status Column::set_empty(std::uint32_t index) {
+  if (is_protected()) return kProtectedError;
+  if (index >= item_count()) return suite::kInvalidIndex;
+  if (type_ == kText) return update(index, "");
+  if (type_ == kFixed) {
+    Vec<unsigned char> zeros(fixed_, 0);
+    return update(index, zeros.data());
+  }
+  static const unsigned char kZeros[8] = {};
+  return update(index, kZeros);
+}
+
+Status Column::set_data(std::uint32_t index, std::uint32_t v, bool user) {
+  if (index >= item_count()) return suite::kInvalidIndex;
+  Record& r = recs_[ids_[index]];
+  (user ? r.user : r.data) = v;
+  return suite::kOk;
+}
+
+Status Column::prop(std::uint32_t index, Prop p, std::uint32_t& out) const {
+  if (index >= item_count()) return suite::kInvalidIndex;
+  const std::uint32_t id = ids_[index];
+  const Record& r = current(id);
+  switch (p) {
+    case kLength: out = r.length; break;
+    case kRefs: out = r.refs; break;
+    case kCrc: out = r.crc; break;
+    case kData: out = recs_[id].data; break;
+    case kUser: out = recs_[id].user; break;
+    case kMarks: out = r.marks; break;
+  }
+  return suite::kOk;
+}
+
+Status Column::max_length_item(std::uint32_t& out) const {
+  std::uint32_t id = max_rec_;
+  if (id >= records_used()) return suite::kInvalidIndex;
+  if (undoable()) id = ver_[id].root;  // a later version stands for its item
+  if (recs_[id].first == kNone) return kNo;
+  out = recs_[id].first;
+  return suite::kOk;
+}
+
+// ---- conversions ----------------------------------------------------------------
+
+Status Column::item_from_sort(std::uint32_t sort, std::uint32_t& out) const {
+  if (!sorted()) return kOptionNotSet;
+  if (sort >= item_count()) return suite::kInvalidIndex;
+  out = seq_.at(sort);
+  return suite::kOk;
+}
+
+Status Column::sort_from_item(std::uint32_t item, std::uint32_t& out) const {
+  if (!sorted()) return kOptionNotSet;
+  if (item >= item_count()) return suite::kInvalidIndex;
+  out = seq_.position_of(item);
+  return suite::kOk;
+}
+
+Status Column::id_from_item(std::uint32_t item, std::uint32_t& out) const {
+  if (item >= item_count()) return suite::kInvalidIndex;
+  out = ids_[item];
+  return suite::kOk;
+}
+
+Status Column::id_from_sort(std::uint32_t sort, std::uint32_t& out) const {
+  if (!sorted()) return kOptionNotSet;
+  if (sort >= item_count()) return suite::kInvalidIndex;
+  out = ids_[seq_.at(sort)];
+  return suite::kOk;
+}
+
+Status Column::item_from_id(std::uint32_t id, std::uint32_t& out) const {
+  if (id >= records_used()) return suite::kInvalidIndex;
+  if (recs_[id].first == kNone) return kNo;
+  out = recs_[id].first;
+  return suite::kOk;
+}
+
+Status Column::sort_from_id(std::uint32_t id, std::uint32_t& out) const {
+  std::uint32_t item = 0;
+  if (auto st = item_from_id(id, item)) return st;
+  return sort_from_item(item, out);
+}
+
+Status Column::pointer(std::uint32_t by, std::uint32_t n, const void*& out) const {
+  std::uint32_t id = n;
+  if (by == 0) {
+    if (n >= item_count()) return suite::kInvalidIndex;
+    id = ids_[n];
+  } else if (by == 1) {
+    if (!sorted()) return kOptionNotSet;
+    if (n >= item_count()) return suite::kInvalidParameter;
+    id = ids_[seq_.at(n)];
+  } else if (n >= records_used()) {
+    return suite::kInvalidParameter;
+  }
+  id = current_id(id);
+  const Record& r = recs_[id];
+  if (!r.length) return kNo;
+  if (type_ == kText) out = r.v.text;
+  else if (type_ == kFixed) out = fixed_store_.data() + std::size_t{id} * fixed_;
+  else out = r.v.b;
+  return suite::kOk;
+}
+
+Status Column::copy_out(std::uint32_t by, std::uint32_t n, void* buffer) const {
+  if (!buffer) return suite::kInvalidParameter;
+  const void* p = nullptr;
+  const Status st = pointer(by, n, p);
+  if (st == kNo) {  // nothing stored: text reads as the empty string
+    if (type_ == kText) *static_cast<char*>(buffer) = 0;
+    return suite::kOk;
+  }
+  if (st) return st;
+  std::uint32_t id = n;
+  if (by == 0) id = ids_[n];
+  else if (by == 1) id = ids_[seq_.at(n)];
+  const Record& r = current(id);
+  std::memcpy(buffer, p, type_ == kText ? std::size_t{r.length} + 1 : r.length);
+  return suite::kOk;
+}
+
+Status Column::find(const void* value, std::uint32_t mode, std::uint32_t& out) const {
+  if (type_ == kText && mode > 1) return suite::kInvalidParameter;
+  if (type_ == kBinary || type_ == kFixed) return kNo;  // these types have no search
+  Incoming in;
+  prepare(value, in, false);
+  std::uint32_t best = kNone;
+  if (undoable()) {
+    // Versions are not shared: the first item whose current value matches.
+    for (std::uint32_t i = 0; i < ids_.size() && best == kNone; ++i) {
+      const Record& r = current(ids_[i]);
+      if (type_ == kText ? text_matches(r, in, mode) : same_value(r, in)) best = i;
+    }
+  } else if (type_ == kText) {
+    // CRC candidates are confirmed against the text itself.
+    index_probe(in.ucrc, [&](std::uint32_t id) {
+      const Record& r = recs_[id];
+      if (r.refs && r.first < best && text_matches(r, in, mode)) best = r.first;
+    });
+  } else {
+    const std::uint32_t id = search(in);
+    if (id != kNone) best = recs_[id].first;
+  }
+  if (best == kNone) return kNo;
+  out = best;
+  return suite::kOk;
+}
+
+// ---- sort order -----------------------------------------------------------------
+
+int Column::compare(const Record& p, const Record& n) const {
+  switch (type_) {
+    case kText: {
+      const std::uint32_t m = p.length < n.length ? p.length : n.length;
+      const auto* a = reinterpret_cast<const unsigned char*>(p.v.text);
+      const auto* b = reinterpret_cast<const unsigned char*>(n.v.text);
+      if (options_ & kNoCase) {
+        for (std::uint32_t i = 0; i < m; ++i) {
+          const unsigned char x = fold_lower(a[i]), y = fold_lower(b[i]);
+          if (x != y) return x < y ? -1 : 1;
+        }
+        return 0;
+      }
+      const int c = m ? std::memcmp(a, b, m) : 0;
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case kShort: return cmp3(load<std::int16_t>(p.v.b), load<std::int16_t>(n.v.b));
+    case kLong: return cmp3(load<std::int32_t>(p.v.b), load<std::int32_t>(n.v.b));
+    case kByte: return cmp3(p.v.b[0], n.v.b[0]);
+    case kWord: return cmp3(load<std::uint16_t>(p.v.b), load<std::uint16_t>(n.v.b));
+    case kDword: case kTime: return cmp3(load<std::uint32_t>(p.v.b), load<std::uint32_t>(n.v.b));
+    case kFloat: {
+      const float a = load<float>(p.v.b), b = load<float>(n.v.b);
+      if (std::isnan(a) || std::isnan(b)) return -1;  // NaN on either side counts as less
+      return cmp3(a, b);
+    }
+    case kDouble: {
+      const double a = load<double>(p.v.b), b = load<double>(n.v.b);
+      if (std::isnan(a) || std::isnan(b)) return -1;
+      return cmp3(a, b);
+    }
+    default: return 0;
+  }
+}
+
+bool Column::goes_after(std::uint32_t n_item, std::uint32_t p_item) const {
+  // Binary and fixed values have no order: such a column keeps its item order.
+  if (type_ == kBinary || type_ == kFixed) return p_item < n_item;
+  const Record& n = current(ids_[n_item]);
+  const Record& p = current(ids_[p_item]);
+  const bool bn = n.marks & kBlank, bp = p.marks & kBlank;
+  if (options_ & kEmptyLast) {
+    if (bn) return true;
+    if (bp) return false;
+  } else {
+    if (bn) return false;
+    if (bp) return true;
+  }
+  const int c = compare(p, n);
+  if (c) return c < 0;
+  return n.length >= p.length;  // ties keep placement order; a prefix comes first
+}
+
+void Column::place(std::uint32_t item) noexcept {
+  const std::uint32_t k = seq_.size();
+  std::uint32_t pos = 0;
+  if (k) {
+    std::uint32_t lo = 0, hi = k - 1;
+    while (lo != hi) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      if (goes_after(item, seq_.at(mid))) lo = mid + 1;
+      else hi = mid;
+    }
+    pos = goes_after(item, seq_.at(lo)) ? lo + 1 : lo;
+  }
+  seq_.insert(pos, item);
+}
+
+void Column::replace_in_order(std::uint32_t item) noexcept {
+  seq_.erase(seq_.position_of(item));
+  place(item);
+}
+
+// ---- versions -------------------------------------------------------------------
+
+Status Column::undo(std::uint32_t index, bool forward) {
+  if (!undoable()) return kOptionNotSet;
+  if (index >= item_count()) return suite::kInvalidIndex;
+  const std::uint32_t root = ver_[ids_[index]].root;
+  const std::uint32_t v = ver_[root].cur;
+  const std::uint32_t to = forward ? ver_[v].newer : ver_[v].older;
+  if (to == kNone) return kNo;
+  if (sorted()) seq_.reserve(item_count());
+  recs_[to].marks &= ~kSuperseded;
+  recs_[v].marks |= kSuperseded;
+  ver_[root].cur = to;
+  if (sorted()) replace_in_order(index);
+  return suite::kOk;
+}
+
+Status Column::can_undo(std::uint32_t index, bool forward) const {
+  if (!undoable()) return kOptionNotSet;
+  if (index >= item_count()) return suite::kInvalidIndex;
+  const std::uint32_t v = ver_[ver_[ids_[index]].root].cur;
+  return (forward ? ver_[v].newer : ver_[v].older) != kNone ? suite::kOk : kNo;
+}
+
+Status Column::flush() {
+  if (!undoable()) return kOptionNotSet;
+  const std::uint32_t n = item_count();
+  Vec<Record> recs;
+  Vec<Versions> ver;
+  Vec<unsigned char> store;
+  recs.reserve(recs_.capacity() > n ? recs_.capacity() : n);
+  ver.reserve(recs.capacity());
+  if (type_ == kFixed) store.reserve(recs.capacity() * std::size_t{fixed_});
+  // Nothing can fail from here on.
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t first = ids_[i];
+    const std::uint32_t cur = current_id(first);
+    Record& old = recs_[cur];
+    Record r = old;
+    r.data = recs_[first].data;
+    r.user = recs_[first].user;
+    r.first = i;
+    r.marks &= ~kSuperseded;
+    std::memset(old.v.b, 0, sizeof old.v.b);  // the text now belongs to r
+    old.length = 0;
+    recs.push_back(r);
+    ver.push_back(Versions{kNone, kNone, i, i});
+    if (type_ == kFixed) {
+      // Slots follow the new item IDs, so later records never meet a used slot.
+      const unsigned char* src = fixed_store_.data() + std::size_t{cur} * fixed_;
+      store.insert(store.end(), src, src + fixed_);
+    }
+    ids_[i] = i;
+  }
+  for (Record& r : recs_) release_value(r);
+  recs_.swap(recs);
+  ver_.swap(ver);
+  fixed_store_.swap(store);
+  if (type_ == kFixed) {
+    max_len_ = fixed_;
+    max_rec_ = 0;
+  } else {
+    recompute_max();  // the greatest length among the values that remain
+  }
+  return suite::kOk;
+}
+
+// ---- consistency ----------------------------------------------------------------
+
+const char* Column::check() const {
+  const std::uint32_t n = item_count();
+  Vec<std::uint32_t> refs(recs_.size(), 0), first(recs_.size(), kNone);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (ids_[i] >= recs_.size()) return "item ID out of range";
+    ++refs[ids_[i]];
+    if (first[ids_[i]] == kNone) first[ids_[i]] = i;
+  }
+  std::uint32_t live = 0;
+  for (std::uint32_t id = 0; id < recs_.size(); ++id) {
+    const Record& r = recs_[id];
+    if (undoable()) {
+      if (ver_[id].root == id && r.refs != refs[id]) return "first-version reference count";
+      if (ver_[id].root != id && refs[id]) return "item map names a later version";
+    } else if (r.refs != refs[id]) {
+      return "reference count";
+    }
+    if (r.first != first[id]) return "first item of a record";
+    if (type_ == kText && r.length && (!r.v.text || std::strlen(r.v.text) != r.length)) return "text length";
+    if (r.refs && has_search()) {
+      ++live;
+      bool found = false;
+      index_probe(key_of(r), [&](std::uint32_t x) { found |= x == id; });
+      if (!found) return "live record missing from the value index";
+    }
+  }
+  if (has_search() && live != slot_count_) return "value index holds dead records";
+  if (type_ == kFixed && fixed_store_.size() != recs_.size() * std::size_t{fixed_}) return "fixed store size";
+  if (type_ != kFixed && max_len_ && max_rec_ >= recs_.size()) return "maximum-length record";
+  if (sorted()) {
+    if (seq_.size() != n) return "sort map size";
+    Vec<unsigned char> seen(n, 0);
+    for (std::uint32_t s = 0; s < n; ++s) {
+      const std::uint32_t item = seq_.at(s);
+      if (item >= n || seen[item]) return "sort map is not a permutation";
+      seen[item] = 1;
+      if (seq_.position_of(item) != s) return "sort position of an item";
+    }
+    bool nan = false;
+    if (type_ == kFloat || type_ == kDouble)
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const Record& r = current(ids_[i]);
+        if (r.length && (type_ == kFloat ? std::isnan(load<float>(r.v.b)) : std::isnan(load<double>(r.v.b)))) nan = true;
+      }
+    for (std::uint32_t s = 1; s < n && !nan; ++s) {
+      const std::uint32_t a = seq_.at(s - 1), b = seq_.at(s);
+      if (type_ == kBinary || type_ == kFixed) {
+        if (a > b) return "item order of an unordered column";
+        continue;
+      }
+      const Record& ra = current(ids_[a]);
+      const Record& rb = current(ids_[b]);
+      const bool ba = ra.marks & kBlank, bb = rb.marks & kBlank;
+      if (ba != bb) {
+        if ((options_ & kEmptyLast) ? ba : bb) return "blank items out of place";
+        continue;
+      }
+      if (ba) continue;
+      const int c = compare(ra, rb);
+      if (c > 0 || (c == 0 && ra.length > rb.length)) return "sort order";
+    }
+  }
+  return "";
+}
+}  // namespace tav

@@ -1,0 +1,179 @@
+// One column of a table: typed items over shared value records, the sort order,
+// per-item versions and the indexes that keep bulk work near-linear.
+#pragma once
+#include <cstdint>
+
+#include "common/status.h"
+#include "tavstore/core/heap.h"
+#include "tavstore/core/sort_seq.h"
+
+namespace tav {
+using suite::Status;
+
+// An answer of "no" (not found, no older version...): the export returns 0 and sets
+// the last error to 0. Never handed to SetLastError as it is.
+inline constexpr Status kNo = 0xE0000000u;
+inline constexpr Status kProtectedError = 0x20000007u;
+inline constexpr Status kOptionNotSet = 0x20000008u;
+
+enum Type : std::uint32_t {
+  kText = 0, kShort, kLong, kFloat, kDouble, kByte, kWord, kDword, kBinary, kFixed, kTime,
+  kLastType = kTime
+};
+enum Option : std::uint32_t {
+  kNoCase = 0x1, kSorted = 0x2, kUndo = 0x4, kEmptyLast = 0x8, kProtected = 0x80000000u
+};
+enum Mark : std::uint32_t { kSuperseded = 0x1, kEmpty = 0x2, kNull = 0x4, kSlot = 0x8 };
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+struct Record {
+  std::uint32_t crc = 0;     // text: CRC-32 as stored
+  std::uint32_t ucrc = 0;    // text: CRC-32 upper-cased
+  std::uint32_t length = 0;  // bytes; text: characters before the NUL
+  std::uint32_t refs = 0;    // items referring to this record
+  std::uint32_t marks = 0;
+  std::uint32_t data = 0;
+  std::uint32_t user = 0;
+  std::uint32_t first = kNone;  // lowest item index that refers to the record
+  union {
+    unsigned char b[8];
+    char* text;  // text with length > 0: heap copy with its NUL
+  } v{};
+};
+
+// Version links of a column with kUndo, parallel to the records.
+struct Versions {
+  std::uint32_t older = kNone, newer = kNone;
+  std::uint32_t root = kNone;  // the item's first version
+  std::uint32_t cur = kNone;   // on a first version: the item's current version
+};
+
+// A value ready to be stored: everything that may fail is done while preparing.
+struct Incoming {
+  std::uint32_t marks = 0, length = 0, crc = 0, ucrc = 0;
+  unsigned char b[8] = {};
+  const unsigned char* bytes = nullptr;  // fixed-length value in the caller's memory
+  char* text = nullptr;                  // owned heap copy until stored
+  const char* src = nullptr;             // the caller's text
+  Incoming() = default;
+  Incoming(const Incoming&) = delete;
+  Incoming& operator=(const Incoming&) = delete;
+  ~Incoming() { heap_free(text); }
+};
+
+class Column {
+ public:
+  // Every call below checks its own arguments; Status as the exports set it.
+  static Status define(std::uint32_t type, std::uint32_t options, std::uint32_t growth,
+                       std::uint32_t fixed_len, Column*& out);
+  ~Column();
+  Column(const Column&) = delete;
+  Column& operator=(const Column&) = delete;
+
+  std::uint32_t type() const { return type_; }
+  std::uint32_t options() const { return options_; }
+  std::uint32_t growth() const { return growth_; }
+  std::uint32_t fixed_len() const { return fixed_; }
+  bool is_protected() const { return options_ & kProtected; }
+  void set_protected(bool on) { options_ = on ? options_ | kProtected : options_ & ~kProtected; }
+
+  // Names
+  Status set_name(const char* text);
+  bool has_name() const { return name_ != nullptr; }
+  const char* name() const { return name_ ? name_ : ""; }
+  std::uint32_t name_length() const { return name_len_; }
+
+  // Items
+  Status insert(std::uint32_t index, const void* value);  // kNone appends
+  Status update(std::uint32_t index, const void* value);
+  Status set_empty(std::uint32_t index);
+  Status remove(std::uint32_t index);
+  Status set_data(std::uint32_t index, std::uint32_t v, bool user);
+
+  enum Prop : std::uint32_t { kLength, kRefs, kCrc, kData, kUser, kMarks };
+  Status prop(std::uint32_t index, Prop p, std::uint32_t& out) const;
+  std::uint32_t item_count() const { return static_cast<std::uint32_t>(ids_.size()); }
+  std::uint32_t records_used() const { return static_cast<std::uint32_t>(recs_.size()); }
+  std::uint32_t max_length() const { return max_len_; }
+  Status max_length_item(std::uint32_t& out) const;
+
+  // Conversions
+  Status item_from_sort(std::uint32_t sort, std::uint32_t& out) const;
+  Status sort_from_item(std::uint32_t item, std::uint32_t& out) const;
+  Status id_from_item(std::uint32_t item, std::uint32_t& out) const;
+  Status id_from_sort(std::uint32_t sort, std::uint32_t& out) const;
+  Status item_from_id(std::uint32_t id, std::uint32_t& out) const;
+  Status sort_from_id(std::uint32_t id, std::uint32_t& out) const;
+
+  // Copies and pointers. `by`: 0 item index, 1 sort index, 2 item ID.
+  Status copy_out(std::uint32_t by, std::uint32_t n, void* buffer) const;
+  Status pointer(std::uint32_t by, std::uint32_t n, const void*& out) const;
+
+  Status find(const void* value, std::uint32_t mode, std::uint32_t& out) const;
+
+  // Versions
+  Status undo(std::uint32_t index, bool forward);
+  Status can_undo(std::uint32_t index, bool forward) const;
+  Status flush();
+
+  // Checks every internal invariant; used by tests. Empty text when all holds.
+  const char* check() const;
+
+ Column() = default;  // through define() only
+
+ private:
+  bool has_search() const { return type_ != kBinary && type_ != kFixed && !(options_ & kUndo); }
+  bool sorted() const { return options_ & kSorted; }
+  bool undoable() const { return options_ & kUndo; }
+  std::uint32_t value_size() const;
+  const Record& current(std::uint32_t id) const { return recs_[current_id(id)]; }
+  std::uint32_t current_id(std::uint32_t id) const { return undoable() ? ver_[ver_[id].root].cur : id; }
+
+  void prepare(const void* value, Incoming& in, bool copy) const;
+  void reserve_records(std::size_t more);
+  void reserve_item();
+  std::uint32_t store_new(Incoming& in) noexcept;  // appends a record, returns its ID
+  void store_into(std::uint32_t id, Incoming& in) noexcept;
+  void release_value(Record& r) noexcept;
+  bool same_value(const Record& r, const Incoming& in) const;
+  bool text_matches(const Record& r, const Incoming& in, std::uint32_t mode) const;
+  Status insert_one(std::uint32_t index, const void* value);
+  void recompute_max_all() noexcept;
+  std::uint32_t search(const Incoming& in) const;  // lowest live record ID with that value
+
+  // Item-map surgery (nothrow once reserved)
+  void link_item(std::uint32_t index, std::uint32_t id) noexcept;
+  void unlink_item(std::uint32_t index) noexcept;
+  void insert_prepared(std::uint32_t index, Incoming& in) noexcept;
+
+  // Sort order
+  int compare(const Record& p, const Record& n) const;
+  bool goes_after(std::uint32_t n_item, std::uint32_t p_item) const;
+  void place(std::uint32_t item) noexcept;
+  void replace_in_order(std::uint32_t item) noexcept;
+
+  // Value index: open addressing over record IDs
+  std::uint32_t key_of(const Record& r) const;
+  std::uint32_t key_of(const Incoming& in) const;
+  void index_reserve(std::size_t more);
+  void index_insert(std::uint32_t id) noexcept;
+  void index_erase(std::uint32_t id) noexcept;
+  template <class F>
+  void index_probe(std::uint32_t key, F&& f) const;
+
+  void note_length(std::uint32_t id) noexcept;
+  void recompute_max() noexcept;
+
+  std::uint32_t type_ = 0, options_ = 0, growth_ = 1, fixed_ = 0;
+  std::uint32_t max_len_ = 0, max_rec_ = 0;
+  Vec<Record> recs_;
+  Vec<std::uint32_t> ids_;            // item map: item index -> item ID
+  Vec<Versions> ver_;                 // kUndo only
+  Vec<unsigned char> fixed_store_;    // kFixed only: slot = record ID
+  SortSeq seq_;                       // kSorted only
+  Vec<std::uint32_t> slots_;          // value index (kNone = free)
+  std::uint32_t slot_count_ = 0;
+  char* name_ = nullptr;
+  std::uint32_t name_len_ = 0;
+};
+}  // namespace tav

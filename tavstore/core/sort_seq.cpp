@@ -1,0 +1,144 @@
+#include "tavstore/core/sort_seq.h"
+
+#include <algorithm>
+
+namespace tav {
+std::uint32_t SortSeq::prefix(std::uint32_t rank) const {
+  std::uint32_t s = 0;
+  for (std::uint32_t i = rank; i > 0; i -= i & (0u - i)) s += fen_[i];
+  return s;
+}
+
+void SortSeq::fen_add(std::uint32_t rank, std::int32_t d) noexcept {
+  const std::uint32_t nb = static_cast<std::uint32_t>(order_.size());
+  for (std::uint32_t i = rank + 1; i <= nb; i += i & (0u - i)) fen_[i] += static_cast<std::uint32_t>(d);
+}
+
+void SortSeq::rebuild_fenwick() noexcept {
+  const std::uint32_t nb = static_cast<std::uint32_t>(order_.size());
+  fen_.resize(nb + 1);  // capacity reserved beforehand
+  fen_[0] = 0;
+  for (std::uint32_t i = 1; i <= nb; ++i) fen_[i] = static_cast<std::uint32_t>(pool_[order_[i - 1]].v.size());
+  for (std::uint32_t i = 1; i <= nb; ++i) {
+    const std::uint32_t j = i + (i & (0u - i));
+    if (j <= nb) fen_[j] += fen_[i];
+  }
+  for (std::uint32_t r = 0; r < nb; ++r) pool_[order_[r]].rank = r;
+}
+
+void SortSeq::locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off) const {
+  // Fenwick descent: the block whose entries cover position pos.
+  const std::uint32_t nb = static_cast<std::uint32_t>(order_.size());
+  std::uint32_t idx = 0, rem = pos, step = 1;
+  while (step * 2 <= nb) step *= 2;
+  for (; step; step /= 2) {
+    const std::uint32_t next = idx + step;
+    if (next <= nb && fen_[next] <= rem) {
+      idx = next;
+      rem -= fen_[next];
+    }
+  }
+  rank = idx;  // 0-based rank of the block
+  off = rem;
+}
+
+std::uint32_t SortSeq::at(std::uint32_t pos) const {
+  std::uint32_t rank, off;
+  locate(pos, rank, off);
+  return pool_[order_[rank]].v[off];
+}
+
+std::uint32_t SortSeq::position_of(std::uint32_t item) const {
+  const Block& b = pool_[where_[item]];
+  const auto it = std::find(b.v.begin(), b.v.end(), item);
+  return prefix(b.rank) + static_cast<std::uint32_t>(it - b.v.begin());
+}
+
+void SortSeq::reserve(std::uint32_t items) {
+  if (where_.capacity() < items) reserve_blocks(where_, items, 64);
+  // A split takes one block from the free list or makes one.
+  if (free_.empty()) {
+    if (pool_.size() == pool_.capacity()) pool_.reserve(pool_.size() * 2 + 1);
+    Block b;
+    b.v.reserve(kBlock + 1);
+    if (free_.capacity() < pool_.size() + 1) free_.reserve(pool_.capacity());
+    pool_.push_back(std::move(b));
+    free_.push_back(static_cast<std::uint32_t>(pool_.size() - 1));
+  }
+  if (free_.capacity() < pool_.size()) free_.reserve(pool_.capacity());
+  if (order_.capacity() < order_.size() + 1) order_.reserve(order_.size() * 2 + 1);
+  if (fen_.capacity() < order_.size() + 2) fen_.reserve(order_.capacity() + 1);
+}
+
+std::uint32_t SortSeq::take_block() noexcept {
+  const std::uint32_t id = free_.back();
+  free_.pop_back();
+  return id;
+}
+
+void SortSeq::open_item(std::uint32_t index) noexcept {
+  if (index < where_.size()) {
+    for (std::uint32_t id : order_)
+      for (std::uint32_t& e : pool_[id].v)
+        if (e >= index) ++e;
+  }
+  where_.insert(where_.begin() + index, kNoBlock);
+}
+
+void SortSeq::close_item(std::uint32_t index) noexcept {
+  where_.erase(where_.begin() + index);
+  for (std::uint32_t id : order_)
+    for (std::uint32_t& e : pool_[id].v)
+      if (e > index) --e;
+}
+
+void SortSeq::insert(std::uint32_t pos, std::uint32_t item) noexcept {
+  if (order_.empty()) {
+    order_.push_back(take_block());
+    rebuild_fenwick();
+  }
+  std::uint32_t rank, off;
+  if (pos >= n_) {
+    rank = static_cast<std::uint32_t>(order_.size() - 1);
+    off = static_cast<std::uint32_t>(pool_[order_[rank]].v.size());
+  } else {
+    locate(pos, rank, off);
+  }
+  const std::uint32_t id = order_[rank];
+  Block& b = pool_[id];
+  b.v.insert(b.v.begin() + off, item);
+  where_[item] = id;
+  ++n_;
+  if (b.v.size() <= kBlock) {
+    fen_add(rank, 1);
+    return;
+  }
+  // Split: the upper half moves to a new block right after this one.
+  const std::uint32_t nid = take_block();
+  Block& nb = pool_[nid];
+  Block& ob = pool_[id];
+  const std::size_t half = ob.v.size() / 2;
+  nb.v.assign(ob.v.begin() + static_cast<std::ptrdiff_t>(half), ob.v.end());
+  ob.v.resize(half);
+  for (std::uint32_t e : nb.v) where_[e] = nid;
+  order_.insert(order_.begin() + rank + 1, nid);
+  rebuild_fenwick();
+}
+
+void SortSeq::erase(std::uint32_t pos) noexcept {
+  std::uint32_t rank, off;
+  locate(pos, rank, off);
+  const std::uint32_t id = order_[rank];
+  Block& b = pool_[id];
+  where_[b.v[off]] = kNoBlock;
+  b.v.erase(b.v.begin() + off);
+  --n_;
+  if (b.v.empty()) {
+    order_.erase(order_.begin() + rank);
+    free_.push_back(id);  // capacity kept at the pool's size
+    rebuild_fenwick();
+  } else {
+    fen_add(rank, -1);
+  }
+}
+}  // namespace tav

@@ -1,0 +1,55 @@
+// The sort map of a sorted column: item indexes in sort order, kept in blocks of
+// bounded size with a Fenwick tree over the block sizes, so that reading the entry
+// at a sort index, inserting or removing one at a sort index, and finding the sort
+// index of an item all cost O(log N) (plus a scan of one block).
+//
+// Every change is split into reserve() (which may throw std::bad_alloc and changes
+// nothing observable) and the change itself (which never allocates), so a failed
+// operation of the column leaves the order exactly as it was.
+#pragma once
+#include <cstdint>
+
+#include "tavstore/core/heap.h"
+
+namespace tav {
+class SortSeq {
+ public:
+  static constexpr std::uint32_t kBlock = 512;
+
+  std::uint32_t size() const { return n_; }
+  std::uint32_t at(std::uint32_t pos) const;
+  // Sort index of an item; the item must be in the order.
+  std::uint32_t position_of(std::uint32_t item) const;
+  bool contains(std::uint32_t item) const { return item < where_.size() && where_[item] != kNoBlock; }
+
+  // Makes room so that open_item, insert (with a block split) and erase, once
+  // each, cannot allocate. `items` is the item count after the coming change.
+  void reserve(std::uint32_t items);
+
+  // The item map gained an item at `index`: later items move up by one.
+  void open_item(std::uint32_t index) noexcept;
+  // The item at `index` (already erased from the order) left the item map.
+  void close_item(std::uint32_t index) noexcept;
+  void insert(std::uint32_t pos, std::uint32_t item) noexcept;
+  void erase(std::uint32_t pos) noexcept;
+
+ private:
+  static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
+  struct Block {
+    Vec<std::uint32_t> v;  // capacity kBlock + 1, fixed when made
+    std::uint32_t rank = 0;
+  };
+  void locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off) const;
+  void rebuild_fenwick() noexcept;
+  void fen_add(std::uint32_t rank, std::int32_t d) noexcept;
+  std::uint32_t prefix(std::uint32_t rank) const;  // entries in blocks before `rank`
+  std::uint32_t take_block() noexcept;
+
+  Vec<Block> pool_;
+  Vec<std::uint32_t> free_;   // ids of pool blocks not in the order
+  Vec<std::uint32_t> order_;  // block ids in sort order
+  Vec<std::uint32_t> fen_;    // 1-based Fenwick tree over order_'s block sizes
+  Vec<std::uint32_t> where_;  // item index -> id of the block holding it
+  std::uint32_t n_ = 0;
+};
+}  // namespace tav
