@@ -1,5 +1,6 @@
 // Exports of the NE, LE and LX table walks: validate, run one step of the walk in
 // its slot, set the last error last.
+#define KORLIB_BUILD
 #include <windows.h>
 
 #include <cstring>

@@ -1,6 +1,7 @@
 // Single questions about an opened file. Inspecting never runs the file's code:
 // whether a DLL serves class objects or registers itself is read from its export
 // table, not found by loading it.
+#define KORLIB_BUILD
 #include <windows.h>
 #include <oleauto.h>
 
