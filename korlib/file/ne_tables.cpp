@@ -4,35 +4,11 @@
 #include <cstring>
 
 #include "korlib/file/ne_lx_core.h"
+#include "korlib/file/table_size.h"
 
 namespace kor::nx {
 namespace {
 
-// NE: the tables that may follow each table, in the order their sizes are taken.
-struct NeTable { std::uint32_t id, field; std::uint8_t follow[5]; std::uint8_t nfollow; };
-constexpr NeTable kNeTables[] = {
-    {3, 0x24, {0x26, 0x28, 0x2A, 0x04}, 4},
-    {4, 0x26, {0x28, 0x2A, 0x04}, 3},
-    {10, 0x2A, {0x04}, 1},
-    {13, 0x22, {0x24, 0x26, 0x28, 0x2A, 0x04}, 5},
-    {14, 0x28, {0x2A, 0x04}, 2},
-};
-struct LxTable { std::uint32_t id, field; std::uint8_t follow[5]; std::uint8_t nfollow; bool fixup; };
-constexpr LxTable kLxTables[] = {
-    {2, 0x48, {0x50, 0x58, 0x5C, 0x60, 0x7C}, 5, false},
-    {3, 0x50, {0x58, 0x5C, 0x60, 0x7C}, 4, false},
-    {4, 0x58, {0x5C, 0x60, 0x7C}, 3, false},
-    {5, 0x5C, {0x60, 0x7C}, 2, false},
-    {6, 0x60, {0x7C}, 1, false},
-    {7, 0x7C, {}, 0, false},
-    {8, 0x68, {0x6C, 0x70, 0x78}, 3, true},
-    {9, 0x6C, {0x70, 0x78}, 2, true},
-    {10, 0x70, {0x78}, 1, true},
-    {11, 0x78, {}, 0, true},
-};
-
-std::uint16_t g16(ByteView h, std::uint32_t off) { std::uint16_t v = 0; (void)h.u16(off, v); return v; }
-std::uint32_t g32(ByteView h, std::uint32_t off) { std::uint32_t v = 0; (void)h.u32(off, v); return v; }
 
 void copy_name(char* dst, std::uint32_t cap, const char* src, std::uint32_t n) {
   n = std::min(n, cap - 1);
@@ -43,45 +19,14 @@ void copy_name(char* dst, std::uint32_t cap, const char* src, std::uint32_t n) {
 
 }  // namespace
 
+// One table-geometry rule for the exports and the walkers.
 Status table_size(ByteView h, std::uint32_t kind, std::uint32_t id, std::uint32_t& out) {
   out = 0;
-  if (!h.data()) return kInvalidParameter;
-  if (kind == kKindNe) {
-    if (h.size() < 64) return kInvalidParameter;
-    if (id == 5) { out = g16(h, 0x06); return kOk; }
-    if (id == 12) { out = g16(h, 0x20); return kOk; }
-    for (const NeTable& t : kNeTables) {
-      if (t.id != id) continue;
-      const std::uint32_t off = g16(h, t.field);
-      if (!off || (id == 13 && !g16(h, 0x1C))) return kOk;
-      for (std::uint8_t i = 0; i < t.nfollow; ++i)
-        if (const std::uint32_t next = g16(h, t.follow[i])) { out = next - off; return kOk; }
-      const std::uint32_t nonres = g32(h, 0x2C);
-      out = nonres ? nonres - off : 0;
-      return kOk;
-    }
-    return kInvalidParameter;
-  }
-  if (kind == kKindLe || kind == kKindLx) {
-    if (h.size() < 196) return kInvalidParameter;
-    if (id == 1) {
-      if (g32(h, 0x40) && g32(h, 0x44)) out = g32(h, 0x44) * 24u;
-      return kOk;
-    }
-    if (id == 12) { out = g32(h, 0x8C); return kOk; }
-    for (const LxTable& t : kLxTables) {
-      if (t.id != id) continue;
-      const std::uint32_t off = g32(h, t.field);
-      if (!off) return kOk;
-      for (std::uint8_t i = 0; i < t.nfollow; ++i)
-        if (const std::uint32_t next = g32(h, t.follow[i])) { out = next - off; return kOk; }
-      const std::uint32_t end = t.fixup ? g32(h, 0x68) + g32(h, 0x30) : g32(h, 0x40) + g32(h, 0x38);
-      out = end - off;
-      return kOk;
-    }
-    return kInvalidParameter;
-  }
-  return kInvalidParameter;
+  const std::uint32_t need = kind == kKindNe ? 64 : 196;
+  if (!h.data() || h.size() < need) return kInvalidParameter;
+  const TableSize t = kor::table_size(h.data(), kind, id);
+  out = t.size;
+  return t.status;
 }
 
 Status open_image(ByteView file, Image& img) {
