@@ -241,3 +241,66 @@ TEST(NeWalks, Samples) {
 }
 
 }  // namespace
+
+namespace {
+// Every walk of a context to its end; each must stop by itself, well before the bound.
+int drain_all(KorContext* ctx) {
+  static std::uint8_t rec[1024];
+  char name[260];
+  int records = 0;
+  auto drain = [&](auto get) {
+    for (int n = 0; n < 200000 && get(); ++n) ++records;
+    const DWORD e = GetLastError();
+    EXPECT_TRUE(e == 0 || e == ERROR_READ_FAULT || e == KOR_ERROR_NOT_APPLICABLE || e == KOR_ERROR_NOT_EXECUTABLE)
+        << e;
+  };
+  drain([&] { return KorGetSegmentEntries(ctx, reinterpret_cast<KorSegmentEntry*>(rec)); });
+  drain([&] { return KorGetResidentEntries(ctx, rec); });
+  drain([&] { return KorGetNonResidentEntries(ctx, rec); });
+  drain([&] { return KorGetImportedNameEntries(ctx, reinterpret_cast<KorImportedName*>(rec)); });
+  drain([&] { return KorGetImports(ctx, rec, name); });
+  drain([&] { return KorGetNamedExports(ctx, reinterpret_cast<KorNamedExport*>(rec)); });
+  drain([&] { return KorGetExports(ctx, rec); });
+  drain([&] { return KorGetResources(ctx, rec); });
+  drain([&] { return KorGetResourceNames(ctx, reinterpret_cast<KorNeResourceName*>(rec)); });
+  drain([&] { return KorGetObjectTableEntries(ctx, reinterpret_cast<KorObjectEntry*>(rec)); });
+  drain([&] { return KorGetObjectPageTableEntries(ctx, reinterpret_cast<KorObjectPageEntry*>(rec)); });
+  drain([&] { return KorGetImportedProcedures(ctx, name); });
+  (void)KorHasExports(ctx);
+  (void)KorGetInternalModuleDesc(ctx, name, name);
+  return records;
+}
+
+std::string read_sample(const char* rel) {
+  HANDLE h = CreateFileA(kortest::sample(rel).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  std::string b(GetFileSize(h, nullptr), '\0');
+  DWORD n = 0;
+  ReadFile(h, b.data(), static_cast<DWORD>(b.size()), &n, nullptr);
+  CloseHandle(h);
+  return b;
+}
+
+TEST(NeWalks, DamagedSamplesEndEveryWalk) {
+  for (const char* rel : {"ne/WEP4UTIL.DLL", "lx/hellolx.dll", "le/cdogs.exe"}) {
+    SCOPED_TRACE(rel);
+    const std::string good = read_sample(rel);
+    ASSERT_GT(good.size(), 2048u);
+    {
+      Ctx whole(kortest::sample(rel));
+      EXPECT_GE(drain_all(whole), 3);
+    }
+    for (std::size_t cut = 0x80; cut < 2048; cut += 61) {
+      TempFile f(good.substr(0, cut));
+      Ctx ctx(f.path());
+      if (ctx.get()) drain_all(ctx);
+    }
+    for (std::size_t at = 0x80; at < 0x300; at += 7) {
+      std::string bad = good;
+      bad[at] = static_cast<char>(bad[at] ^ 0x5A);
+      TempFile f(bad);
+      Ctx ctx(f.path());
+      if (ctx.get()) drain_all(ctx);
+    }
+  }
+}
+}  // namespace
