@@ -304,3 +304,20 @@ TEST(NeWalks, DamagedSamplesEndEveryWalk) {
   }
 }
 }  // namespace
+
+namespace {
+TEST(NeWalks, CloseEndsWalksInProgress) {
+  std::string path = kortest::sample("ne/WEP4UTIL.DLL");
+  KorContext* ctx = KorOpen(path.data());
+  ASSERT_TRUE(ctx);
+  KorNeExport e;
+  KorNeRelocation r;
+  KorNeResource q;
+  KorSegmentEntry s;
+  ASSERT_TRUE(KorGetExports(ctx, &e));  // holds a table object
+  ASSERT_TRUE(KorGetImports(ctx, &r, nullptr));
+  ASSERT_TRUE(KorGetResources(ctx, &q));
+  ASSERT_TRUE(KorGetSegmentEntries(ctx, &s));
+  EXPECT_TRUE(KorClose(ctx));
+}
+}  // namespace
