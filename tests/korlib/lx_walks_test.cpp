@@ -23,8 +23,8 @@ fx::Bytes page(std::uint32_t off, std::uint16_t size) {
   return b;
 }
 
-fx::LxSpec sample_spec(bool lx) {
-  fx::LxSpec s;
+fx::LxLayout sample_layout(bool lx) {
+  fx::LxLayout s;
   s.lx = lx;
   s.objects = {{0x1000, 0x10000, 0x2005, 1, 1}, {0x2000, 0x20000, 0x2003, 2, 1}, {0x10, 0x30000, 0x3, 3, 0}};
   s.pages = {page(0, 0x1000), page(1, 0x800), fx::Bytes{1, 2, 3, 4}};  // 20 bytes: two entries
@@ -45,7 +45,7 @@ fx::LxSpec sample_spec(bool lx) {
 TEST(LxWalks, ObjectsPagesAndResources) {
   for (bool lx : {false, true}) {
     SCOPED_TRACE(lx ? "LX" : "LE");
-    TempFile f(text(fx::build_lx(sample_spec(lx)).bytes));
+    TempFile f(text(fx::build_lx(sample_layout(lx)).bytes));
     Ctx ctx(f.path());
     ASSERT_TRUE(ctx.get()) << ctx.error();
     KorObjectEntry o;
@@ -80,7 +80,7 @@ TEST(LxWalks, ObjectsPagesAndResources) {
 }
 
 TEST(LxWalks, NamesWithTheLengthRule) {
-  TempFile f(text(fx::build_lx(sample_spec(true)).bytes));
+  TempFile f(text(fx::build_lx(sample_layout(true)).bytes));
   Ctx ctx(f.path());
   ASSERT_TRUE(ctx.get());
   KorLxName n;
@@ -102,7 +102,7 @@ TEST(LxWalks, NamesWithTheLengthRule) {
 }
 
 TEST(LxWalks, ImportedProceduresShareTheModulesSlot) {
-  TempFile f(text(fx::build_lx(sample_spec(true)).bytes));
+  TempFile f(text(fx::build_lx(sample_layout(true)).bytes));
   Ctx ctx(f.path());
   ASSERT_TRUE(ctx.get());
   char name[260];
@@ -122,7 +122,7 @@ TEST(LxWalks, ImportedProceduresShareTheModulesSlot) {
   EXPECT_EQ(GetLastError(), KOR_ERROR_NOT_OPEN);
 
   // Without imported modules the walk ends at once.
-  fx::LxSpec none = sample_spec(true);
+  fx::LxLayout none = sample_layout(true);
   none.modules.clear();
   TempFile g(text(fx::build_lx(none).bytes));
   Ctx c2(g.path());

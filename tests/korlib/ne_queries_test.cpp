@@ -52,10 +52,10 @@ TEST(KorQueries, ModuleNames) {
   ASSERT_TRUE(KorGetLongFileName(p, buf));
   EXPECT_EQ(std::string(buf), kortest::lower(pe.path()));
 
-  fx::NeSpec spec;
-  spec.resident = {{"SAMPLE", 0}};
-  spec.nonresident = {{"A sample module", 0}};
-  TempFile ne(text(fx::build_ne(spec).bytes));
+  fx::NeLayout layout;
+  layout.resident = {{"SAMPLE", 0}};
+  layout.nonresident = {{"A sample module", 0}};
+  TempFile ne(text(fx::build_ne(layout).bytes));
   Ctx n(ne.path());
   ASSERT_TRUE(n.get());
   ASSERT_TRUE(KorGetModuleName(n, buf));
@@ -72,9 +72,9 @@ TEST(KorQueries, ModuleNames) {
 TEST(KorQueries, RuntimeDependency) {
   TempFile vb6(pe_importing("MSVBVM60.DLL"));
   TempFile plain(pe_importing("user32.dll"));
-  fx::NeSpec spec;
-  spec.imports = {"KERNEL", "VBRUN300"};
-  TempFile vb3(text(fx::build_ne(spec).bytes));
+  fx::NeLayout layout;
+  layout.imports = {"KERNEL", "VBRUN300"};
+  TempFile vb3(text(fx::build_ne(layout).bytes));
   const std::pair<const TempFile*, DWORD> cases[] = {{&vb6, 7}, {&plain, 1}, {&vb3, 4}};
   for (auto [file, code] : cases) {
     Ctx ctx(file->path());
@@ -150,8 +150,8 @@ TEST(KorQueries, ComQuestionsReadTheExportTable) {
   ASSERT_TRUE(a.get());
   EXPECT_TRUE(KorHasObjects(a));
 
-  fx::NeSpec spec;
-  TempFile ne(text(fx::build_ne(spec).bytes));
+  fx::NeLayout layout;
+  TempFile ne(text(fx::build_ne(layout).bytes));
   Ctx n(ne.path());
   ASSERT_TRUE(n.get());
   EXPECT_FALSE(KorHasObjects(n));

@@ -31,8 +31,8 @@ fx::NeSegment seg(std::size_t n, std::vector<fx::Bytes> relocs = {}) {
 }
 
 // Three segments, only the second with relocations; two imported modules.
-fx::NeSpec sample_spec() {
-  fx::NeSpec s;
+fx::NeLayout sample_layout() {
+  fx::NeLayout s;
   s.segments = {seg(0x20), seg(0x30, {reloc(3, 1, 0x10, 1, 5), reloc(2, 2, 0x20, 2, 7)}), seg(0x10)};
   s.imports = {"KERNEL", "VBRUN300"};
   s.resident = {{"SAMPLE", 0}, {"FIRST", 1}};
@@ -52,7 +52,7 @@ void expect_end(BOOL got, End end_call) {
 }
 
 TEST(NeWalks, SegmentsThroughTheDll) {
-  TempFile f(text(fx::build_ne(sample_spec()).bytes));
+  TempFile f(text(fx::build_ne(sample_layout()).bytes));
   Ctx ctx(f.path());
   ASSERT_TRUE(ctx.get()) << ctx.error();
   KorSegmentEntry s;
@@ -75,7 +75,7 @@ TEST(NeWalks, SegmentsThroughTheDll) {
 }
 
 TEST(NeWalks, ArgumentAndFormatErrors) {
-  TempFile ne(text(fx::build_ne(sample_spec()).bytes));
+  TempFile ne(text(fx::build_ne(sample_layout()).bytes));
   TempFile pe(fixtures::PeBuilder{}.build());
   Ctx n(ne.path()), p(pe.path());
   ASSERT_TRUE(n.get());
@@ -115,7 +115,7 @@ TEST(NeWalks, ArgumentAndFormatErrors) {
 }
 
 TEST(NeWalks, RelocationsWithAnEmptyRecordPerSegmentWithout) {
-  TempFile f(text(fx::build_ne(sample_spec()).bytes));
+  TempFile f(text(fx::build_ne(sample_layout()).bytes));
   Ctx ctx(f.path());
   ASSERT_TRUE(ctx.get());
   KorNeRelocation r;
@@ -137,7 +137,7 @@ TEST(NeWalks, RelocationsWithAnEmptyRecordPerSegmentWithout) {
 }
 
 TEST(NeWalks, NamesImportedNamesAndLookUp) {
-  const fx::NeImage ne = fx::build_ne(sample_spec());
+  const fx::NeImage ne = fx::build_ne(sample_layout());
   TempFile f(text(ne.bytes));
   Ctx ctx(f.path());
   ASSERT_TRUE(ctx.get());
@@ -162,7 +162,7 @@ TEST(NeWalks, NamesImportedNamesAndLookUp) {
 }
 
 TEST(NeWalks, NamedExportsAndEntriesJoinedThroughTheTableStore) {
-  TempFile f(text(fx::build_ne(sample_spec()).bytes));
+  TempFile f(text(fx::build_ne(sample_layout()).bytes));
   Ctx ctx(f.path());
   ASSERT_TRUE(ctx.get());
   KorNamedExport x;
@@ -185,9 +185,9 @@ TEST(NeWalks, NamedExportsAndEntriesJoinedThroughTheTableStore) {
 }
 
 TEST(NeWalks, ResourcesWithNames) {
-  fx::NeSpec spec = sample_spec();
-  spec.resources = fx::ne_resource_table(4, {{0, "MYTYPE", {{0, "FIRST"}, {0x8001, ""}}}, {0x8003, "", {{0x8002, ""}}}});
-  TempFile f(text(fx::build_ne(spec).bytes));
+  fx::NeLayout layout = sample_layout();
+  layout.resources = fx::ne_resource_table(4, {{0, "MYTYPE", {{0, "FIRST"}, {0x8001, ""}}}, {0x8003, "", {{0x8002, ""}}}});
+  TempFile f(text(fx::build_ne(layout).bytes));
   Ctx ctx(f.path());
   ASSERT_TRUE(ctx.get());
   KorNeResource r;

@@ -28,30 +28,30 @@ Bytes page(std::uint32_t off, std::uint16_t size, std::uint16_t flags) {
 }
 
 TEST(LxObjects, ThreeObjectsThenTheEnd) {
-  fx::LxSpec spec;
-  spec.objects = {{0x1000, 0x10000, 0x2005, 1, 1}, {0x2000, 0x20000, 0x2003, 2, 2}, {0x10, 0x30000, 0x3, 4, 0}};
-  const Bytes bytes = fx::build_lx(spec).bytes;
+  fx::LxLayout layout;
+  layout.objects = {{0x1000, 0x10000, 0x2005, 1, 1}, {0x2000, 0x20000, 0x2003, 2, 2}, {0x10, 0x30000, 0x3, 4, 0}};
+  const Bytes bytes = fx::build_lx(layout).bytes;
   const Image img = image_of(bytes);
   ObjectsWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
   ObjectRecord r;
-  for (const fx::LxObject& o : spec.objects) {
+  for (const fx::LxObject& o : layout.objects) {
     ASSERT_EQ(w.next(r), kor::kOk);
     EXPECT_EQ(std::tuple(+r.virtual_size, +r.base_address, +r.flags, +r.page_index, +r.page_count, +r.reserved),
               std::tuple(o.virtual_size, o.base, o.flags, o.page_index, o.page_count, 0u));
   }
   EXPECT_EQ(w.next(r), kEndOfList);
-  spec.objects.clear();
-  const Bytes empty = fx::build_lx(spec).bytes;
+  layout.objects.clear();
+  const Bytes empty = fx::build_lx(layout).bytes;
   EXPECT_EQ(w.start(image_of(empty)), kEndOfList);
 }
 
 TEST(LxObjectPages, CountIsTheTableSizeOverEight) {
-  fx::LxSpec spec;
-  spec.objects = {{}};
+  fx::LxLayout layout;
+  layout.objects = {{}};
   Bytes tail{1, 2, 3, 4};
-  spec.pages = {page(0, 0x1000, 0), page(1, 0x0800, 3), tail};  // 20 bytes
-  const Bytes bytes = fx::build_lx(spec).bytes;
+  layout.pages = {page(0, 0x1000, 0), page(1, 0x0800, 3), tail};  // 20 bytes
+  const Bytes bytes = fx::build_lx(layout).bytes;
   const Image img = image_of(bytes);
   ObjectPagesWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
@@ -65,10 +65,10 @@ TEST(LxObjectPages, CountIsTheTableSizeOverEight) {
 
 TEST(LxNames, LengthWithBitSevenCountsAs127) {
   const std::string long_name(0x85, 'N');
-  fx::LxSpec spec;
-  spec.resident = fx::lx_names({{5, "HELLO", 0}, {0x85, long_name, 7}, {3, "END", 9}});
-  spec.nonresident = fx::lx_names({{4, "desc", 0}});
-  const Bytes bytes = fx::build_lx(spec).bytes;
+  fx::LxLayout layout;
+  layout.resident = fx::lx_names({{5, "HELLO", 0}, {0x85, long_name, 7}, {3, "END", 9}});
+  layout.nonresident = fx::lx_names({{4, "desc", 0}});
+  const Bytes bytes = fx::build_lx(layout).bytes;
   const Image img = image_of(bytes);
   NamesWalk w;
   ASSERT_EQ(w.start(img, NameTable::kResident), kor::kOk);
@@ -90,10 +90,10 @@ TEST(LxNames, LengthWithBitSevenCountsAs127) {
 }
 
 TEST(LxImports, ModulesAndProceduresBoundedByTheModuleCount) {
-  fx::LxSpec spec;
-  spec.modules = {"DOSCALLS", "MSG"};
-  spec.procedures = {"", "DosOpen", "DosRead", "DosClose"};
-  const Bytes bytes = fx::build_lx(spec).bytes;
+  fx::LxLayout layout;
+  layout.modules = {"DOSCALLS", "MSG"};
+  layout.procedures = {"", "DosOpen", "DosRead", "DosClose"};
+  const Bytes bytes = fx::build_lx(layout).bytes;
   const Image img = image_of(bytes);
   char name[128];
   std::uint8_t len = 0;
@@ -108,31 +108,31 @@ TEST(LxImports, ModulesAndProceduresBoundedByTheModuleCount) {
   LxNamesWalk p;
   ASSERT_EQ(p.start(img, LxNameList::kProcedures), kor::kOk);
   EXPECT_EQ(p.next(name, len), kEndOfList);
-  spec.procedures = {"DosOpen", "DosRead", "DosClose"};
-  const Bytes bytes2 = fx::build_lx(spec).bytes;
+  layout.procedures = {"DosOpen", "DosRead", "DosClose"};
+  const Bytes bytes2 = fx::build_lx(layout).bytes;
   const Image img2 = image_of(bytes2);
   ASSERT_EQ(p.start(img2, LxNameList::kProcedures), kor::kOk);
   ASSERT_EQ(p.next(name, len), kor::kOk);
   EXPECT_STREQ(name, "DosOpen");
   ASSERT_EQ(p.next(name, len), kor::kOk);
   EXPECT_EQ(p.next(name, len), kEndOfList);  // two modules: two names
-  spec.modules.clear();
+  layout.modules.clear();
   LxNamesWalk none;
-  const Bytes no_modules = fx::build_lx(spec).bytes;
+  const Bytes no_modules = fx::build_lx(layout).bytes;
   EXPECT_EQ(none.start(image_of(no_modules), LxNameList::kModules), kEndOfList);
 }
 
 TEST(LxResources, StoredEntries) {
-  fx::LxSpec spec;
+  fx::LxLayout layout;
   Bytes e;
   fx::add16(e, 14);
   fx::add16(e, 1);
   fx::add32(e, 0x1234);
   fx::add16(e, 2);
   fx::add32(e, 0x40);
-  spec.resources = {e, e};
-  spec.resources[1][2] = 9;
-  const Bytes bytes = fx::build_lx(spec).bytes;
+  layout.resources = {e, e};
+  layout.resources[1][2] = 9;
+  const Bytes bytes = fx::build_lx(layout).bytes;
   const Image img = image_of(bytes);
   LxResourcesWalk w;
   LxResourceRecord r;

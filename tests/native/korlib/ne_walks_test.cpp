@@ -37,8 +37,8 @@ Bytes reloc(std::uint8_t atype, std::uint8_t rtype, std::uint16_t off, std::uint
 }
 
 // Three segments; only the second has relocation data.
-fx::NeSpec three_segments() {
-  fx::NeSpec s;
+fx::NeLayout three_segments() {
+  fx::NeLayout s;
   s.segments.push_back(seg(Bytes(0x20, 0xCC), 0x0001, 0x40));
   fx::NeSegment two = seg(Bytes(0x30, 0x90));
   two.relocs = {reloc(3, 1, 0x0010, 1, 5), reloc(2, 2, 0x0020, 2, 7)};
@@ -49,12 +49,12 @@ fx::NeSpec three_segments() {
 }
 
 TEST(NeSegments, RecordsAndRelocationCounts) {
-  fx::NeSpec spec = three_segments();
+  fx::NeLayout layout = three_segments();
   fx::NeSegment big = seg(Bytes());
   big.zero_length = true;
   big.relocs = {reloc(3, 0, 0, 0, 0)};
-  spec.segments.push_back(big);
-  const fx::NeImage ne = fx::build_ne(spec);
+  layout.segments.push_back(big);
+  const fx::NeImage ne = fx::build_ne(layout);
   const Image img = image_of(ne.bytes);
   SegmentsWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
@@ -76,9 +76,9 @@ TEST(NeSegments, RecordsAndRelocationCounts) {
 }
 
 TEST(NeSegments, RelocationCountPastTheEndIsAReadFault) {
-  fx::NeSpec spec = three_segments();
-  spec.segments.pop_back();  // segment 2's relocations end the file
-  fx::NeImage ne = fx::build_ne(spec);
+  fx::NeLayout layout = three_segments();
+  layout.segments.pop_back();  // segment 2's relocations end the file
+  fx::NeImage ne = fx::build_ne(layout);
   ne.bytes.resize(ne.bytes.size() - 2 * 8 - 1);  // cut into the count of segment 2
   const Image img = image_of(ne.bytes);
   SegmentsWalk w;
@@ -109,13 +109,13 @@ TEST(NeRelocations, EmptyRecordForEachSegmentWithout) {
 }
 
 TEST(NeNames, ResidentAndNonResident) {
-  fx::NeSpec spec;
-  spec.resident = {{"SAMPLE", 0}, {"INIT", 1}, {"DONE", 2}};
-  spec.nonresident = {{"A sample library", 0}, {"HELPER", 3}};
-  const Bytes bytes = fx::build_ne(spec).bytes;
+  fx::NeLayout layout;
+  layout.resident = {{"SAMPLE", 0}, {"INIT", 1}, {"DONE", 2}};
+  layout.nonresident = {{"A sample library", 0}, {"HELPER", 3}};
+  const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
-  for (auto [which, want] : {std::pair{NameTable::kResident, spec.resident},
-                             std::pair{NameTable::kNonResident, spec.nonresident}}) {
+  for (auto [which, want] : {std::pair{NameTable::kResident, layout.resident},
+                             std::pair{NameTable::kNonResident, layout.nonresident}}) {
     NamesWalk w;
     ASSERT_EQ(w.start(img, which), kor::kOk);
     NeNameRecord r;
@@ -127,8 +127,8 @@ TEST(NeNames, ResidentAndNonResident) {
     }
     EXPECT_EQ(w.next_ne(r), kEndOfList);
   }
-  spec.no_nonresident = true;
-  const Bytes none_bytes = fx::build_ne(spec).bytes;
+  layout.no_nonresident = true;
+  const Bytes none_bytes = fx::build_ne(layout).bytes;
   const Image none = image_of(none_bytes);
   NamesWalk w;
   EXPECT_EQ(w.start(none, NameTable::kNonResident), kEndOfList);
@@ -153,11 +153,11 @@ TEST(NeImportedNames, WalkAndLookUpByOffset) {
 }
 
 TEST(NeNamedExports, SkipTheOrdinalZeroEntries) {
-  fx::NeSpec spec;
-  spec.resident = {{"SAMPLE", 0}, {"WEP", 1}};
-  spec.nonresident = {{"Sample library", 0}, {"HIDDEN", 3}, {"OTHER", 4}};
+  fx::NeLayout layout;
+  layout.resident = {{"SAMPLE", 0}, {"WEP", 1}};
+  layout.nonresident = {{"Sample library", 0}, {"HIDDEN", 3}, {"OTHER", 4}};
   NamedExportsWalk w;
-  const Bytes bytes = fx::build_ne(spec).bytes;
+  const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
   ASSERT_EQ(w.start(img), kor::kOk);
   NamedExportRecord r;
@@ -171,8 +171,8 @@ TEST(NeNamedExports, SkipTheOrdinalZeroEntries) {
   EXPECT_EQ(w.next(r), kEndOfList);
 
   // Without a non-resident table the walk starts with the resident names.
-  spec.no_nonresident = true;
-  const Bytes b2 = fx::build_ne(spec).bytes;
+  layout.no_nonresident = true;
+  const Bytes b2 = fx::build_ne(layout).bytes;
   const Image res_only = image_of(b2);
   ASSERT_EQ(w.start(res_only), kor::kOk);
   ASSERT_EQ(w.next(r), kor::kOk);
@@ -181,9 +181,9 @@ TEST(NeNamedExports, SkipTheOrdinalZeroEntries) {
 
   // An empty resident table after the non-resident names ends the walk cleanly,
   // even though the non-resident table is the last thing in the file.
-  spec.no_nonresident = false;
-  spec.no_resident = true;
-  const Bytes b3 = fx::build_ne(spec).bytes;
+  layout.no_nonresident = false;
+  layout.no_resident = true;
+  const Bytes b3 = fx::build_ne(layout).bytes;
   const Image nonres_only = image_of(b3);
   ASSERT_EQ(w.start(nonres_only), kor::kOk);
   ASSERT_EQ(w.next(r), kor::kOk);
@@ -193,16 +193,16 @@ TEST(NeNamedExports, SkipTheOrdinalZeroEntries) {
 }
 
 TEST(NeExports, BundlesJoinedWithNames) {
-  fx::NeSpec spec;
-  spec.resident = {{"SAMPLE", 0}, {"FIRST", 1}};
-  spec.nonresident = {{"desc", 0}, {"SECOND", 2}, {"MOVED", 6}};
+  fx::NeLayout layout;
+  layout.resident = {{"SAMPLE", 0}, {"FIRST", 1}};
+  layout.nonresident = {{"desc", 0}, {"SECOND", 2}, {"MOVED", 6}};
   // Fixed bundle of two entries in segment 1, three unused entries, one movable
   // entry in segment 2 and one with no name.
-  spec.entries = {2, 1, 0x01, 0x10, 0x00, 0x00, 0x20, 0x00,
+  layout.entries = {2, 1, 0x01, 0x10, 0x00, 0x00, 0x20, 0x00,
                   3, 0,
                   2, 0xFF, 0x01, 0xCD, 0x3F, 2, 0x30, 0x00, 0x00, 0xCD, 0x3F, 2, 0x40, 0x00,
                   0};
-  const Bytes bytes = fx::build_ne(spec).bytes;
+  const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
   ListExportNames names;
   ExportsWalk w;
@@ -234,10 +234,10 @@ TEST(NeExports, BundlesJoinedWithNames) {
 }
 
 TEST(NeExports, TruncatedEntryIsAReadFault) {
-  fx::NeSpec spec;
-  spec.no_nonresident = true;  // the entry table is the file's end
-  spec.entries = {1, 0xFF, 0x01, 0xCD};
-  const Bytes bytes = fx::build_ne(spec).bytes;
+  fx::NeLayout layout;
+  layout.no_nonresident = true;  // the entry table is the file's end
+  layout.entries = {1, 0xFF, 0x01, 0xCD};
+  const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
   ListExportNames names;
   ExportsWalk w;
@@ -247,12 +247,12 @@ TEST(NeExports, TruncatedEntryIsAReadFault) {
 }
 
 TEST(NeResources, NamesResolvedForEveryRecord) {
-  fx::NeSpec spec;
-  spec.resources = fx::ne_resource_table(4, {
+  fx::NeLayout layout;
+  layout.resources = fx::ne_resource_table(4, {
       {0, "MYTYPE", {{0, "FIRST"}, {0x8001, ""}}},
       {0x8003, "", {{0, "ICON1"}}},
   });
-  const Bytes bytes = fx::build_ne(spec).bytes;
+  const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
   ResourcesWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
@@ -281,9 +281,9 @@ TEST(NeResources, NamesResolvedForEveryRecord) {
 }
 
 TEST(NeResources, AllNumbered) {
-  fx::NeSpec spec;
-  spec.resources = fx::ne_resource_table(4, {{0x8002, "", {{0x8001, ""}, {0x8002, ""}}}});
-  const Bytes bytes = fx::build_ne(spec).bytes;
+  fx::NeLayout layout;
+  layout.resources = fx::ne_resource_table(4, {{0x8002, "", {{0x8001, ""}, {0x8002, ""}}}});
+  const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
   ResourcesWalk w;
   NeResourceRecord r;
@@ -325,7 +325,7 @@ TEST(NeTableSize, Geometry) {
 
 TEST(NeImage, HeaderChecks) {
   Image img;
-  Bytes b = fx::build_ne(fx::NeSpec{}).bytes;
+  Bytes b = fx::build_ne(fx::NeLayout{}).bytes;
   EXPECT_EQ(open_image(kor::ByteView(b.data(), 63), img), kReadFault);
   Bytes bad = b;
   bad[0] = 'X';
@@ -340,10 +340,10 @@ TEST(NeImage, HeaderChecks) {
 
 namespace {
 TEST(NeFirstName, DescriptionAndModuleName) {
-  fx::NeSpec spec;
-  spec.resident = {{"SAMPLE", 0}, {"WEP", 1}};
-  spec.nonresident = {{"Sample library", 0}};
-  const Bytes bytes = fx::build_ne(spec).bytes;
+  fx::NeLayout layout;
+  layout.resident = {{"SAMPLE", 0}, {"WEP", 1}};
+  layout.nonresident = {{"Sample library", 0}};
+  const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
   char desc[256], name[256];
   std::memset(desc, 'x', sizeof desc);
@@ -353,8 +353,8 @@ TEST(NeFirstName, DescriptionAndModuleName) {
   EXPECT_STREQ(desc, "Sample library");
   EXPECT_STREQ(name, "SAMPLE");
   // An empty first entry leaves the buffer as it was.
-  spec.no_resident = true;
-  const Bytes b2 = fx::build_ne(spec).bytes;
+  layout.no_resident = true;
+  const Bytes b2 = fx::build_ne(layout).bytes;
   std::memset(name, 'x', sizeof name);
   ASSERT_EQ(first_name(image_of(b2), NameTable::kResident, name), kor::kOk);
   EXPECT_EQ(name[0], 'x');
