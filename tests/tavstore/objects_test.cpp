@@ -187,3 +187,38 @@ TEST(TavObjects, VersionAndMessages) {
   EXPECT_FALSE(TavGetErrorMessage(nullptr, 1));
 }
 }  // namespace
+
+namespace {
+// Other libraries bind by ordinal: the numbers in the export list must hold.
+TEST(TavObjects, ExportsAtTheirOrdinals) {
+  HMODULE m = GetModuleHandleA("tavstore.dll");
+  ASSERT_NE(m, nullptr);
+  const struct {
+    WORD ordinal;
+    const char* name;
+  } rows[] = {{1, "TavCreate"},       {2, "TavDestroy"},         {7, "TavDefineColumn"},
+              {20, "TavAddItem"},     {30, "TavGetItemCRC"},     {45, "TavGetItemFromItemIndex"},
+              {51, "TavFindItem"},    {55, "TavCanRedoItem"},    {56, "TavSystemTimeToTavTime"},
+              {58, "TavGetCRC"},      {59, "TavFlushUndo"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    FARPROC by_name = GetProcAddress(m, r.name);
+    ASSERT_NE(by_name, nullptr);
+    EXPECT_EQ(GetProcAddress(m, MAKEINTRESOURCEA(r.ordinal)), by_name);
+  }
+}
+
+TEST(TavObjects, ImpossibleSizesFailCleanly) {
+  Table t(1);
+  ASSERT_TRUE(TavDefineColumn(t, 0, TAV_TYPE_TEXT, 0, 4, 0));
+  ASSERT_TRUE(TavAddItem(t, 0, "kept"));
+  SetLastError(0);
+  EXPECT_FALSE(TavDefineColumn(t, 0, TAV_TYPE_TEXT, 0, 0xFFFFFFFF, 0));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_OUTOFMEMORY});
+  EXPECT_FALSE(TavDefineColumn(t, 0, TAV_TYPE_FIXED, 0, 0x10000, 0x10000));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_OUTOFMEMORY});
+  EXPECT_EQ(text_at(t, 0, 0), "kept");
+  EXPECT_EQ(TavCreate(0x7FFFFFFF), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_OUTOFMEMORY});
+}
+}  // namespace
