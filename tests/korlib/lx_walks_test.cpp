@@ -133,11 +133,11 @@ TEST(LxWalks, ImportedProceduresShareTheModulesSlot) {
 }
 
 TEST(LxWalks, Samples) {
-  struct Want { const char* file; int objects, pages, modules, resident; };
+  struct Want { const char* file; int objects, pages, modules, resident; BOOL exports; };
   const Want want[] = {
-      {"le/cdogs.exe", 2, -1, 0, 1},
-      {"lx/GNUGREP.DLL", 4, 11, 3, 1},
-      {"lx/hellolx.dll", 2, 3, 1, 1},
+      {"le/cdogs.exe", 2, -1, 0, 1, FALSE},
+      {"lx/GNUGREP.DLL", 4, 11, 3, 1, TRUE},  // three names in the two tables
+      {"lx/hellolx.dll", 2, 3, 1, 1, FALSE},
   };
   for (const Want& w : want) {
     SCOPED_TRACE(w.file);
@@ -159,6 +159,7 @@ TEST(LxWalks, Samples) {
     while (KorGetImportedModules(ctx, &m)) ++modules;
     while (KorGetResidentEntries(ctx, &n)) ++resident;
     EXPECT_EQ(std::tuple(objects, modules, resident), std::tuple(w.objects, w.modules, w.resident));
+    EXPECT_EQ(KorHasExports(ctx), w.exports);
   }
 }
 
