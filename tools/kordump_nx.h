@@ -19,11 +19,25 @@ struct Field {
   bool number = false;  // printed bare in JSON, quoted otherwise
 };
 using Row = std::vector<Field>;
+// Columns are named once; every row has a cell for each.
 struct Table {
   std::string name;
-  std::vector<Row> rows;
+  std::vector<std::string> columns;
+  std::vector<bool> numeric;  // JSON: the column's cells are written unquoted
+  std::vector<std::vector<std::string>> rows;
   DWORD error = 0;  // last error of the walk's final call: 0 at a clean end
 };
+inline void set_columns(Table& t, const Row& proto) {
+  for (const Field& f : proto) {
+    t.columns.push_back(f.name);
+    t.numeric.push_back(f.number);
+  }
+}
+inline void add_row(Table& t, const Row& r) {
+  std::vector<std::string> cells;
+  for (const Field& f : r) cells.push_back(f.value);
+  t.rows.push_back(std::move(cells));
+}
 
 inline Field num(const char* name, unsigned long v) { return {name, std::to_string(v), true}; }
 inline Field hex(const char* name, unsigned long v, int digits = 4) {
@@ -49,9 +63,11 @@ inline Field bytes(const char* name, const BYTE* p, int n) {
 // Runs one walk: `get(record)` until it answers 0, each record turned into a row.
 template <class Rec, class Get, class ToRow>
 Table walk(const char* name, Get get, ToRow to_row) {
-  Table t{name, {}, 0};
-  Rec rec;
-  while (get(&rec)) t.rows.push_back(to_row(rec));
+  Table t;
+  t.name = name;
+  Rec rec{};
+  set_columns(t, to_row(rec));  // the column names come from a blank record
+  while (get(&rec)) add_row(t, to_row(rec));
   t.error = GetLastError();
   return t;
 }
@@ -147,7 +163,8 @@ inline std::vector<Table> ne_lx_tables(KorContext* ctx) {
 
 // The file queries that apply to every format, as one row.
 inline Table queries(KorContext* ctx) {
-  Table t{"file", {}, 0};
+  Table t;
+  t.name = "file";
   char buf[MAX_PATH] = {};
   Row row;
   if (KorGetModuleName(ctx, buf)) row.push_back(str("module_name", buf, MAX_PATH));
@@ -170,7 +187,8 @@ inline Table queries(KorContext* ctx) {
   row.push_back(num("has_objects", KorHasObjects(ctx)));
   row.push_back(num("can_register", KorCanRegister(ctx, 0, TRUE)));
   row.push_back(num("can_unregister", KorCanRegister(ctx, 0, FALSE)));
-  t.rows.push_back(std::move(row));
+  set_columns(t, row);
+  add_row(t, row);
   return t;
 }
 
@@ -187,9 +205,10 @@ inline std::string json_text(const std::string& s) {
 inline void print_text(std::FILE* f, const Table& t) {
   std::fprintf(f, "%s (%zu)%s\n", t.name.c_str(), t.rows.size(),
                t.error ? (" error " + std::to_string(t.error)).c_str() : "");
-  for (const Row& r : t.rows) {
+  for (const auto& r : t.rows) {
     std::fputs(" ", f);
-    for (const Field& x : r) std::fprintf(f, " %s=%s", x.name.c_str(), x.number ? x.value.c_str() : json_text(x.value).c_str());
+    for (std::size_t c = 0; c < r.size(); ++c)
+      std::fprintf(f, " %s=%s", t.columns[c].c_str(), t.numeric[c] ? r[c].c_str() : json_text(r[c]).c_str());
     std::fputs("\n", f);
   }
 }
@@ -198,11 +217,9 @@ inline void print_json(std::FILE* f, const Table& t) {
   std::fprintf(f, "%s: {\"error\": %lu, \"rows\": [", json_text(t.name).c_str(), t.error);
   for (std::size_t i = 0; i < t.rows.size(); ++i) {
     std::fputs(i ? ",\n    {" : "\n    {", f);
-    for (std::size_t j = 0; j < t.rows[i].size(); ++j) {
-      const Field& x = t.rows[i][j];
-      std::fprintf(f, "%s%s: %s", j ? ", " : "", json_text(x.name).c_str(),
-                   x.number ? x.value.c_str() : json_text(x.value).c_str());
-    }
+    for (std::size_t c = 0; c < t.columns.size(); ++c)
+      std::fprintf(f, "%s%s: %s", c ? ", " : "", json_text(t.columns[c]).c_str(),
+                   t.numeric[c] ? t.rows[i][c].c_str() : json_text(t.rows[i][c]).c_str());
     std::fputs("}", f);
   }
   std::fputs(t.rows.empty() ? "]}" : "\n  ]}", f);

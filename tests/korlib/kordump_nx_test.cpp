@@ -30,6 +30,8 @@ TEST(KordumpNx, EveryTableOfTheSamples) {
       got.emplace_back(t.name, t.rows.size());
     }
     EXPECT_EQ(got, w.tables);
+    for (const auto& t : tables)
+      for (const auto& row : t.rows) ASSERT_EQ(row.size(), t.columns.size()) << t.name;
   }
 }
 
