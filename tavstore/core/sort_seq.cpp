@@ -45,12 +45,29 @@ void SortSeq::locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off)
 std::uint32_t SortSeq::at(std::uint32_t pos) const {
   std::uint32_t rank, off;
   locate(pos, rank, off);
-  return pool_[order_[rank]].v[off];
+  return pool_[order_[rank]].v[off].item;
+}
+
+void SortSeq::entry(std::uint32_t pos, std::uint32_t& item, Key& key) const {
+  std::uint32_t rank, off;
+  locate(pos, rank, off);
+  const Entry& e = pool_[order_[rank]].v[off];
+  item = e.item;
+  key = e.key();
+}
+
+const SortSeq::Entry* SortSeq::block_at(std::uint32_t pos, std::uint32_t& base, std::uint32_t& size) const {
+  std::uint32_t rank, off;
+  locate(pos, rank, off);
+  const Block& b = pool_[order_[rank]];
+  base = pos - off;
+  size = static_cast<std::uint32_t>(b.v.size());
+  return b.v.data();
 }
 
 std::uint32_t SortSeq::position_of(std::uint32_t item) const {
   const Block& b = pool_[where_[item]];
-  const auto it = std::find(b.v.begin(), b.v.end(), item);
+  const auto it = std::find_if(b.v.begin(), b.v.end(), [item](const Entry& e) { return e.item == item; });
   return prefix(b.rank) + static_cast<std::uint32_t>(it - b.v.begin());
 }
 
@@ -79,8 +96,8 @@ std::uint32_t SortSeq::take_block() noexcept {
 void SortSeq::open_item(std::uint32_t index) noexcept {
   if (index < where_.size()) {
     for (std::uint32_t id : order_)
-      for (std::uint32_t& e : pool_[id].v)
-        if (e >= index) ++e;
+      for (Entry& e : pool_[id].v)
+        if (e.item >= index) ++e.item;
   }
   where_.insert(where_.begin() + index, kNoBlock);
 }
@@ -88,11 +105,11 @@ void SortSeq::open_item(std::uint32_t index) noexcept {
 void SortSeq::close_item(std::uint32_t index) noexcept {
   where_.erase(where_.begin() + index);
   for (std::uint32_t id : order_)
-    for (std::uint32_t& e : pool_[id].v)
-      if (e > index) --e;
+    for (Entry& e : pool_[id].v)
+      if (e.item > index) --e.item;
 }
 
-void SortSeq::insert(std::uint32_t pos, std::uint32_t item) noexcept {
+void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
   if (order_.empty()) {
     order_.push_back(take_block());
     rebuild_fenwick();
@@ -106,21 +123,40 @@ void SortSeq::insert(std::uint32_t pos, std::uint32_t item) noexcept {
   }
   const std::uint32_t id = order_[rank];
   Block& b = pool_[id];
-  b.v.insert(b.v.begin() + off, item);
+  b.v.insert(b.v.begin() + off, Entry{item, key.lo, static_cast<std::uint32_t>(key.hi), static_cast<std::uint32_t>(key.hi >> 32)});
   where_[item] = id;
   ++n_;
   if (b.v.size() <= kBlock) {
     fen_add(rank, 1);
     return;
   }
-  // Split: the upper half moves to a new block right after this one.
+  // Full: a neighbour with room takes one entry, which keeps blocks well filled.
+  if (rank + 1 < order_.size() && pool_[order_[rank + 1]].v.size() < kBlock) {
+    Block& nb = pool_[order_[rank + 1]];
+    nb.v.insert(nb.v.begin(), b.v.back());
+    where_[b.v.back().item] = order_[rank + 1];
+    b.v.pop_back();
+    fen_add(rank + 1, 1);
+    return;
+  }
+  if (rank > 0 && pool_[order_[rank - 1]].v.size() < kBlock) {
+    Block& pb = pool_[order_[rank - 1]];
+    pb.v.push_back(b.v.front());
+    where_[b.v.front().item] = order_[rank - 1];
+    b.v.erase(b.v.begin());
+    fen_add(rank - 1, 1);
+    return;
+  }
+  // Split: the upper half moves to a new block right after this one. Appending at
+  // the very end (items arriving in order) leaves the full block full instead.
   const std::uint32_t nid = take_block();
   Block& nb = pool_[nid];
   Block& ob = pool_[id];
-  const std::size_t half = ob.v.size() / 2;
+  const bool at_end = rank + 1 == order_.size() && off + 1 == ob.v.size();
+  const std::size_t half = at_end ? ob.v.size() - 1 : ob.v.size() / 2;
   nb.v.assign(ob.v.begin() + static_cast<std::ptrdiff_t>(half), ob.v.end());
   ob.v.resize(half);
-  for (std::uint32_t e : nb.v) where_[e] = nid;
+  for (const Entry& e : nb.v) where_[e.item] = nid;
   order_.insert(order_.begin() + rank + 1, nid);
   rebuild_fenwick();
 }
@@ -130,7 +166,7 @@ void SortSeq::erase(std::uint32_t pos) noexcept {
   locate(pos, rank, off);
   const std::uint32_t id = order_[rank];
   Block& b = pool_[id];
-  where_[b.v[off]] = kNoBlock;
+  where_[b.v[off].item] = kNoBlock;
   b.v.erase(b.v.begin() + off);
   --n_;
   if (b.v.empty()) {

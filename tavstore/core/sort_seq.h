@@ -1,7 +1,9 @@
 // The sort map of a sorted column: item indexes in sort order, kept in blocks of
 // bounded size with a Fenwick tree over the block sizes, so that reading the entry
 // at a sort index, inserting or removing one at a sort index, and finding the sort
-// index of an item all cost O(log N) (plus a scan of one block).
+// index of an item all cost O(log N) (plus a scan of one block). Each entry also
+// carries a 96-bit order key of its value, so that most comparisons while placing
+// an item read only the block and not the value behind it.
 //
 // Every change is split into reserve() (which may throw std::bad_alloc and changes
 // nothing observable) and the change itself (which never allocates), so a failed
@@ -14,10 +16,24 @@
 namespace tav {
 class SortSeq {
  public:
-  static constexpr std::uint32_t kBlock = 512;
+  static constexpr std::uint32_t kBlock = 256;
 
   std::uint32_t size() const { return n_; }
   std::uint32_t at(std::uint32_t pos) const;
+  // An order key: `hi` then `lo` compared as unsigned numbers; the low byte of
+  // `lo` holds flags that the comparison masks out.
+  struct Key {
+    std::uint64_t hi = 0;
+    std::uint32_t lo = 0;
+  };
+  struct Entry {
+    std::uint32_t item, lo, hi_lo, hi_hi;  // 16 bytes: one cache miss reads all
+    Key key() const { return Key{std::uint64_t{hi_hi} << 32 | hi_lo, lo}; }
+  };
+  // Item index and order key of the entry at pos.
+  void entry(std::uint32_t pos, std::uint32_t& item, Key& key) const;
+  // The block holding pos: its entries start at sort index `base`.
+  const Entry* block_at(std::uint32_t pos, std::uint32_t& base, std::uint32_t& size) const;
   // Sort index of an item; the item must be in the order.
   std::uint32_t position_of(std::uint32_t item) const;
   bool contains(std::uint32_t item) const { return item < where_.size() && where_[item] != kNoBlock; }
@@ -30,13 +46,13 @@ class SortSeq {
   void open_item(std::uint32_t index) noexcept;
   // The item at `index` (already erased from the order) left the item map.
   void close_item(std::uint32_t index) noexcept;
-  void insert(std::uint32_t pos, std::uint32_t item) noexcept;
+  void insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept;
   void erase(std::uint32_t pos) noexcept;
 
  private:
   static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
   struct Block {
-    Vec<std::uint32_t> v;  // capacity kBlock + 1, fixed when made
+    Vec<Entry> v;  // capacity kBlock + 1, fixed when made
     std::uint32_t rank = 0;
   };
   void locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off) const;
