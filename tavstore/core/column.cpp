@@ -425,7 +425,7 @@ Status Column::insert_one(std::uint32_t index, const void* value) {
 Status Column::insert(std::uint32_t index, const void* value) {
   if (is_protected()) return kProtectedError;
   const std::uint32_t target = index == kNone ? item_count() : index;
-  if (target == kNone) return suite::kOutOfMemory;  // the item map is full
+  if (target >= kMaxItems) return suite::kOutOfMemory;  // more items than a column can hold
   // Positions past the end are padded with null items first, one by one: a failure
   // part of the way keeps those already appended, each a complete item.
   while (item_count() < target)
