@@ -196,6 +196,24 @@ TEST(FenCursor, OneCursorWithItsHotSpotAtTheTip) {
   EXPECT_FALSE(info.fIcon);
   EXPECT_EQ(info.xHotspot, 0u);
   EXPECT_EQ(info.yHotspot, 0u);
+  // The hot spot lies on the drawn tip, not on a transparent pixel: the top-left bit
+  // of the AND half of the monochrome mask (AND above XOR) is clear.
+  BITMAP bm{};
+  GetObjectA(info.hbmMask, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 32);
+  EXPECT_EQ(bm.bmHeight, info.hbmColor ? 32 : 64);
+  std::vector<BYTE> rows(4u * bm.bmHeight);
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colours[2];
+  } bi{};
+  bi.h = {sizeof bi.h, 32, -bm.bmHeight, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+  HDC dc = GetDC(nullptr);
+  ASSERT_EQ(GetDIBits(dc, info.hbmMask, 0, bm.bmHeight, rows.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS),
+            bm.bmHeight);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(rows[0] & 0x80, 0);
+  EXPECT_NE(rows[4 * 31] & 0x80, 0) << "bottom-left corner transparent";
   if (info.hbmColor) DeleteObject(info.hbmColor);
   DeleteObject(info.hbmMask);
   EXPECT_EQ(FenCursor(0x10000 + FEN_CURSOR_MAIN), cursor);  // shared: the same handle
