@@ -264,7 +264,7 @@ TEST(FenAccel, TableMatchesTheCommands) {
     EXPECT_EQ(got[i].key, expected[i].key) << "entry " << i;
     EXPECT_EQ(got[i].cmd, expected[i].cmd) << "entry " << i;
   }
-  DestroyAcceleratorTable(table);
+  // A table loaded from a resource belongs to the library's module: not destroyed here.
 
   // The stored table marks its last entry (Ctrl+X) as the end of the table.
   HMODULE mod = FenGetDLLHandle();
