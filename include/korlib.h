@@ -44,10 +44,196 @@ typedef struct KorContext KorContext;
 
 /* ==== Context, classification, headers, PE walks, imports and exports ==== */
 
+/* Header kinds of KorGetHeader and KorGetTableSize: the format code minus one. */
+#define KOR_HEADER_DOS 1 /* 64 bytes */
+#define KOR_HEADER_NE 2  /* 64 bytes */
+#define KOR_HEADER_PE 3  /* 248 bytes: signature, file header, 32-bit optional header */
+#define KOR_HEADER_LE 4  /* 196 bytes */
+#define KOR_HEADER_LX 5  /* 196 bytes */
+
+/* Table ids of KorGetTableSize: NE header (kind 2) */
+#define KOR_NE_RESOURCES 3
+#define KOR_NE_RESIDENT_NAMES 4
+#define KOR_NE_ENTRY_TABLE 5
+#define KOR_NE_IMPORTED_NAMES 10
+#define KOR_NE_NONRESIDENT_NAMES 12
+#define KOR_NE_SEGMENTS 13
+#define KOR_NE_MODULE_REFERENCES 14
+/* LE and LX headers (kinds 4 and 5) */
+#define KOR_LX_OBJECTS 1
+#define KOR_LX_OBJECT_PAGES 2
+#define KOR_LX_RESOURCES 3
+#define KOR_LX_RESIDENT_NAMES 4
+#define KOR_LX_ENTRY_TABLE 5
+#define KOR_LX_MODULE_DIRECTIVES 6
+#define KOR_LX_PAGE_CHECKSUMS 7
+#define KOR_LX_FIXUP_PAGES 8
+#define KOR_LX_FIXUP_RECORDS 9
+#define KOR_LX_IMPORTED_MODULES 10
+#define KOR_LX_IMPORTED_PROCEDURES 11
+#define KOR_LX_NONRESIDENT_NAMES 12
+
+/* String table ids */
+#define KOR_IDS_DATA_DIRECTORY 7260 /* 7260..7275: the 16 directory names */
+#define KOR_IDS_EXTENSIONS 7300     /* default extension list of the module search */
+
+#pragma pack(push, 1)
+/* A PE section header, as stored in the file. */
+typedef struct KorSectionEntry {
+  char name[8]; /* not necessarily NUL-terminated */
+  DWORD virtual_size;
+  DWORD virtual_address;
+  DWORD raw_size;
+  DWORD raw_offset;
+  DWORD relocations_offset;
+  DWORD line_numbers_offset;
+  WORD relocation_count;
+  WORD line_number_count;
+  DWORD characteristics;
+} KorSectionEntry;
+
+/* One of the 16 PE data directories (the whole 81 bytes are rewritten). */
+typedef struct KorDataDirectory {
+  DWORD size;
+  DWORD address;
+  char name[64];
+  char section[9]; /* section holding the address, empty when none or address 0 */
+} KorDataDirectory;
+
+/* Imported modules (and the registry enumerations). The caller zeroes it before a
+   walk and sets the inputs. */
+typedef struct KorModuleFile {
+  char module_name[260];
+  char short_path[260];
+  char full_path[260];
+  char app_id[39];
+  const char* search_folder; /* in: folder list of the system search, or null */
+  DWORD locate;              /* in: non-zero: search the module's file */
+  DWORD found;               /* out: 1 when located (written when locate is set) */
+  WORD module_reference;     /* out, NE: offset of the name in the imported names table */
+  const char* extensions;    /* in, NE: ";"-separated extensions, or null for the default */
+  DWORD running_modules;     /* in, NE: first look among the running 16-bit modules */
+  DWORD enum_state;          /* registry enumerations only */
+} KorModuleFile;
+
+/* A procedure imported by a PE file, with its name in a separate 260-byte buffer. */
+#define KOR_BOUND_STAMP 0x01     /* the descriptor's time stamp is 0xFFFFFFFF */
+#define KOR_BOUND_FORWARDER 0x02 /* ...and its forwarder chain is not 0xFFFFFFFF */
+typedef struct KorPeImport {
+  DWORD slot_address; /* RVA of the import address table entry */
+  WORD ordinal;       /* by ordinal: the ordinal, else 0 */
+  WORD hint;          /* by name: the hint, else 0 */
+  WORD reserved1;
+  BYTE by_name;
+  BYTE bound_flags;
+  DWORD reserved2;
+} KorPeImport;
+
+/* A PE export. */
+#define KOR_EXPORT_NAMED 0
+#define KOR_EXPORT_UNUSED 1     /* address 0, no name */
+#define KOR_EXPORT_BY_ORDINAL 2 /* no name */
+#define KOR_EXPORT_FORWARDED 0x01
+typedef struct KorPeExport {
+  DWORD address;
+  WORD ordinal;
+  BYTE kind;
+  BYTE flags;
+  char name[256];
+  char forwarder[260];
+  DWORD reserved;
+} KorPeExport;
+#pragma pack(pop)
+
+KorContext* KORAPI KorOpen(char* path);
+BOOL KORAPI KorClose(KorContext* ctx);
+DWORD KORAPI KorGetFormat(KorContext* ctx);
+LONG KORAPI KorGetType(KorContext* ctx);
+LONG KORAPI KorGetPlatform(KorContext* ctx);
+BOOL KORAPI KorGetHeader(KorContext* ctx, DWORD kind, void* buffer);
+DWORD KORAPI KorGetTableSize(const void* header, DWORD kind, DWORD table);
+
+BOOL KORAPI KorGetSectionEntries(KorContext* ctx, KorSectionEntry* entry);
+BOOL KORAPI KorEndSectionEntries(KorContext* ctx);
+BOOL KORAPI KorGetDataDirectories(KorContext* ctx, KorDataDirectory* entry);
+BOOL KORAPI KorEndDataDirectories(KorContext* ctx);
+
+BOOL KORAPI KorGetImportedModules(KorContext* ctx, KorModuleFile* module);
+BOOL KORAPI KorEndImportedModules(KorContext* ctx);
+/* PE: record is a KorPeImport and name holds 260 characters. */
+BOOL KORAPI KorGetImports(KorContext* ctx, void* record, char* name);
+BOOL KORAPI KorEndImports(KorContext* ctx);
+/* PE: record is a KorPeExport. */
+BOOL KORAPI KorGetExports(KorContext* ctx, void* record);
+BOOL KORAPI KorEndExports(KorContext* ctx);
+BOOL KORAPI KorHasImports(KorContext* ctx);
+BOOL KORAPI KorHasExports(KorContext* ctx);
+
 /* ==== end of context section ==== */
 
 
 /* ==== 16-bit tasks, modules and global heap ==== */
+
+/* Listed by the outside probe program korprobe16.exe, started once per walk at its
+   first call; it looks for it in the folder of korlib.dll first, then by the system's
+   program search. Walk records follow the rule of the 32-bit walks: zero the record
+   (at least its cursor word), call until 0; 0 with last error 0 is the end of the
+   list; the End call stops early. A probe that cannot be run, or that reports
+   nothing, gives an empty list. Fields marked probe-defined carry the probe's own
+   data about the entry and are handed on unchanged. */
+#pragma pack(push, 1)
+typedef struct KorTaskEntry {
+  BYTE probe_0;          /* probe-defined */
+  WORD task_handle;
+  WORD parent_handle;    /* parent task */
+  BYTE probe_5[2];       /* probe-defined */
+  WORD second_owner;     /* a further owner handle of the task's global-heap blocks */
+  BYTE probe_9[26];      /* probe-defined */
+  char exe_path[260];    /* executable path */
+  DWORD cursor;          /* owned by korlib while a walk runs */
+} KorTaskEntry;
+
+typedef struct KorModule16Entry {
+  BYTE probe_0[2];       /* probe-defined */
+  WORD module_handle;
+  BYTE probe_4[2];       /* probe-defined */
+  char module_name[10];
+  char module_path[260];
+  DWORD cursor;
+} KorModule16Entry;
+
+typedef struct KorHeapEntry16 {
+  BYTE probe_0;          /* probe-defined */
+  WORD owner_handle;
+  BYTE probe_3[22];      /* probe-defined */
+  DWORD cursor;
+} KorHeapEntry16;
+#pragma pack(pop)
+
+BOOL KORAPI KorEnumTasks(KorTaskEntry* entry);
+BOOL KORAPI KorEndEnumTasks(KorTaskEntry* entry);
+BOOL KORAPI KorEnumModules16(KorModule16Entry* entry);
+BOOL KORAPI KorEndEnumModules16(KorModule16Entry* entry);
+BOOL KORAPI KorEnumHeapEntries16(KorHeapEntry16* entry);
+BOOL KORAPI KorEndEnumHeapEntries16(KorHeapEntry16* entry);
+/* Asks the probe to end the task of the record's task handle; non-zero when the
+   probe was run (whether the task ended is not known). */
+BOOL KORAPI KorTerminateTask(const KorTaskEntry* task);
+
+#ifdef __cplusplus
+static_assert(sizeof(KorTaskEntry) == 299, "task record is 299 bytes");
+static_assert(offsetof(KorTaskEntry, task_handle) == 1 && offsetof(KorTaskEntry, parent_handle) == 3 &&
+                  offsetof(KorTaskEntry, second_owner) == 7 && offsetof(KorTaskEntry, exe_path) == 35 &&
+                  offsetof(KorTaskEntry, cursor) == 295,
+              "task record layout");
+static_assert(sizeof(KorModule16Entry) == 280, "16-bit module record is 280 bytes");
+static_assert(offsetof(KorModule16Entry, module_handle) == 2 && offsetof(KorModule16Entry, module_name) == 6 &&
+                  offsetof(KorModule16Entry, module_path) == 16 && offsetof(KorModule16Entry, cursor) == 276,
+              "16-bit module record layout");
+static_assert(sizeof(KorHeapEntry16) == 29, "16-bit heap record is 29 bytes");
+static_assert(offsetof(KorHeapEntry16, owner_handle) == 1 && offsetof(KorHeapEntry16, cursor) == 25,
+              "16-bit heap record layout");
+#endif
 
 /* ==== end of 16-bit section ==== */
 
@@ -58,6 +244,24 @@ typedef struct KorContext KorContext;
 
 #ifdef __cplusplus
 }
+static_assert(sizeof(KorSectionEntry) == 40, "section header record");
+static_assert(sizeof(KorDataDirectory) == 81 && offsetof(KorDataDirectory, name) == 8 &&
+                  offsetof(KorDataDirectory, section) == 72,
+              "data directory record");
+static_assert(
+                  (sizeof(KorModuleFile) == 845 && offsetof(KorModuleFile, short_path) == 260 &&
+                   offsetof(KorModuleFile, full_path) == 520 && offsetof(KorModuleFile, app_id) == 780 &&
+                   offsetof(KorModuleFile, search_folder) == 819 && offsetof(KorModuleFile, locate) == 823 &&
+                   offsetof(KorModuleFile, found) == 827 && offsetof(KorModuleFile, module_reference) == 831 &&
+                   offsetof(KorModuleFile, extensions) == 833 && offsetof(KorModuleFile, running_modules) == 837 &&
+                   offsetof(KorModuleFile, enum_state) == 841),
+              "module file record");
+static_assert(sizeof(KorPeImport) == 16 && offsetof(KorPeImport, by_name) == 10 &&
+                  offsetof(KorPeImport, bound_flags) == 11,
+              "PE import record");
+static_assert(sizeof(KorPeExport) == 528 && offsetof(KorPeExport, name) == 8 &&
+                  offsetof(KorPeExport, forwarder) == 264,
+              "PE export record");
 #endif
 
 #endif

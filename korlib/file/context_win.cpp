@@ -1,0 +1,137 @@
+// Opening, classifying and closing an executable context.
+#define KORLIB_BUILD
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstring>
+#include <new>
+
+#include "korlib.h"
+#include "korlib/file/detect.h"
+#include "korlib/file/shell_win.h"
+#include "korlib/file/table_size.h"
+#include "pelfile.h"
+#include "zonutil.h"
+
+namespace kor {
+namespace {
+// The platform's type-library loader decides; nothing it loads is kept.
+bool is_type_library(const char* path) {
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
+  ITypeLib* lib = nullptr;
+  if (FAILED(LoadTypeLibEx(wide, REGKIND_NONE, &lib)) || !lib) return false;
+  lib->Release();
+  return true;
+}
+
+// Trims, then removes one double quote at each end, in the caller's buffer.
+Status clean_path(char* path) {
+  if (!std::strchr(path, '\\')) return suite::kInvalidName;
+  ZonTrim(path);
+  std::size_t n = std::strlen(path);
+  if (n == 0) return suite::kInvalidName;
+  if (path[0] == '"') {
+    std::memmove(path, path + 1, n);  // the NUL moves too
+    --n;
+  }
+  if (n && path[n - 1] == '"') path[n - 1] = 0;
+  return kOk;
+}
+
+Status open_context(char* path, KorContext& ctx) {
+  if (auto st = clean_path(path)) return st;
+  char full[MAX_PATH] = {};
+  if (!PelGetFullPath(path, full)) {
+    const DWORD err = GetLastError();
+    return err ? err : suite::kFileNotFound;
+  }
+  full[MAX_PATH - 1] = 0;
+  ctx.path = full;
+  for (char& c : ctx.path)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  FileImage file;
+  if (auto st = file.open_stream(ctx.path.c_str())) return st;
+  return detect(file.bytes(), ctx, [&] { return is_type_library(ctx.path.c_str()); });
+}
+}  // namespace
+}  // namespace kor
+
+using namespace kor;
+
+extern "C" KorContext* WINAPI KorOpen(char* path) {
+  KorContext* ctx = new (std::nothrow) KorContext;
+  if (!ctx) {
+    SetLastError(ERROR_OUTOFMEMORY);
+    return nullptr;
+  }
+  const Status st = suite::guarded([&] { return path ? open_context(path, *ctx) : suite::kInvalidParameter; });
+  if (st != kOk) {
+    delete ctx;
+    SetLastError(st);
+    return nullptr;
+  }
+  SetLastError(0);
+  return ctx;
+}
+
+extern "C" BOOL WINAPI KorClose(KorContext* ctx) {
+  return suite::publish([&] {
+    if (auto st = check_context(ctx)) return st;
+    ctx->end_all_walks();  // cursors release their streams and views
+    delete ctx;
+    return kOk;
+  });
+}
+
+extern "C" DWORD WINAPI KorGetFormat(KorContext* ctx) {
+  return value<DWORD>([&](DWORD& out) {
+    if (auto st = check_context(ctx)) return st;
+    out = ctx->format;
+    return kOk;
+  });
+}
+
+extern "C" LONG WINAPI KorGetType(KorContext* ctx) {
+  return value<LONG>([&](LONG& out) {
+    if (auto st = check_context(ctx)) return st;
+    out = ctx->type;
+    return kOk;
+  });
+}
+
+extern "C" LONG WINAPI KorGetPlatform(KorContext* ctx) {
+  return value<LONG>([&](LONG& out) {
+    if (auto st = check_context(ctx)) return st;
+    out = ctx->platform;
+    return kOk;
+  });
+}
+
+extern "C" BOOL WINAPI KorGetHeader(KorContext* ctx, DWORD kind, void* buffer) {
+  return suite::publish([&]() -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (!buffer || kind < KOR_HEADER_DOS || kind > KOR_HEADER_LX) return suite::kInvalidParameter;
+    const std::uint8_t* src = nullptr;
+    std::size_t n = 0;
+    switch (kind) {
+      case KOR_HEADER_DOS: if (ctx->dos) src = ctx->dos->data(), n = kDosHeaderSize; break;
+      case KOR_HEADER_NE: if (ctx->ne) src = ctx->ne->data(), n = kNeHeaderSize; break;
+      case KOR_HEADER_PE: if (ctx->pe) src = ctx->pe->data(), n = kPeHeadersSize; break;
+      default: if (ctx->lx) src = ctx->lx->data(), n = kLxHeaderSize; break;
+    }
+    if (!src) return kNotOpen;
+    std::memcpy(buffer, src, n);
+    return kOk;
+  });
+}
+
+extern "C" DWORD WINAPI KorGetTableSize(const void* header, DWORD kind, DWORD table) {
+  const TableSize t = table_size(static_cast<const std::uint8_t*>(header), kind, table);
+  if (t.status) {
+    SetLastError(t.status);
+    return 0;
+  }
+  if (t.present) SetLastError(0);  // an absent table leaves the last error as it was
+  return t.size;
+}

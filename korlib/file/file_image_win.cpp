@@ -1,0 +1,50 @@
+#include "korlib/file/file_image_win.h"
+
+#include "korlib/file/detect.h"
+
+namespace kor {
+Status FileImage::map(const char* path) {
+  file_.reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+  if (!file_) return GetLastError();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file_.get(), &size)) return GetLastError();
+  if (size.QuadPart == 0) return kOk;  // nothing to map: an empty image
+  // A 32-bit process cannot view more; the reader's offsets are 32-bit too.
+  if (size.QuadPart >= 0x7FFFFFFF) return ERROR_FILE_TOO_LARGE;
+  mapping_.reset(CreateFileMappingA(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping_) return GetLastError();
+  view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
+  if (!view_) return GetLastError();
+  bytes_ = ByteView(static_cast<const std::uint8_t*>(view_.get()), static_cast<std::uint32_t>(size.QuadPart));
+  return kOk;
+}
+
+Status FileImage::open_stream(const char* path) {
+  const Status st = map(path);
+  if (st == kOk) return kOk;
+  view_.reset();
+  mapping_.reset();
+  file_.reset();
+  if (st == ERROR_FILE_NOT_FOUND || st == ERROR_PATH_NOT_FOUND) return suite::kFileNotFound;
+  if (st == ERROR_ACCESS_DENIED) return suite::kAccessDenied;
+  return suite::kOpenFailed;
+}
+
+Status FileImage::open_new_header(const char* path, std::uint32_t& nh) {
+  if (auto st = open_stream(path)) return st;
+  return new_header(bytes_, nh);
+}
+
+Status FileImage::open_pe(const char* path) {
+  Status st = map(path);
+  if (st == kOk) st = pe_.open(bytes_);
+  if (st != kOk) {
+    view_.reset();
+    mapping_.reset();
+    file_.reset();
+    bytes_ = ByteView();
+  }
+  return st;
+}
+}  // namespace kor

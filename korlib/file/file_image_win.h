@@ -1,0 +1,34 @@
+// A read-only image of a whole file: the file handle, its mapping and a view of
+// every byte, released view first, then mapping, then file. Positions in the image
+// are file offsets; all reads go through bytes() (a ByteView).
+#pragma once
+#include <windows.h>
+
+#include "korlib/file/byte_view.h"
+#include "korlib/file/pe_image.h"
+#include "korlib/file/unique_win.h"
+
+namespace kor {
+class FileImage {
+public:
+  // The byte stream of the NE and LE/LX walkers and of detection: errors are
+  // 2 (no such file), 5 (access refused) or 110 (any other failure).
+  [[nodiscard]] Status open_stream(const char* path);
+  // The stream, checked as a walker's reopened file: "MZ" and a non-zero new-header
+  // offset (0x20000001), at least 64 bytes (30).
+  [[nodiscard]] Status open_new_header(const char* path, std::uint32_t& nh);
+  // The PE view: the platform's errors as they come, then the NT header checks.
+  [[nodiscard]] Status open_pe(const char* path);
+
+  ByteView bytes() const { return bytes_; }
+  const PeImage& pe() const { return pe_; }
+
+private:
+  [[nodiscard]] Status map(const char* path);
+  UniqueFile file_;
+  UniqueHandle mapping_;
+  UniqueView view_;
+  ByteView bytes_;
+  PeImage pe_;
+};
+}  // namespace kor

@@ -1,0 +1,189 @@
+#include "korlib/file/pe_walks.h"
+
+#include <cstring>
+
+#include "korlib/file/detect.h"
+
+namespace kor {
+Status PeSectionWalk::next(const PeImage& pe, std::uint8_t (&header)[40]) {
+  if (pos_ >= pe.section_count()) return kEndOfList;
+  if (auto st = pe.file().bytes(add_pos(pe.section_table(), 40 * pos_), header, 40)) return st;
+  ++pos_;
+  return kOk;
+}
+
+Status data_directory(const PeImage& pe, std::uint32_t index, DataDirectoryRecord& out) {
+  if (index >= kDataDirectoryCount) return suite::kInvalidParameter;
+  out.size = pe.dir_size(index);
+  out.address = pe.dir_rva(index);
+  out.section[0] = 0;
+  if (out.address) {
+    const int s = pe.section_holding(out.address);
+    if (s != kNoSection) {
+      if (auto st = pe.file().bytes(pe.sections()[s].header, out.section, 8)) return st;
+      out.section[8] = 0;
+    }
+  }
+  return kOk;
+}
+
+Status PeDataDirectoryWalk::next(std::uint32_t& index) {
+  if (pos_ >= kDataDirectoryCount) return kEndOfList;
+  index = pos_++;
+  return kOk;
+}
+
+Status PeModuleWalk::next(const PeImage& pe, char (&name)[260]) {
+  name[0] = 0;
+  if (!started_) {
+    started_ = true;
+    const std::uint32_t rva = pe.dir_rva(1);
+    sec_ = pe.section_holding(rva);
+    if (sec_ == kNoSection) return kEndOfList;
+    desc_ = pe.file_pos(rva, sec_);
+  } else {
+    desc_ = add_pos(desc_, 20);
+  }
+  on_module_ = false;
+  imports_started_ = imports_done_ = false;
+  ByteView d;
+  if (auto st = pe.file().sub(desc_, 20, d)) return st;
+  std::uint32_t name_rva = 0;
+  (void)d.u32(12, name_rva);
+  if (name_rva == 0) return kEndOfList;
+  if (auto st = copy_text_at(pe.file(), pe.file_pos(name_rva, sec_), name, sizeof name)) return st;
+  on_module_ = true;
+  return kOk;
+}
+
+Status PeModuleWalk::next_import(const PeImage& pe, PeImportRecord& rec, char (&name)[260]) {
+  std::memset(&rec, 0, sizeof rec);
+  name[0] = 0;
+  if (!on_module_) return kNotOpen;
+  if (imports_done_) return kEndOfList;
+  if (!imports_started_) {
+    imports_started_ = true;
+    ByteView d;
+    if (auto st = pe.file().sub(desc_, 20, d)) return st;
+    std::uint32_t ilt = 0, stamp = 0, chain = 0, iat = 0;
+    (void)d.u32(0, ilt);
+    (void)d.u32(4, stamp);
+    (void)d.u32(8, chain);
+    (void)d.u32(16, iat);
+    bound_ = 0;
+    if (stamp == 0xFFFFFFFFu) bound_ = chain != 0xFFFFFFFFu ? 3 : 1;
+    entry_ = pe.file_pos(ilt ? ilt : iat, sec_);
+    slot_ = iat;
+  }
+  std::uint32_t entry = 0;
+  if (auto st = pe.file().u32(entry_, entry)) {
+    imports_done_ = true;
+    return st;
+  }
+  if (entry == 0) {
+    imports_done_ = true;
+    return kEndOfList;
+  }
+  rec.slot = slot_;
+  rec.bound = bound_;
+  if (entry & 0x80000000u) {
+    rec.ordinal = static_cast<std::uint16_t>(entry);
+    rec.by_name = 0;
+  } else {
+    const std::uint32_t at = pe.file_pos(entry, sec_);
+    std::uint16_t hint = 0;
+    Status st = pe.file().u16(at, hint);
+    if (st == kOk) st = copy_text_at(pe.file(), add_pos(at, 2), name, sizeof name);
+    if (st != kOk) {
+      imports_done_ = true;
+      std::memset(&rec, 0, sizeof rec);
+      return st;
+    }
+    rec.hint = hint;
+    rec.by_name = 1;
+  }
+  slot_ += 4;
+  entry_ = add_pos(entry_, 4);
+  return kOk;
+}
+
+Status PeExportWalk::start(const PeImage& pe) {
+  const std::uint32_t rva = pe.dir_rva(0);
+  dir_size_ = pe.dir_size(0);
+  sec_ = pe.section_holding(rva);
+  if (sec_ == kNoSection) return kEndOfList;
+  dir_pos_ = pe.file_pos(rva, sec_);
+  ByteView d;
+  if (auto st = pe.file().sub(dir_pos_, 40, d)) return st;
+  std::uint32_t at = 0, nt = 0, ot = 0;
+  (void)d.u32(16, base_);
+  (void)d.u32(20, count_);
+  (void)d.u32(24, name_count_);
+  (void)d.u32(28, at);
+  (void)d.u32(32, nt);
+  (void)d.u32(36, ot);
+  if (count_ == 0) return kEndOfList;
+  addresses_ = pe.file_pos(at, sec_);
+  names_ = pe.file_pos(nt, sec_);
+  ordinals_ = pe.file_pos(ot, sec_);
+
+  // Only address-table entries inside the file can give a record; the table is
+  // sized by those, never by the count the file claims.
+  const ByteView f = pe.file();
+  const std::uint32_t addr_room = addresses_ < f.size() ? (f.size() - addresses_) / 4 : 0;
+  first_name_.assign(count_ < addr_room ? count_ : addr_room, kNoName);
+  const std::uint32_t ord_room = ordinals_ < f.size() ? (f.size() - ordinals_) / 2 : 0;
+  const std::uint32_t readable = name_count_ < ord_room ? name_count_ : ord_room;
+  ordinals_cut_ = readable < name_count_;
+  for (std::uint32_t j = 0; j < readable; ++j) {
+    std::uint16_t o = 0;
+    (void)f.u16(ordinals_ + 2 * j, o);
+    if (o < first_name_.size() && first_name_[o] == kNoName) first_name_[o] = j;
+  }
+  return kOk;
+}
+
+Status PeExportWalk::next(const PeImage& pe, PeExportRecord& rec) {
+  std::memset(&rec, 0, sizeof rec);
+  if (!started_) {
+    started_ = true;
+    if (auto st = start(pe)) return st;
+  }
+  if (pos_ >= count_) return kEndOfList;
+  const ByteView f = pe.file();
+  const std::uint32_t i = pos_;
+  if (auto st = f.u32(add_pos(addresses_, 4 * i), rec.address)) return st;
+  rec.ordinal = static_cast<std::uint16_t>(i + base_);
+  const std::uint32_t at = pe.file_pos(rec.address, sec_);
+  if (at >= dir_pos_ && at - dir_pos_ < dir_size_) {
+    rec.flags |= kExportForwarded;
+    if (auto st = copy_text_at(f, at, rec.forwarder, sizeof rec.forwarder)) return st;
+  }
+  std::uint32_t entry = i < first_name_.size() ? first_name_[i] : kNoName;
+  if (entry == kNoName && ordinals_cut_) return kReadFault;  // the scan would run off the file
+  if (entry != kNoName) {
+    std::uint32_t name_rva = 0;
+    if (auto st = f.u32(add_pos(names_, 4 * entry), name_rva)) return st;
+    if (auto st = copy_text_at(f, pe.file_pos(name_rva, sec_), rec.name, sizeof rec.name)) return st;
+    rec.kind = kExportNamed;
+  } else {
+    rec.kind = rec.address ? kExportByOrdinal : kExportUnused;
+  }
+  ++pos_;
+  return kOk;
+}
+
+Status first_name_linear(ByteView file, std::uint32_t ordinals, std::uint32_t name_count, std::uint32_t index,
+                         std::uint32_t& entry) {
+  for (std::uint32_t j = 0; j < name_count; ++j) {
+    std::uint16_t o = 0;
+    if (auto st = file.u16(add_pos(ordinals, 2 * j), o)) return st;
+    if (o == index) {
+      entry = j;
+      return kOk;
+    }
+  }
+  entry = kNoName;
+  return kOk;
+}
+}  // namespace kor

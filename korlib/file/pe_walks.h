@@ -1,0 +1,104 @@
+// The PE table walks over a PeImage: sections, data directories, imported modules
+// with their procedures, and exports. Each `next` returns kOk with a record,
+// kEndOfList at the end of the list, or a failure status.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "korlib/file/pe_image.h"
+
+namespace kor {
+#pragma pack(push, 1)
+struct PeImportRecord {
+  std::uint32_t slot;
+  std::uint16_t ordinal;
+  std::uint16_t hint;
+  std::uint16_t reserved1;
+  std::uint8_t by_name;
+  std::uint8_t bound;
+  std::uint32_t reserved2;
+};
+struct PeExportRecord {
+  std::uint32_t address;
+  std::uint16_t ordinal;
+  std::uint8_t kind;
+  std::uint8_t flags;
+  char name[256];
+  char forwarder[260];
+  std::uint32_t reserved;
+};
+struct DataDirectoryRecord {
+  std::uint32_t size;
+  std::uint32_t address;
+  char name[64];
+  char section[9];
+};
+#pragma pack(pop)
+static_assert(sizeof(PeImportRecord) == 16 && sizeof(PeExportRecord) == 528 && sizeof(DataDirectoryRecord) == 81);
+
+inline constexpr std::uint8_t kExportNamed = 0, kExportUnused = 1, kExportByOrdinal = 2;
+inline constexpr std::uint8_t kExportForwarded = 1;
+inline constexpr std::uint32_t kDataDirectoryCount = 16;
+
+class PeSectionWalk {
+public:
+  [[nodiscard]] Status next(const PeImage& pe, std::uint8_t (&header)[40]);
+private:
+  std::uint32_t pos_ = 0;
+};
+
+// Fills size, address and the name of the section holding the address; the
+// directory's name is the caller's (it comes from the string table).
+[[nodiscard]] Status data_directory(const PeImage& pe, std::uint32_t index, DataDirectoryRecord& out);
+
+class PeDataDirectoryWalk {
+public:
+  // kOk with the index of the next directory, kEndOfList after the 16th.
+  [[nodiscard]] Status next(std::uint32_t& index);
+private:
+  std::uint32_t pos_ = 0;
+};
+
+// Imported modules; the procedures of the module the walk stands on come from
+// next_import, which starts over at every module.
+class PeModuleWalk {
+public:
+  [[nodiscard]] Status next(const PeImage& pe, char (&name)[260]);
+  [[nodiscard]] Status next_import(const PeImage& pe, PeImportRecord& rec, char (&name)[260]);
+  bool on_module() const { return on_module_; }
+private:
+  bool started_ = false;
+  bool on_module_ = false;
+  int sec_ = kNoSection;
+  std::uint32_t desc_ = 0;  // file position of the current 20-byte descriptor
+  // Procedures of the current module.
+  bool imports_started_ = false;
+  bool imports_done_ = false;
+  std::uint8_t bound_ = 0;
+  std::uint32_t entry_ = 0;  // file position of the next lookup entry
+  std::uint32_t slot_ = 0;   // its import address table slot (an address)
+};
+
+// Exports. The name of position i is the first name-table entry whose ordinal is i;
+// a table from ordinal to that entry, built at the first call, keeps each record O(1).
+class PeExportWalk {
+public:
+  [[nodiscard]] Status next(const PeImage& pe, PeExportRecord& rec);
+private:
+  [[nodiscard]] Status start(const PeImage& pe);
+  bool started_ = false;
+  int sec_ = kNoSection;
+  std::uint32_t dir_pos_ = 0, dir_size_ = 0, count_ = 0, base_ = 0, name_count_ = 0;
+  std::uint32_t addresses_ = 0, names_ = 0, ordinals_ = 0;
+  std::uint32_t pos_ = 0;
+  bool ordinals_cut_ = false;            // the name-ordinal table runs off the file
+  std::vector<std::uint32_t> first_name_;  // per address-table index that can be read
+};
+inline constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+
+// The quadratic form of the name lookup: scan the name-ordinal table for each
+// position. Kept for the benchmark and as the reference the tests hold the fast
+// table to. kNoName when none matches; a read fault when the scan runs off the file.
+[[nodiscard]] Status first_name_linear(ByteView file, std::uint32_t ordinals, std::uint32_t name_count,
+                                       std::uint32_t index, std::uint32_t& entry);
+}  // namespace kor
