@@ -16,7 +16,11 @@
 namespace tav {
 class SortSeq {
  public:
+#ifdef TAV_FAULTS
+  static constexpr std::uint32_t kBlock = 8;  // test builds: small columns span many blocks
+#else
   static constexpr std::uint32_t kBlock = 256;
+#endif
 
   std::uint32_t size() const { return n_; }
   std::uint32_t at(std::uint32_t pos) const;
