@@ -772,24 +772,48 @@ bool Column::goes_after(std::uint32_t n_item, SortSeq::Key n_key, std::uint32_t 
 void Column::place(std::uint32_t item) noexcept {
   const std::uint32_t k = seq_.size();
   const SortSeq::Key key = sort_key(current(ids_[item]));
+  if (key.lo & kKeyNaN) nan_placed_ = true;
+  const auto after = [&](const SortSeq::Entry& e) { return goes_after(item, key, e.item, e.key()); };
   std::uint32_t pos = 0;
-  if (k) {
-    // The documented binary search, probe for probe; the last probes fall into
-    // one block, which is then read directly.
+  if (k && !nan_placed_) {
+    // The sort map is ordered by the same comparison, so "goes after" holds for a
+    // prefix of it: the place the documented binary search finds is the end of
+    // that prefix, found here through the blocks' first entries and then inside
+    // one block, reading far fewer places.
+    std::uint32_t lo = 0, hi = seq_.blocks();  // first block whose head N does not go after
+    while (lo < hi) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      if (after(seq_.head(mid))) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo) {
+      const std::uint32_t rank = lo - 1;
+      std::uint32_t size = 0;
+      const SortSeq::Entry* blk = seq_.block(rank, size);
+      std::uint32_t a = 1, b = size;  // entry 0 is the head: N goes after it
+      while (a < b) {
+        const std::uint32_t mid = a + (b - a) / 2;
+        if (after(blk[mid])) a = mid + 1;
+        else b = mid;
+      }
+      pos = seq_.start(rank) + a;
+    }
+  } else if (k) {
+    // A NaN compares as less on either side, so the order may not be monotone:
+    // run the documented binary search probe for probe.
     std::uint32_t base = 0, size = 0;
     const SortSeq::Entry* blk = nullptr;
-    const auto after = [&](std::uint32_t at) {
+    const auto probe = [&](std::uint32_t at) {
       if (!blk || at < base || at - base >= size) blk = seq_.block_at(at, base, size);
-      const SortSeq::Entry& e = blk[at - base];
-      return goes_after(item, key, e.item, e.key());
+      return after(blk[at - base]);
     };
     std::uint32_t lo = 0, hi = k - 1;
     while (lo != hi) {
       const std::uint32_t mid = lo + (hi - lo) / 2;
-      if (after(mid)) lo = mid + 1;
+      if (probe(mid)) lo = mid + 1;
       else hi = mid;
     }
-    pos = after(lo) ? lo + 1 : lo;
+    pos = probe(lo) ? lo + 1 : lo;
   }
   seq_.insert(pos, item, key);
 }
@@ -910,6 +934,7 @@ const char* Column::check() const {
   if (type_ != kFixed && max_len_ && max_rec_ >= recs_.size()) return "maximum-length record";
   if (sorted()) {
     if (seq_.size() != n) return "sort map size";
+    if (const char* bad = seq_.check(); *bad) return bad;
     Vec<unsigned char> seen(n, 0);
     for (std::uint32_t s = 0; s < n; ++s) {
       const std::uint32_t item = seq_.at(s);

@@ -183,6 +183,7 @@ class Column {
   SortSeq seq_;                       // kSorted only
   Vec<std::uint32_t> slots_;          // value index: ID | hash tag << 28 (kNone = free)
   std::uint32_t slot_count_ = 0;
+  bool nan_placed_ = false;  // a NaN was ever placed: the exact search is needed
   char* name_ = nullptr;
   std::uint32_t name_len_ = 0;
 };

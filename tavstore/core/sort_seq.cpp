@@ -23,7 +23,11 @@ void SortSeq::rebuild_fenwick() noexcept {
     const std::uint32_t j = i + (i & (0u - i));
     if (j <= nb) fen_[j] += fen_[i];
   }
-  for (std::uint32_t r = 0; r < nb; ++r) pool_[order_[r]].rank = r;
+  heads_.resize(nb);  // capacity reserved beforehand
+  for (std::uint32_t r = 0; r < nb; ++r) {
+    pool_[order_[r]].rank = r;
+    if (!pool_[order_[r]].v.empty()) heads_[r] = pool_[order_[r]].v.front();
+  }
 }
 
 void SortSeq::locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off) const {
@@ -85,6 +89,7 @@ void SortSeq::reserve(std::uint32_t items) {
   if (free_.capacity() < pool_.size()) free_.reserve(pool_.capacity());
   if (order_.capacity() < order_.size() + 1) order_.reserve(order_.size() * 2 + 1);
   if (fen_.capacity() < order_.size() + 2) fen_.reserve(order_.capacity() + 1);
+  if (heads_.capacity() < order_.size() + 1) heads_.reserve(order_.capacity());
 }
 
 std::uint32_t SortSeq::take_block() noexcept {
@@ -98,6 +103,8 @@ void SortSeq::open_item(std::uint32_t index) noexcept {
     for (std::uint32_t id : order_)
       for (Entry& e : pool_[id].v)
         if (e.item >= index) ++e.item;
+    for (Entry& e : heads_)
+      if (e.item >= index) ++e.item;
   }
   where_.insert(where_.begin() + index, kNoBlock);
 }
@@ -107,6 +114,8 @@ void SortSeq::close_item(std::uint32_t index) noexcept {
   for (std::uint32_t id : order_)
     for (Entry& e : pool_[id].v)
       if (e.item > index) --e.item;
+  for (Entry& e : heads_)
+    if (e.item > index) --e.item;
 }
 
 void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
@@ -126,6 +135,7 @@ void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
   b.v.insert(b.v.begin() + off, Entry{item, key.lo, static_cast<std::uint32_t>(key.hi), static_cast<std::uint32_t>(key.hi >> 32)});
   where_[item] = id;
   ++n_;
+  if (off == 0) heads_[rank] = b.v.front();
   if (b.v.size() <= kBlock) {
     fen_add(rank, 1);
     return;
@@ -136,6 +146,7 @@ void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
     nb.v.insert(nb.v.begin(), b.v.back());
     where_[b.v.back().item] = order_[rank + 1];
     b.v.pop_back();
+    heads_[rank + 1] = nb.v.front();
     fen_add(rank + 1, 1);
     return;
   }
@@ -144,6 +155,7 @@ void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
     pb.v.push_back(b.v.front());
     where_[b.v.front().item] = order_[rank - 1];
     b.v.erase(b.v.begin());
+    heads_[rank] = b.v.front();
     fen_add(rank - 1, 1);
     return;
   }
@@ -174,7 +186,26 @@ void SortSeq::erase(std::uint32_t pos) noexcept {
     free_.push_back(id);  // capacity kept at the pool's size
     rebuild_fenwick();
   } else {
+    if (off == 0) heads_[rank] = b.v.front();
     fen_add(rank, -1);
   }
+}
+
+const char* SortSeq::check() const {
+  std::uint32_t total = 0;
+  for (std::uint32_t r = 0; r < order_.size(); ++r) {
+    const Block& b = pool_[order_[r]];
+    if (b.rank != r) return "block rank";
+    if (b.v.empty() || b.v.size() > kBlock) return "block size";
+    if (prefix(r) != total) return "block start";
+    const Entry& h = heads_[r];
+    if (h.item != b.v[0].item || h.lo != b.v[0].lo || h.hi_lo != b.v[0].hi_lo || h.hi_hi != b.v[0].hi_hi)
+      return "block head";
+    for (const Entry& e : b.v)
+      if (e.item >= where_.size() || where_[e.item] != order_[r]) return "block of an item";
+    total += static_cast<std::uint32_t>(b.v.size());
+  }
+  if (total != n_ || heads_.size() != order_.size()) return "entry count";
+  return "";
 }
 }  // namespace tav

@@ -38,6 +38,17 @@ class SortSeq {
   void entry(std::uint32_t pos, std::uint32_t& item, Key& key) const;
   // The block holding pos: its entries start at sort index `base`.
   const Entry* block_at(std::uint32_t pos, std::uint32_t& base, std::uint32_t& size) const;
+  // Blocks in order: their count, first entries, entries and first sort indexes.
+  std::uint32_t blocks() const { return static_cast<std::uint32_t>(order_.size()); }
+  const Entry& head(std::uint32_t rank) const { return heads_[rank]; }
+  const Entry* block(std::uint32_t rank, std::uint32_t& size) const {
+    const Block& b = pool_[order_[rank]];
+    size = static_cast<std::uint32_t>(b.v.size());
+    return b.v.data();
+  }
+  std::uint32_t start(std::uint32_t rank) const { return prefix(rank); }
+  // Checks the internal links; empty text when all hold.
+  const char* check() const;
   // Sort index of an item; the item must be in the order.
   std::uint32_t position_of(std::uint32_t item) const;
   bool contains(std::uint32_t item) const { return item < where_.size() && where_[item] != kNoBlock; }
@@ -69,6 +80,7 @@ class SortSeq {
   Vec<std::uint32_t> free_;   // ids of pool blocks not in the order
   Vec<std::uint32_t> order_;  // block ids in sort order
   Vec<std::uint32_t> fen_;    // 1-based Fenwick tree over order_'s block sizes
+  Vec<Entry> heads_;          // first entry of each block, in order_'s order
   Vec<std::uint32_t> where_;  // item index -> id of the block holding it
   std::uint32_t n_ = 0;
 };
