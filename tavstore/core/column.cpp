@@ -383,8 +383,9 @@ void Column::unlink_item(std::uint32_t index) noexcept {
     seq_.close_item(index);
   }
   ids_.erase(ids_.begin() + index);
-  for (Record& r : recs_)
-    if (r.first != kNone && r.first > index) --r.first;
+  if (index < ids_.size())  // the last item leaves nothing to renumber
+    for (Record& r : recs_)
+      if (r.first != kNone && r.first > index) --r.first;
   Record& r = recs_[id];
   --r.refs;
   if (r.first == index) {

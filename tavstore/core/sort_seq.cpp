@@ -111,6 +111,7 @@ void SortSeq::open_item(std::uint32_t index) noexcept {
 
 void SortSeq::close_item(std::uint32_t index) noexcept {
   where_.erase(where_.begin() + index);
+  if (index == where_.size()) return;  // the last item: no later ones to renumber
   for (std::uint32_t id : order_)
     for (Entry& e : pool_[id].v)
       if (e.item > index) --e.item;
