@@ -39,7 +39,11 @@ SIZE_T private_bytes() {
 int main(int argc, char** argv) {
   const DWORD n = argc > 1 ? strtoul(argv[1], nullptr, 10) : 1000000;
   const auto v = make_texts(n);
+  // A third argument picks one form ("plain" or "sorted"), so that its memory is
+  // measured in a fresh process.
+  const std::string only = argc > 2 ? argv[2] : "";
   for (DWORD opts : {DWORD{0}, DWORD{TAV_OPT_SORTED}}) {
+    if (!only.empty() && only != (opts ? "sorted" : "plain")) continue;
     const SIZE_T mem0 = private_bytes();
     TavObject* t = TavCreate(1);
     if (!t || !TavDefineColumn(t, 0, TAV_TYPE_TEXT, opts, 64, 0)) return 1;
