@@ -139,6 +139,17 @@ int main() {
   std::printf("item index from sort index: %.0f ns\n", secs(t0, t1) * 1e9 / q);
   tav::destroy(c);
 
+  // Under undo every value has records of its own; finding still goes through the index.
+  tav::Column* u = nullptr;
+  if (tav::Column::define(tav::kText, tav::kUndo, 64, 0, u)) return 1;
+  for (const auto& s : v)
+    if (u->insert(tav::kNone, s.c_str())) return 1;
+  t0 = Clock::now();
+  for (auto i : picks) sink += u->find(v[i].c_str(), 0, out) ? 0 : out;
+  t1 = Clock::now();
+  std::printf("find text in an undo column of 10^6 items: %.0f ns\n", secs(t0, t1) * 1e9 / q);
+  tav::destroy(u);
+
   // A numeric column: the same bulk append with DWORD values.
   tav::Column* d = nullptr;
   if (tav::Column::define(tav::kDword, tav::kSorted, 64, 0, d)) return 1;

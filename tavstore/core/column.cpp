@@ -65,7 +65,7 @@ Status Column::define(std::uint32_t type, std::uint32_t options, std::uint32_t g
     if (type == kFixed) c->fixed_store_.reserve(std::size_t{growth} * c->fixed_);
     if (options & kUndo) c->ver_.reserve(growth);
     if (options & kSorted) c->seq_.reserve(growth);
-    if (c->has_search()) c->index_reserve(1);
+    if (c->indexed()) c->index_reserve(1);
   } catch (...) {
     destroy(c);
     throw;
@@ -225,7 +225,7 @@ void Column::reserve_records(std::size_t more) {
   reserve_blocks(recs_, need, growth_);
   if (type_ == kFixed) reserve_blocks(fixed_store_, need * fixed_, std::size_t{growth_} * fixed_);
   if (undoable()) reserve_blocks(ver_, need, growth_);
-  if (has_search()) index_reserve(more);
+  if (indexed()) index_reserve(more);
 }
 
 void Column::reserve_item() {
@@ -407,7 +407,7 @@ void Column::insert_prepared(std::uint32_t index, Incoming& in) noexcept {
     ++recs_[id].refs;
   } else {
     id = store_new(in);
-    if (has_search()) index_insert(id);
+    if (indexed()) index_insert(id);
   }
   link_item(index, id);
   if (sorted()) place(index);
@@ -455,6 +455,7 @@ Status Column::remove(std::uint32_t index) {
   if (is_protected()) return kProtectedError;
   if (index >= item_count()) return suite::kInvalidIndex;
   const std::uint32_t len = current(ids_[index]).length;
+  if (undoable() && indexed()) index_erase(current_id(ids_[index]));
   unlink_item(index);
   // Another item may still hold the removed item's value: it keeps counting.
   if ((type_ == kText || type_ == kBinary) && len == max_len_) recompute_max();
@@ -477,7 +478,9 @@ Status Column::update(std::uint32_t index, const void* value) {
     ver_[n] = Versions{v, kNone, root, kNone};
     recs_[v].marks |= kSuperseded;
     ver_[v].newer = n;  // an undone branch, if any, is no longer reachable
+    if (indexed()) index_erase(v);
     ver_[root].cur = n;
+    if (indexed()) index_insert(n);
     if (sorted()) replace_in_order(index);
     return suite::kOk;
   }
@@ -629,11 +632,13 @@ Status Column::find(const void* value, std::uint32_t mode, std::uint32_t& out) c
   prepare(value, in, false);
   std::uint32_t best = kNone;
   if (undoable()) {
-    // Versions are not shared: the first item whose current value matches.
-    for (std::uint32_t i = 0; i < ids_.size() && best == kNone; ++i) {
-      const Record& r = current(ids_[i]);
-      if (type_ == kText ? text_matches(r, in, mode) : same_value(r, in)) best = i;
-    }
+    // Versions are not shared: the first item whose current value matches. The
+    // index holds exactly the current versions.
+    index_probe(type_ == kText ? in.ucrc : key_of(in), [&](std::uint32_t id) {
+      const Record& r = recs_[id];
+      const std::uint32_t item = recs_[ver_[id].root].first;
+      if (item < best && (type_ == kText ? text_matches(r, in, mode) : same_value(r, in))) best = item;
+    });
   } else if (type_ == kText) {
     // CRC candidates are confirmed against the text itself.
     index_probe(in.ucrc, [&](std::uint32_t id) {
@@ -836,7 +841,9 @@ Status Column::undo(std::uint32_t index, bool forward) {
   if (sorted()) seq_.reserve(item_count());
   recs_[to].marks &= ~kSuperseded;
   recs_[v].marks |= kSuperseded;
+  if (indexed()) index_erase(v);
   ver_[root].cur = to;
+  if (indexed()) index_insert(to);
   if (sorted()) replace_in_order(index);
   return suite::kOk;
 }
@@ -862,6 +869,12 @@ Status Column::flush() {
     std::size_t bytes = 0;
     for (std::uint32_t i = 0; i < n; ++i) bytes += current(ids_[i]).length + 1;
     texts.reserve(bytes);
+  }
+  Vec<std::uint32_t> slots;
+  if (indexed()) {
+    std::size_t cap = 16;
+    while (cap < std::size_t{n} * 2 + 2) cap *= 2;
+    slots.assign(cap, kNone);
   }
   // Nothing can fail from here on.
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -891,6 +904,11 @@ Status Column::flush() {
   fixed_store_.swap(store);
   texts_.swap(texts);
   text_waste_ = 0;
+  if (indexed()) {
+    slots_.swap(slots);
+    slot_count_ = 0;
+    for (std::uint32_t i = 0; i < n; ++i) index_insert(i);  // every record is current now
+  }
   if (type_ == kFixed) {
     max_len_ = fixed_;
     max_rec_ = 0;
@@ -923,14 +941,17 @@ const char* Column::check() const {
     if (type_ == kText && r.length &&
         (std::size_t{r.v.off} + r.length >= texts_.size() || std::strlen(text_of(r)) != r.length))
       return "text length";
-    if (r.refs && has_search()) {
+    const bool in_index = undoable() ? ver_[id].root < recs_.size() && ver_[ver_[id].root].cur == id &&
+                                           recs_[ver_[id].root].first != kNone
+                                     : r.refs != 0;
+    if (in_index && indexed()) {
       ++live;
       bool found = false;
       index_probe(key_of(r), [&](std::uint32_t x) { found |= x == id; });
       if (!found) return "live record missing from the value index";
     }
   }
-  if (has_search() && live != slot_count_) return "value index holds dead records";
+  if (indexed() && live != slot_count_) return "value index holds records it should not";
   if (type_ == kFixed && fixed_store_.size() != recs_.size() * std::size_t{fixed_}) return "fixed store size";
   if (type_ != kFixed && max_len_ && max_rec_ >= recs_.size()) return "maximum-length record";
   if (sorted()) {

@@ -125,7 +125,10 @@ class Column {
  Column() = default;  // through define() only
 
  private:
-  bool has_search() const { return type_ != kBinary && type_ != kFixed && !(options_ & kUndo); }
+  // The value index holds the live records (shared values) or, under kUndo, the
+  // current version of every item; binary and fixed values are never searched.
+  bool indexed() const { return type_ != kBinary && type_ != kFixed; }
+  bool has_search() const { return indexed() && !(options_ & kUndo); }
   bool sorted() const { return options_ & kSorted; }
   bool undoable() const { return options_ & kUndo; }
   std::uint32_t value_size() const;
