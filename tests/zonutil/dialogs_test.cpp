@@ -201,7 +201,7 @@ TEST(ZonDlgBoxParam, ResultOfTheDialogUnchanged) {
     EXPECT_TRUE(dog.acted());
   }
   // A missing template: whatever the platform answers, unchanged.
-  const INT_PTR platform = DialogBoxParamA(self, MAKEINTRESOURCEA(IDD_MISSING), nullptr, probe_proc, 0);
-  EXPECT_EQ(ZonDlgBoxParam(self, nullptr, probe_proc, IDD_MISSING, 0), platform);
+  const INT_PTR platform = DialogBoxParamA(self, MAKEINTRESOURCEA(ID_MISSING), nullptr, probe_proc, 0);
+  EXPECT_EQ(ZonDlgBoxParam(self, nullptr, probe_proc, ID_MISSING, 0), platform);
 }
 }  // namespace

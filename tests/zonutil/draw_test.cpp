@@ -204,7 +204,7 @@ TEST(ZonAddBitmap, MagentaIsTheMask) {
   for (int y = 0; y < 16; y += 5)
     for (int x = 0; x < 16; ++x) EXPECT_EQ(canvas.dib.at(x, y) & 0xFFFFFF, x < 8 ? kRed : kBlue) << x << "," << y;
 
-  EXPECT_FALSE(ZonAddBitmap(list, self, IDD_MISSING, &index));
+  EXPECT_FALSE(ZonAddBitmap(list, self, ID_MISSING, &index));
   EXPECT_EQ(ImageList_GetImageCount(list), 2);
   SetLastError(0);
   EXPECT_FALSE(ZonAddBitmap(nullptr, self, IDB_HALF_RED, &index));

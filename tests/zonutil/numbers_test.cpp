@@ -57,7 +57,7 @@ private:
     else RegDeleteValueA(h, s.name);
     RegCloseKey(h);
   }
-  Saved saved_[2] = {{"sThousand"}, {"sDecimal"}};
+  Saved saved_[2] = {{"sThousand", false, 0, {}}, {"sDecimal", false, 0, {}}};
 };
 
 std::string commas(DWORD v) {

@@ -2,4 +2,4 @@
 #pragma once
 #define IDB_HALF_RED 101
 #define IDD_PROBE 201
-#define IDD_MISSING 299
+#define ID_MISSING 299  // no resource has this number
