@@ -26,6 +26,7 @@ struct Table {
   std::vector<bool> numeric;  // JSON: the column's cells are written unquoted
   std::vector<std::vector<std::string>> rows;
   DWORD error = 0;  // last error of the walk's final call: 0 at a clean end
+  bool cut = false; // stopped at the row limit (the walk was ended)
 };
 inline void set_columns(Table& t, const Row& proto) {
   for (const Field& f : proto) {
@@ -60,19 +61,29 @@ inline Field bytes(const char* name, const BYTE* p, int n) {
   return {name, s, false};
 }
 
-// Runs one walk: `get(record)` until it answers 0, each record turned into a row.
+// Runs one walk: `get(record)` until it answers 0, each record turned into a row;
+// at `max_rows` rows (0: no limit) the walk is ended with `end`.
 template <class Rec, class Get, class ToRow>
-Table walk(const char* name, Get get, ToRow to_row) {
+Table walk(const char* name, Get get, ToRow to_row, BOOL(WINAPI* end)(KorContext*), KorContext* ctx,
+           std::size_t max_rows) {
   Table t;
   t.name = name;
   Rec rec{};
   set_columns(t, to_row(rec));  // the column names come from a blank record
-  while (get(&rec)) add_row(t, to_row(rec));
+  for (;;) {
+    if (max_rows && t.rows.size() >= max_rows) {
+      t.cut = true;
+      end(ctx);
+      return t;
+    }
+    if (!get(&rec)) break;
+    add_row(t, to_row(rec));
+  }
   t.error = GetLastError();
   return t;
 }
 
-inline std::vector<Table> ne_lx_tables(KorContext* ctx) {
+inline std::vector<Table> ne_lx_tables(KorContext* ctx, std::size_t max_rows = 0) {
   std::vector<Table> out;
   const DWORD format = KorGetFormat(ctx);
   const bool ne = format == KOR_FORMAT_NE, linear = format == KOR_FORMAT_LE || format == KOR_FORMAT_LX;
@@ -84,35 +95,35 @@ inline std::vector<Table> ne_lx_tables(KorContext* ctx) {
                                                      hex("length", s.length), hex("flags", s.flags),
                                                      hex("min_alloc", s.min_alloc), hex("file_offset", s.file_offset, 8),
                                                      num("relocations", s.relocation_count)};
-                                        }));
+                                        }, KorEndSegmentEntries, ctx, max_rows));
   }
-  auto names = [&](const char* name, BOOL(WINAPI * get)(KorContext*, void*)) {
+  auto names = [&](const char* name, BOOL(WINAPI * get)(KorContext*, void*), BOOL(WINAPI * end_names)(KorContext*)) {
     if (ne)
       out.push_back(walk<KorNeName>(name, [&](auto* r) { return get(ctx, r); }, [](const KorNeName& n) {
         return Row{str("name", n.name, 256), num("ordinal", n.ordinal)};
-      }));
+      }, end_names, ctx, max_rows));
     else
       out.push_back(walk<KorLxName>(name, [&](auto* r) { return get(ctx, r); }, [](const KorLxName& n) {
         return Row{str("name", n.name, 128), num("length", n.length), num("ordinal", n.ordinal)};
-      }));
+      }, end_names, ctx, max_rows));
   };
-  names("resident_names", KorGetResidentEntries);
-  names("nonresident_names", KorGetNonResidentEntries);
+  names("resident_names", KorGetResidentEntries, KorEndResidentEntries);
+  names("nonresident_names", KorGetNonResidentEntries, KorEndNonResidentEntries);
   if (ne) {
     out.push_back(walk<KorImportedName>("imported_names", [&](auto* r) { return KorGetImportedNameEntries(ctx, r); },
-                                        [](const KorImportedName& n) { return Row{str("name", n.name, 256)}; }));
+                                        [](const KorImportedName& n) { return Row{str("name", n.name, 256)}; }, KorEndImportedNameEntries, ctx, max_rows));
     out.push_back(walk<KorNeRelocation>("relocations", [&](auto* r) { return KorGetImports(ctx, r, nullptr); },
                                         [](const KorNeRelocation& x) {
                                           return Row{num("segment", x.segment), hex("address_type", x.address_type, 2),
                                                      hex("relocation_type", x.relocation_type, 2),
                                                      hex("offset", x.offset), num("target1", x.target1),
                                                      num("target2", x.target2)};
-                                        }));
+                                        }, KorEndImports, ctx, max_rows));
     out.push_back(walk<KorNamedExport>("named_exports", [&](auto* r) { return KorGetNamedExports(ctx, r); },
                                        [](const KorNamedExport& x) {
                                          return Row{str("name", x.name, 256), num("ordinal", x.ordinal),
                                                     num("resident", x.resident)};
-                                       }));
+                                       }, KorEndNamedExports, ctx, max_rows));
     out.push_back(walk<KorNeExport>("entries", [&](auto* r) { return KorGetExports(ctx, r); },
                                     [](const KorNeExport& e) {
                                       static const char* kKinds[] = {"unused", "movable", "fixed"};
@@ -122,41 +133,41 @@ inline std::vector<Table> ne_lx_tables(KorContext* ctx) {
                                                  hex("flags", e.entry_flags, 2), num("name_source", e.name_source),
                                                  str("name", e.name, 256), bytes("bundle_header", e.bundle_header, 2),
                                                  bytes("raw", e.raw_entry, e.kind == 1 ? 6 : e.kind == 2 ? 3 : 0)};
-                                    }));
+                                    }, KorEndExports, ctx, max_rows));
     out.push_back(walk<KorNeResource>("resources", [&](auto* r) { return KorGetResources(ctx, r); },
                                       [](const KorNeResource& q) {
                                         return Row{hex("type_id", q.type_id), str("type_name", q.type_name, 256),
                                                    hex("id", q.id), str("name", q.resource_name, 256),
                                                    num("offset", q.offset), num("length", q.length),
                                                    hex("flags", q.flags), num("align_shift", q.align_shift)};
-                                      }));
+                                      }, KorEndResources, ctx, max_rows));
     out.push_back(walk<KorNeResourceName>("resource_names", [&](auto* r) { return KorGetResourceNames(ctx, r); },
                                           [](const KorNeResourceName& q) {
                                             return Row{num("offset", q.offset), str("name", q.name, 256)};
-                                          }));
+                                          }, KorEndResourceNames, ctx, max_rows));
   } else {
     out.push_back(walk<KorObjectEntry>("objects", [&](auto* r) { return KorGetObjectTableEntries(ctx, r); },
                                        [](const KorObjectEntry& o) {
                                          return Row{hex("virtual_size", o.virtual_size, 8),
                                                     hex("base_address", o.base_address, 8), hex("flags", o.flags, 8),
                                                     num("page_index", o.page_index), num("page_count", o.page_count)};
-                                       }));
+                                       }, KorEndObjectTableEntries, ctx, max_rows));
     if (format == KOR_FORMAT_LX)
       out.push_back(walk<KorObjectPageEntry>("object_pages",
                                              [&](auto* r) { return KorGetObjectPageTableEntries(ctx, r); },
                                              [](const KorObjectPageEntry& p) {
                                                return Row{num("data_offset", p.data_offset),
                                                           num("data_size", p.data_size), hex("flags", p.flags)};
-                                             }));
+                                             }, KorEndObjectPageTableEntries, ctx, max_rows));
     struct Proc { char name[260]; };
     out.push_back(walk<Proc>("imported_procedures", [&](Proc* r) { return KorGetImportedProcedures(ctx, r->name); },
-                             [](const Proc& p) { return Row{str("name", p.name, 260)}; }));
+                             [](const Proc& p) { return Row{str("name", p.name, 260)}; }, KorEndImportedProcedures, ctx, max_rows));
     out.push_back(walk<KorLxResource>("resources", [&](auto* r) { return KorGetResources(ctx, r); },
                                       [](const KorLxResource& q) {
                                         return Row{num("type_id", q.type_id), num("name_id", q.name_id),
                                                    num("size", q.size), num("object", q.object),
                                                    num("offset", q.offset)};
-                                      }));
+                                      }, KorEndResources, ctx, max_rows));
   }
   return out;
 }

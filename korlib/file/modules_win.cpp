@@ -10,6 +10,7 @@
 #include "korlib/file/shell_win.h"
 #include "korlib/file/cursors_win.h"
 #include "korlib/file/ne_shell_win.h"
+#include "korlib/system/probe16.h"
 #include "pelfile.h"
 #include "zonutil.h"
 
@@ -43,6 +44,7 @@ private:
 };
 
 bool search_ne(const KorModuleFile& rec, char (&found)[MAX_PATH]) {
+  if (rec.running_modules) return find_running_module16(rec.module_name, found);
   // The loader finds the 16-bit kernel under its file's name.
   const char* name = lstrcmpiA(rec.module_name, "KERNEL") == 0 ? "KRNL386" : rec.module_name;
   std::string list;

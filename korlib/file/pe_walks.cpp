@@ -109,6 +109,7 @@ Status PeModuleWalk::next_import(const PeImage& pe, PeImportRecord& rec, char (&
 
 Status PeExportWalk::start(const PeImage& pe) {
   const std::uint32_t rva = pe.dir_rva(0);
+  dir_rva_ = rva;
   dir_size_ = pe.dir_size(0);
   sec_ = pe.section_holding(rva);
   if (sec_ == kNoSection) return kEndOfList;
@@ -154,10 +155,12 @@ Status PeExportWalk::next(const PeImage& pe, PeExportRecord& rec) {
   const std::uint32_t i = pos_;
   if (auto st = f.u32(add_pos(addresses_, 4 * i), rec.address)) return st;
   rec.ordinal = static_cast<std::uint16_t>(i + base_);
-  const std::uint32_t at = pe.file_pos(rec.address, sec_);
-  if (at >= dir_pos_ && at - dir_pos_ < dir_size_) {
+  // Forwarded when the address lies inside the export directory. Compared as
+  // addresses: a data export in uninitialised data has no file position, and its
+  // address taken as one could land on the directory's bytes by chance.
+  if (rec.address - dir_rva_ < dir_size_) {
     rec.flags |= kExportForwarded;
-    if (auto st = copy_text_at(f, at, rec.forwarder, sizeof rec.forwarder)) return st;
+    if (auto st = copy_text_at(f, pe.file_pos(rec.address, sec_), rec.forwarder, sizeof rec.forwarder)) return st;
   }
   std::uint32_t entry = i < first_name_.size() ? first_name_[i] : kNoName;
   if (entry == kNoName && ordinals_cut_) return kReadFault;  // the scan would run off the file

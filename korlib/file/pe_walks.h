@@ -88,7 +88,7 @@ private:
   [[nodiscard]] Status start(const PeImage& pe);
   bool started_ = false;
   int sec_ = kNoSection;
-  std::uint32_t dir_pos_ = 0, dir_size_ = 0, count_ = 0, base_ = 0, name_count_ = 0;
+  std::uint32_t dir_rva_ = 0, dir_pos_ = 0, dir_size_ = 0, count_ = 0, base_ = 0, name_count_ = 0;
   std::uint32_t addresses_ = 0, names_ = 0, ordinals_ = 0;
   std::uint32_t pos_ = 0;
   bool ordinals_cut_ = false;            // the name-ordinal table runs off the file

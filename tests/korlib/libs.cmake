@@ -7,3 +7,4 @@ add_custom_command(OUTPUT ${kor_tlb}
 add_custom_target(korlib_test_tlb DEPENDS ${kor_tlb})
 add_dependencies(korlib_test korlib_test_tlb)
 target_link_libraries(korlib_test PRIVATE oleaut32 ole32)
+add_dependencies(korlib_test kordump)  # the explorer is run by the tests

@@ -1,0 +1,160 @@
+// The portable decoders and walks over crafted images and the sample files, under
+// the sanitizers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fixtures/pe_builder.h"
+#include "korlib/file/detect.h"
+#include "korlib/file/module_walks.h"
+#include "korlib/file/pe_walks.h"
+#include "korlib/file/table_size.h"
+
+using fixtures::Bytes;
+using fixtures::PeBuilder;
+using namespace kor;
+
+namespace {
+ByteView view(const Bytes& b) { return ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size())); }
+
+Bytes read_file(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+struct Counts {
+  Status sections = 0, modules = 0, exports = 0;
+  std::uint32_t n_sections = 0, n_modules = 0, n_imports = 0, n_exports = 0;
+};
+
+// Runs every PE walk to its end; each must end within the file's size in records.
+Counts walk_pe(const PeImage& pe) {
+  Counts c;
+  const std::uint32_t bound = pe.file().size() + 20;
+  PeSectionWalk sw;
+  std::uint8_t h[40];
+  while ((c.sections = sw.next(pe, h)) == kOk && c.n_sections <= bound) ++c.n_sections;
+  for (std::uint32_t i = 0; i < kDataDirectoryCount; ++i) {
+    DataDirectoryRecord d{};
+    EXPECT_EQ(data_directory(pe, i, d), kOk);
+  }
+  PeModuleWalk mw;
+  char name[260];
+  while ((c.modules = mw.next(pe, name)) == kOk && c.n_modules <= bound) {
+    // One sample chains 52431 descriptors whose lookup tables each run to the end
+    // of the file; the procedures of the first 20 modules are walked.
+    if (++c.n_modules > 20) continue;
+    PeImportRecord r;
+    std::uint32_t n = 0;
+    while (mw.next_import(pe, r, name) == kOk && n <= bound) ++n;
+    EXPECT_LE(n, bound);
+    c.n_imports += n;
+  }
+  PeExportWalk ew;
+  PeExportRecord e;
+  while ((c.exports = ew.next(pe, e)) == kOk && c.n_exports <= bound) ++c.n_exports;
+  EXPECT_LE(c.n_sections, bound);
+  EXPECT_LE(c.n_modules, bound);
+  EXPECT_LE(c.n_exports, bound);
+  return c;
+}
+
+TEST(KorCore, SamplesWalkToTheirEnd) {
+  const std::filesystem::path root = SAMPLES_DIR;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    SCOPED_TRACE(entry.path().string());
+    const Bytes b = read_file(entry.path());
+    KorContext ctx;
+    ++files;
+    const auto t0 = std::chrono::steady_clock::now();
+    const Status st = detect(view(b), ctx, [] { return false; });
+    if (st != kOk) {
+      EXPECT_TRUE(st == kNotExecutable || st == kReadFault) << st;
+      continue;
+    }
+    if (ctx.format == kFormatPe) {
+      PeImage pe;
+      ASSERT_EQ(pe.open(view(b)), kOk);
+      const Counts c = walk_pe(pe);
+      for (Status s : {c.sections, c.modules, c.exports}) EXPECT_TRUE(s == kEndOfList || s == kReadFault) << s;
+    }
+    if (ctx.format == kFormatNe) {
+      NeModuleWalk w;
+      char name[260];
+      std::uint16_t ref;
+      int n = 0;
+      Status s;
+      while ((s = w.next(view(b), ctx.ne->data(), ctx.new_header_offset(), name, ref)) == kOk) ++n;
+      EXPECT_EQ(s, kEndOfList);
+      EXPECT_GT(n, 0);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 5000.0);
+  }
+  EXPECT_GE(files, 30);
+}
+}  // namespace
+
+namespace {
+// The per-walk ordinal-to-name table gives what the scan of the name-ordinal table
+// gives, also with repeated, out-of-range and cut-off ordinals.
+TEST(KorCore, ExportNameTableMatchesTheLinearScan) {
+  std::vector<fixtures::PeExportFunction> functions(40);
+  for (std::uint32_t i = 0; i < functions.size(); ++i) functions[i].address = i % 5 ? 0x1000 + i : 0;
+  std::vector<fixtures::PeExportName> names;
+  for (std::uint16_t j = 0; j < 60; ++j) names.push_back({"N" + std::to_string(j), static_cast<std::uint16_t>((j * 7) % 53)});
+  PeBuilder b;
+  b.dll = true;
+  b.exports("t.dll", 1, functions, names);
+  const Bytes full = b.build();
+  // Whole, and cut inside the name-ordinal table after 30 of its 60 entries.
+  std::uint32_t ot = 0, nt = 0;
+  {
+    PeImage pe;
+    ASSERT_EQ(pe.open(view(full)), kOk);
+    const std::uint32_t d = pe.file_pos(pe.dir_rva(0), pe.section_holding(pe.dir_rva(0)));
+    std::uint32_t rva = 0;
+    ASSERT_EQ(view(full).u32(d + 36, rva), kOk);
+    ot = pe.file_pos(rva, kNoSection);
+    ASSERT_EQ(view(full).u32(d + 32, rva), kOk);
+    nt = pe.file_pos(rva, kNoSection);
+  }
+  for (std::size_t keep : {full.size(), static_cast<std::size_t>(ot + 2 * 30 + 1)}) {
+    SCOPED_TRACE(keep);
+    const Bytes img = full.substr(0, keep);
+    PeImage pe;
+    ASSERT_EQ(pe.open(view(img)), kOk);
+    PeExportWalk w;
+    PeExportRecord rec;
+    bool faulted = false;
+    for (std::uint32_t i = 0; i < functions.size() && !faulted; ++i) {
+      SCOPED_TRACE(i);
+      const Status st = w.next(pe, rec);
+      std::uint32_t entry = 0;
+      Status expect = first_name_linear(view(img), ot, static_cast<std::uint32_t>(names.size()), i, entry);
+      char text[256];
+      std::uint32_t name_rva = 0;
+      if (expect == kOk && entry != kNoName) expect = view(img).u32(nt + 4 * entry, name_rva);
+      if (expect == kOk && entry != kNoName) expect = copy_text_at(view(img), pe.file_pos(name_rva, kNoSection), text, 256);
+      ASSERT_EQ(st, expect);
+      faulted = st != kOk;
+      if (faulted) break;
+      if (entry == kNoName) {
+        EXPECT_EQ(rec.kind, functions[i].address ? kExportByOrdinal : kExportUnused);
+      } else {
+        EXPECT_EQ(rec.kind, kExportNamed);
+        EXPECT_EQ(std::string(rec.name), names[entry].name);
+      }
+    }
+    EXPECT_EQ(faulted, keep != full.size());
+  }
+}
+}  // namespace
