@@ -191,10 +191,10 @@ inline Table queries(KorContext* ctx) {
     }
   }
   row.push_back(num("runtime", KorGetVBType(ctx)));
-  row.push_back(num("version_info_size", KorHasVersionInfo(ctx)));
+  row.push_back(num("version_info", KorHasVersionInfo(ctx)));
   row.push_back(num("has_exports", KorHasExports(ctx)));
   row.push_back(num("has_imports", KorHasImports(ctx)));
-  row.push_back(num("has_type_library", KorHasTypeLibrary(ctx, 0)));
+  row.push_back(num("type_library", KorHasTypeLibrary(ctx, 0)));
   row.push_back(num("has_objects", KorHasObjects(ctx)));
   row.push_back(num("can_register", KorCanRegister(ctx, 0, TRUE)));
   row.push_back(num("can_unregister", KorCanRegister(ctx, 0, FALSE)));
