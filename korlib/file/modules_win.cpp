@@ -124,6 +124,8 @@ Status ne_modules(KorContext& ctx, KorModuleFile& rec) {
 }
 
 Status lx_modules(KorContext& ctx, KorModuleFile& rec) {
+  // The slot is shared with the imported-procedures walk: one in progress goes on.
+  if (Status st; lx_procedures_continue(ctx, rec.module_name, st)) return st;
   return walk_step<LxModuleCursor>(
       ctx, kSlotLxImportedModules, [&](LxModuleCursor& c) { return c.image.open_new_header(ctx.path.c_str(), c.nh); },
       [&](LxModuleCursor& c) {

@@ -21,4 +21,7 @@ nx::Image header_image(const KorContext& ctx);
 // NE: one exports step (a walk the caller had running is ended first); LE/LX:
 // more than two names in the resident and non-resident tables together.
 [[nodiscard]] Status nx_has_exports(KorContext& ctx, bool& yes);
+// When the LE/LX imported-modules slot holds an imported-procedures walk, a
+// modules Get goes on with it: true, with the step's status and the next name.
+bool lx_procedures_continue(KorContext& ctx, char (&name)[260], Status& st);
 }  // namespace kor

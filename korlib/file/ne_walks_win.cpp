@@ -199,6 +199,17 @@ Status ne_exports_step(KorContext& ctx, void* record) {
       [&](ExportsCursor& c) { return c.walk.next(*rec); });
 }
 
+bool lx_procedures_continue(KorContext& ctx, char (&name)[260], Status& st) {
+  auto* c = dynamic_cast<LxProceduresCursor*>(ctx.cursor<LxModuleCursor>(kSlotLxImportedModules));
+  if (!c) return false;
+  char text[128];
+  std::uint8_t len = 0;
+  st = c->procedures.next(text, len);
+  if (st == kOk) std::memcpy(name, text, len + 1u);
+  else ctx.end_walk(kSlotLxImportedModules);
+  return true;
+}
+
 Status nx_has_exports(KorContext& ctx, bool& yes) {
   if (is_ne(ctx)) {
     ctx.end_walk(kSlotNeExports);  // a fresh walk, not the rest of the caller's

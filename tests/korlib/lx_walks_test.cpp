@@ -120,6 +120,13 @@ TEST(LxWalks, ImportedProceduresShareTheModulesSlot) {
   EXPECT_TRUE(KorEndImportedProcedures(ctx));
   EXPECT_FALSE(KorEndImportedModules(ctx));
   EXPECT_EQ(GetLastError(), KOR_ERROR_NOT_OPEN);
+  // ...and the other way round.
+  ASSERT_TRUE(KorGetImportedProcedures(ctx, name));
+  EXPECT_STREQ(name, "DosOpen");
+  ASSERT_TRUE(KorGetImportedModules(ctx, &m));
+  EXPECT_STREQ(m.module_name, "DosRead");
+  EXPECT_TRUE(KorEndImportedModules(ctx));
+  EXPECT_FALSE(KorEndImportedProcedures(ctx));
 
   // Without imported modules the walk ends at once.
   fx::LxLayout none = sample_layout(true);
