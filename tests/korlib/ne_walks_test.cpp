@@ -321,3 +321,36 @@ TEST(NeWalks, CloseEndsWalksInProgress) {
   EXPECT_TRUE(KorClose(ctx));
 }
 }  // namespace
+
+namespace {
+// Walks that ended (by their end, their End call or a failure) and the queries
+// leave nothing open: the file can go, and a walk started then fails to open it.
+TEST(NeWalks, EndedWalksReleaseTheFile) {
+  fx::NeLayout layout = sample_layout();
+  layout.resources = fx::ne_resource_table(4, {{0, "T", {{0, "R"}}}});
+  TempFile f(text(fx::build_ne(layout).bytes));
+  std::string path = f.path();
+  KorContext* ctx = KorOpen(path.data());
+  ASSERT_TRUE(ctx);
+  std::uint8_t rec[600];
+  while (KorGetExports(ctx, rec)) {
+  }
+  while (KorGetImports(ctx, rec, nullptr)) {
+  }
+  while (KorGetResources(ctx, rec)) {
+  }
+  ASSERT_TRUE(KorGetSegmentEntries(ctx, reinterpret_cast<KorSegmentEntry*>(rec)));
+  EXPECT_TRUE(KorEndSegmentEntries(ctx));
+  ASSERT_TRUE(KorGetNamedExports(ctx, reinterpret_cast<KorNamedExport*>(rec)));
+  EXPECT_TRUE(KorEndNamedExports(ctx));
+  char name[260];
+  EXPECT_TRUE(KorGetModuleName(ctx, name));
+  EXPECT_TRUE(KorGetImportedEntryName(ctx, 1, name));
+  EXPECT_TRUE(KorHasExports(ctx));
+  EXPECT_TRUE(DeleteFileA(f.path().c_str())) << GetLastError();
+  SetLastError(0xDEADBEEF);
+  EXPECT_FALSE(KorGetResidentEntries(ctx, rec));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+  EXPECT_TRUE(KorClose(ctx));
+}
+}  // namespace
