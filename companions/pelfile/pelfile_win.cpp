@@ -155,12 +155,12 @@ extern "C" BOOL PELAPI PelFindNextFile(PelFolderWalk* rec) {
     bool have = false;
     if (rec->handle == 0) {
       if (!rec->folder[0]) return suite::kInvalidParameter;
-      std::string spec = rec->folder;
-      if (spec.back() != '\\' && spec.back() != '/') spec += '\\';
-      spec += rec->pattern[0] ? rec->pattern : "*.*";
-      if (spec.size() >= kPath) return suite::kFilenameTooLong;
+      std::string search_path = rec->folder;
+      if (search_path.back() != '\\' && search_path.back() != '/') search_path += '\\';
+      search_path += rec->pattern[0] ? rec->pattern : "*.*";
+      if (search_path.size() >= kPath) return suite::kFilenameTooLong;
       auto walk = std::make_unique<Walk>();
-      walk->find = FindFirstFileA(spec.c_str(), &fd);
+      walk->find = FindFirstFileA(search_path.c_str(), &fd);
       if (walk->find == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
         // An empty folder or no match is an empty list, not a failure.

@@ -422,15 +422,52 @@ def ico(shapes, images):
     return out + b''.join(blobs)
 
 
+# The cursor is small and monochrome, so it is drawn pixel by pixel: '#' black,
+# 'o' white, ' ' transparent. An arrow with a magnifier: the explore pointer.
+CURSOR_ART = [
+    "#",
+    "##",
+    "#o#",
+    "#oo#",
+    "#ooo#",
+    "#oooo#",
+    "#ooooo#",
+    "#oooooo#",
+    "#ooooooo#",
+    "#oooooooo#",
+    "#ooooo#####",
+    "#oo#oo#",
+    "#o# #oo#",
+    "##  #oo#",
+    "#    #oo#",
+    "     #oo#",
+    "      #oo#     #####",
+    "      ###    ##ooooo##",
+    "            #ooooooooo#",
+    "            #ooooooooo#",
+    "           #ooooooooooo#",
+    "           #ooooooooooo#",
+    "           #ooooooooooo#",
+    "            #ooooooooo#",
+    "            #ooooooooo###",
+    "             ##ooooo#####",
+    "               #####  ###",
+    "                       ###",
+    "                        ###",
+    "                         ##",
+]
+CURSOR_HOTSPOT = (0, 0)
+
+
 def cursor():
-    """32x32 monochrome explore pointer: an arrow with a small magnifier; hot spot at its tip."""
-    arrow_pts = [(0, 0), (0, 11), (2.6, 8.6), (4.6, 13), (6.2, 12.2), (4.3, 8), (7.6, 8)]
-    shapes = [Poly(arrow_pts, WHITE)] + small(magnifier(WHITE), 7.5, 7.5)
-    rows = render(shapes, 32)
-    mono = [(0, 0, 0), (255, 255, 255)]
-    blob = dib(rows, 1, mono)
+    """32x32 monochrome cursor from CURSOR_ART; hot spot at the arrow's tip."""
+    colours = {'#': BLACK, 'o': WHITE}
+    rows = [[colours.get(line[x]) if x < len(line) else None for x in range(32)]
+            for line in CURSOR_ART + [''] * (32 - len(CURSOR_ART))]
+    blob = dib(rows, 1, [BLACK, WHITE])
     out = struct.pack('<HHH', 0, 2, 1)
-    out += struct.pack('<BBBBHHII', 32, 32, 2, 0, 0, 0, len(blob), 6 + 16)
+    out += struct.pack('<BBBBHHII', 32, 32, 2, 0, CURSOR_HOTSPOT[0], CURSOR_HOTSPOT[1],
+                       len(blob), 6 + 16)
     return out + blob
 
 

@@ -9,6 +9,7 @@
 #include "korlib/file/pe_walks.h"
 #include "korlib/file/shell_win.h"
 #include "korlib/file/cursors_win.h"
+#include "korlib/file/ne_shell_win.h"
 #include "korlib/system/probe16.h"
 #include "pelfile.h"
 #include "zonutil.h"
@@ -123,6 +124,8 @@ Status ne_modules(KorContext& ctx, KorModuleFile& rec) {
 }
 
 Status lx_modules(KorContext& ctx, KorModuleFile& rec) {
+  // The slot is shared with the imported-procedures walk: one in progress goes on.
+  if (Status st; lx_procedures_continue(ctx, rec.module_name, st)) return st;
   return walk_step<LxModuleCursor>(
       ctx, kSlotLxImportedModules, [&](LxModuleCursor& c) { return c.image.open_new_header(ctx.path.c_str(), c.nh); },
       [&](LxModuleCursor& c) {
@@ -201,6 +204,7 @@ extern "C" BOOL WINAPI KorGetImports(KorContext* ctx, void* record, char* name) 
     if (auto st = has_imports(*ctx, yes)) return st;
     if (!yes) return kEndOfList;
     if (!record) return suite::kInvalidParameter;
+    if (ctx->format == kFormatNe) return ne_imports_step(*ctx, record);  // relocations
     if (ctx->format != kFormatPe) return kNotApplicable;
     if (!name) return suite::kInvalidParameter;
     auto* c = ctx->cursor<PeModuleCursor>(kSlotPeImportedModules);
@@ -218,6 +222,7 @@ extern "C" BOOL WINAPI KorEndImports(KorContext* ctx) {
   return suite::publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
     if (ctx->format == kFormatPe) return kOk;  // the procedures live inside the modules walk
+    if (ctx->format == kFormatNe) return end_step(*ctx, kSlotNeImports);
     return kNotApplicable;
   });
 }

@@ -5,6 +5,7 @@
 #include "korlib.h"
 #include "korlib/file/pe_walks.h"
 #include "korlib/file/shell_win.h"
+#include "korlib/file/ne_shell_win.h"
 
 namespace kor {
 namespace {
@@ -84,6 +85,7 @@ extern "C" BOOL WINAPI KorGetExports(KorContext* ctx, void* record) {
   return step([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
     if (!record) return suite::kInvalidParameter;
+    if (ctx->format == kFormatNe) return ne_exports_step(*ctx, record);  // entry table with names
     if (ctx->format != kFormatPe) return kNotApplicable;
     PeExportRecord rec;
     const Status st = pe_exports_step(*ctx, rec);
@@ -95,6 +97,7 @@ extern "C" BOOL WINAPI KorGetExports(KorContext* ctx, void* record) {
 extern "C" BOOL WINAPI KorEndExports(KorContext* ctx) {
   return suite::publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
+    if (ctx->format == kFormatNe) return end_step(*ctx, kSlotNeExports);
     if (ctx->format != kFormatPe) return kNotApplicable;
     return end_step(*ctx, kSlotPeExports);
   });
@@ -116,7 +119,7 @@ extern "C" BOOL WINAPI KorHasExports(KorContext* ctx) {
         if (st != kOk && st != kEndOfList) return st;  // not an answer: nothing cached
         yes = st == kOk;
       } else if (ctx->format == kFormatNe || ctx->format == kFormatLe || ctx->format == kFormatLx) {
-        return kNotApplicable;  // answered by the NE exports and the names walks
+        if (auto st = nx_has_exports(*ctx, yes)) return st;  // not an answer: nothing cached
       }
       ctx->has_exports = yes;
       ctx->exports_known = true;

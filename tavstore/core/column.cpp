@@ -65,7 +65,7 @@ Status Column::define(std::uint32_t type, std::uint32_t options, std::uint32_t g
     if (type == kFixed) c->fixed_store_.reserve(std::size_t{growth} * c->fixed_);
     if (options & kUndo) c->ver_.reserve(growth);
     if (options & kSorted) c->seq_.reserve(growth);
-    if (c->has_search()) c->index_reserve(1);
+    if (c->indexed()) c->index_reserve(1);
   } catch (...) {
     destroy(c);
     throw;
@@ -74,10 +74,7 @@ Status Column::define(std::uint32_t type, std::uint32_t options, std::uint32_t g
   return suite::kOk;
 }
 
-Column::~Column() {
-  for (Record& r : recs_) release_value(r);
-  heap_free(name_);
-}
+Column::~Column() { heap_free(name_); }
 
 Status Column::set_name(const char* text) {
   const std::size_t len = text ? std::strlen(text) : 0;
@@ -110,11 +107,12 @@ void Column::prepare(const void* value, Incoming& in, bool copy) const {
         in.marks = kEmpty;
         return;
       }
-      in.crc = text_crc(t, in.length, kCaseExact);
       in.ucrc = text_crc(t, in.length, kCaseUpper);
-      if (copy) {
-        in.text = static_cast<char*>(heap_alloc(len + 1));
-        std::memcpy(in.text, t, len + 1);
+      if (copy && owns(t, len)) {
+        // The caller handed back one of our own texts: storing may move it.
+        in.own = heap_alloc(len + 1);
+        std::memcpy(in.own, t, len + 1);
+        in.src = static_cast<const char*>(in.own);
       }
       return;
     }
@@ -124,6 +122,11 @@ void Column::prepare(const void* value, Incoming& in, bool copy) const {
     case kFixed:
       in.length = fixed_;
       in.bytes = p;
+      if (copy && owns(p, fixed_)) {
+        in.own = heap_alloc(fixed_);
+        std::memcpy(in.own, p, fixed_);
+        in.bytes = static_cast<const unsigned char*>(in.own);
+      }
       return;
     case kTime:
       if (load<std::uint32_t>(p) == kNullTime) {
@@ -138,23 +141,56 @@ void Column::prepare(const void* value, Incoming& in, bool copy) const {
   }
 }
 
+bool Column::owns(const void* p, std::size_t n) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const auto in = [&](const void* base, std::size_t size) {
+    const auto b = reinterpret_cast<std::uintptr_t>(base);
+    return base && at + n > b && at < b + size;
+  };
+  return in(texts_.data(), texts_.capacity()) || in(fixed_store_.data(), fixed_store_.capacity()) ||
+         in(recs_.data(), recs_.capacity() * sizeof(Record));
+}
+
 void Column::release_value(Record& r) noexcept {
-  if (type_ == kText && r.length) heap_free(r.v.text);
+  if (type_ == kText && r.length) text_waste_ += std::size_t{r.length} + 1;
   std::memset(r.v.b, 0, sizeof r.v.b);
+}
+
+void Column::reserve_text(std::uint32_t len) {
+  if (type_ != kText || !len) return;
+  const std::size_t need = texts_.size() + len + 1;
+  if (need <= texts_.capacity()) return;
+  if (text_waste_ < texts_.size() / 2) {
+    reserve_blocks(texts_, need, 4096);
+    return;
+  }
+  // Mostly replaced texts: copy the live ones into a fresh store instead of growing.
+  const std::size_t live = texts_.size() - text_waste_ + len + 1;
+  Vec<char> fresh;
+  fresh.reserve(live + live / 2);
+  for (Record& r : recs_)
+    if (r.length) {
+      const std::size_t off = fresh.size();
+      fresh.insert(fresh.end(), text_of(r), text_of(r) + r.length + 1);
+      r.v.off = static_cast<std::uint32_t>(off);
+    }
+  texts_.swap(fresh);
+  text_waste_ = 0;
 }
 
 void Column::store_into(std::uint32_t id, Incoming& in) noexcept {
   Record& r = recs_[id];
   release_value(r);
-  r.crc = in.crc;
   r.ucrc = in.ucrc;
   r.length = in.length;
   r.refs = 1;
   r.marks = (r.marks & (kSuperseded | kSlot)) | in.marks;
   if (type_ == kText) {
-    if (in.length) r.v.text = in.text;
-    else heap_free(in.text);
-    in.text = nullptr;
+    if (in.length) {
+      r.v.off = static_cast<std::uint32_t>(texts_.size());
+      texts_.insert(texts_.end(), in.src, in.src + in.length);  // room reserved
+      texts_.push_back(0);
+    }
   } else if (type_ == kFixed) {
     // The slot of a record is its item ID; flushing renumbers both together.
     unsigned char* slot = fixed_store_.data() + std::size_t{id} * fixed_;
@@ -185,16 +221,16 @@ void Column::note_length(std::uint32_t id) noexcept {
 
 void Column::reserve_records(std::size_t more) {
   const std::size_t need = recs_.size() + more;
-  if (need > 0xFFFFFFFFu) throw std::bad_alloc();
+  if (need > kMaxItems) throw std::bad_alloc();
   reserve_blocks(recs_, need, growth_);
   if (type_ == kFixed) reserve_blocks(fixed_store_, need * fixed_, std::size_t{growth_} * fixed_);
   if (undoable()) reserve_blocks(ver_, need, growth_);
-  if (has_search()) index_reserve(more);
+  if (indexed()) index_reserve(more);
 }
 
 void Column::reserve_item() {
   const std::size_t need = ids_.size() + 1;
-  if (need > 0xFFFFFFFEu) throw std::bad_alloc();
+  if (need > kMaxItems) throw std::bad_alloc();
   reserve_blocks(ids_, need, growth_);
   if (sorted()) seq_.reserve(static_cast<std::uint32_t>(need));
 }
@@ -204,8 +240,8 @@ bool Column::same_value(const Record& r, const Incoming& in) const {
   if (in.marks & kNull) return true;  // a null record holds no bytes
   switch (type_) {
     case kText:
-      return r.length == in.length && r.crc == in.crc &&
-             (!in.length || std::memcmp(r.v.text, in.src, in.length) == 0);
+      return r.length == in.length && r.ucrc == in.ucrc &&
+             (!in.length || std::memcmp(text_of(r), in.src, in.length) == 0);
     case kShort: return load<std::int16_t>(r.v.b) == load<std::int16_t>(in.b);
     case kWord: return load<std::uint16_t>(r.v.b) == load<std::uint16_t>(in.b);
     case kLong: return load<std::int32_t>(r.v.b) == load<std::int32_t>(in.b);
@@ -221,9 +257,9 @@ bool Column::text_matches(const Record& r, const Incoming& in, std::uint32_t mod
   // Null and empty texts both check as the empty text, as their CRC of 0 says.
   if (r.length != in.length) return false;
   if (!in.length) return true;
-  if (mode == 0) return r.crc == in.crc && std::memcmp(r.v.text, in.src, in.length) == 0;
   if (r.ucrc != in.ucrc) return false;
-  const auto* a = reinterpret_cast<const unsigned char*>(r.v.text);
+  if (mode == 0) return std::memcmp(text_of(r), in.src, in.length) == 0;
+  const auto* a = reinterpret_cast<const unsigned char*>(text_of(r));
   const auto* b = reinterpret_cast<const unsigned char*>(in.src);
   for (std::uint32_t i = 0; i < in.length; ++i)
     if (fold_upper(a[i]) != fold_upper(b[i])) return false;
@@ -262,33 +298,39 @@ std::uint32_t value_key(std::uint32_t type, std::uint32_t marks, std::uint32_t u
 std::uint32_t Column::key_of(const Record& r) const { return value_key(type_, r.marks & kBlank, r.ucrc, r.v.b); }
 std::uint32_t Column::key_of(const Incoming& in) const { return value_key(type_, in.marks & kBlank, in.ucrc, in.b); }
 
+namespace {
+constexpr std::uint32_t kIdBits = 0x0FFFFFFFu;
+std::uint32_t slot_of(std::uint32_t id, std::uint32_t hash) { return id | (hash & 0xF0000000u); }
+}  // namespace
+
 void Column::index_reserve(std::size_t more) {
-  const std::size_t need = (std::size_t{slot_count_} + more) * 2;
-  if (need <= slots_.size()) return;
+  const std::size_t need = std::size_t{slot_count_} + more;
+  if (need * 10 <= slots_.size() * 7) return;  // grow at 70% full
   std::size_t cap = 16;
-  while (cap < need) cap *= 2;
+  while (cap < need * 2) cap *= 2;
   Vec<std::uint32_t> fresh(cap, kNone);
   fresh.swap(slots_);
   slot_count_ = 0;
-  for (std::uint32_t id : fresh)
-    if (id != kNone) index_insert(id);
+  for (std::uint32_t e : fresh)
+    if (e != kNone) index_insert(e & kIdBits);
 }
 
 void Column::index_insert(std::uint32_t id) noexcept {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  std::uint32_t h = mix32(key_of(recs_[id])) & mask;
+  const std::uint32_t hash = mix32(key_of(recs_[id]));
+  std::uint32_t h = hash & mask;
   while (slots_[h] != kNone) h = (h + 1) & mask;
-  slots_[h] = id;
+  slots_[h] = slot_of(id, hash);
   ++slot_count_;
 }
 
 void Column::index_erase(std::uint32_t id) noexcept {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
   std::uint32_t i = mix32(key_of(recs_[id])) & mask;
-  while (slots_[i] != id) i = (i + 1) & mask;
+  while ((slots_[i] & kIdBits) != id) i = (i + 1) & mask;
   // Backward-shift deletion keeps every probe chain unbroken without tombstones.
   for (std::uint32_t j = (i + 1) & mask; slots_[j] != kNone; j = (j + 1) & mask) {
-    const std::uint32_t home = mix32(key_of(recs_[slots_[j]])) & mask;
+    const std::uint32_t home = mix32(key_of(recs_[slots_[j] & kIdBits])) & mask;
     const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
     if (movable) {
       slots_[i] = slots_[j];
@@ -303,8 +345,12 @@ template <class F>
 void Column::index_probe(std::uint32_t key, F&& f) const {
   if (slots_.empty()) return;
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  for (std::uint32_t h = mix32(key) & mask; slots_[h] != kNone; h = (h + 1) & mask) {
-    const std::uint32_t id = slots_[h];
+  const std::uint32_t hash = mix32(key);
+  // The tag in each slot spares a visit to most records of other values.
+  for (std::uint32_t h = hash & mask; slots_[h] != kNone; h = (h + 1) & mask) {
+    const std::uint32_t e = slots_[h];
+    if ((e ^ hash) & 0xF0000000u) continue;
+    const std::uint32_t id = e & kIdBits;
     if (key_of(recs_[id]) == key) f(id);
   }
 }
@@ -337,8 +383,9 @@ void Column::unlink_item(std::uint32_t index) noexcept {
     seq_.close_item(index);
   }
   ids_.erase(ids_.begin() + index);
-  for (Record& r : recs_)
-    if (r.first != kNone && r.first > index) --r.first;
+  if (index < ids_.size())  // the last item leaves nothing to renumber
+    for (Record& r : recs_)
+      if (r.first != kNone && r.first > index) --r.first;
   Record& r = recs_[id];
   --r.refs;
   if (r.first == index) {
@@ -360,7 +407,7 @@ void Column::insert_prepared(std::uint32_t index, Incoming& in) noexcept {
     ++recs_[id].refs;
   } else {
     id = store_new(in);
-    if (has_search()) index_insert(id);
+    if (indexed()) index_insert(id);
   }
   link_item(index, id);
   if (sorted()) place(index);
@@ -371,6 +418,7 @@ Status Column::insert_one(std::uint32_t index, const void* value) {
   prepare(value, in, true);
   reserve_item();
   reserve_records(1);
+  reserve_text(in.length);
   insert_prepared(index, in);
   return suite::kOk;
 }
@@ -378,7 +426,7 @@ Status Column::insert_one(std::uint32_t index, const void* value) {
 Status Column::insert(std::uint32_t index, const void* value) {
   if (is_protected()) return kProtectedError;
   const std::uint32_t target = index == kNone ? item_count() : index;
-  if (target == kNone) return suite::kOutOfMemory;  // the item map is full
+  if (target >= kMaxItems) return suite::kOutOfMemory;  // more items than a column can hold
   // Positions past the end are padded with null items first, one by one: a failure
   // part of the way keeps those already appended, each a complete item.
   while (item_count() < target)
@@ -407,6 +455,7 @@ Status Column::remove(std::uint32_t index) {
   if (is_protected()) return kProtectedError;
   if (index >= item_count()) return suite::kInvalidIndex;
   const std::uint32_t len = current(ids_[index]).length;
+  if (undoable() && indexed()) index_erase(current_id(ids_[index]));
   unlink_item(index);
   // Another item may still hold the removed item's value: it keeps counting.
   if ((type_ == kText || type_ == kBinary) && len == max_len_) recompute_max();
@@ -419,6 +468,7 @@ Status Column::update(std::uint32_t index, const void* value) {
   Incoming in;
   prepare(value, in, true);
   const std::uint32_t id = ids_[index];
+  reserve_text(in.length);
   if (undoable()) {
     reserve_records(1);
     if (sorted()) seq_.reserve(item_count());
@@ -428,7 +478,9 @@ Status Column::update(std::uint32_t index, const void* value) {
     ver_[n] = Versions{v, kNone, root, kNone};
     recs_[v].marks |= kSuperseded;
     ver_[v].newer = n;  // an undone branch, if any, is no longer reachable
+    if (indexed()) index_erase(v);
     ver_[root].cur = n;
+    if (indexed()) index_insert(n);
     if (sorted()) replace_in_order(index);
     return suite::kOk;
   }
@@ -476,7 +528,7 @@ Status Column::prop(std::uint32_t index, Prop p, std::uint32_t& out) const {
   switch (p) {
     case kLength: out = r.length; break;
     case kRefs: out = r.refs; break;
-    case kCrc: out = r.crc; break;
+    case kCrc: out = type_ == kText && r.length ? text_crc(text_of(r), r.length, kCaseExact) : 0; break;
     case kData: out = recs_[id].data; break;
     case kUser: out = recs_[id].user; break;
     case kMarks: out = r.marks; break;
@@ -550,7 +602,7 @@ Status Column::pointer(std::uint32_t by, std::uint32_t n, const void*& out) cons
   id = current_id(id);
   const Record& r = recs_[id];
   if (!r.length) return kNo;
-  if (type_ == kText) out = r.v.text;
+  if (type_ == kText) out = text_of(r);
   else if (type_ == kFixed) out = fixed_store_.data() + std::size_t{id} * fixed_;
   else out = r.v.b;
   return suite::kOk;
@@ -580,11 +632,13 @@ Status Column::find(const void* value, std::uint32_t mode, std::uint32_t& out) c
   prepare(value, in, false);
   std::uint32_t best = kNone;
   if (undoable()) {
-    // Versions are not shared: the first item whose current value matches.
-    for (std::uint32_t i = 0; i < ids_.size() && best == kNone; ++i) {
-      const Record& r = current(ids_[i]);
-      if (type_ == kText ? text_matches(r, in, mode) : same_value(r, in)) best = i;
-    }
+    // Versions are not shared: the first item whose current value matches. The
+    // index holds exactly the current versions.
+    index_probe(type_ == kText ? in.ucrc : key_of(in), [&](std::uint32_t id) {
+      const Record& r = recs_[id];
+      const std::uint32_t item = recs_[ver_[id].root].first;
+      if (item < best && (type_ == kText ? text_matches(r, in, mode) : same_value(r, in))) best = item;
+    });
   } else if (type_ == kText) {
     // CRC candidates are confirmed against the text itself.
     index_probe(in.ucrc, [&](std::uint32_t id) {
@@ -606,8 +660,8 @@ int Column::compare(const Record& p, const Record& n) const {
   switch (type_) {
     case kText: {
       const std::uint32_t m = p.length < n.length ? p.length : n.length;
-      const auto* a = reinterpret_cast<const unsigned char*>(p.v.text);
-      const auto* b = reinterpret_cast<const unsigned char*>(n.v.text);
+      const auto* a = reinterpret_cast<const unsigned char*>(text_of(p));
+      const auto* b = reinterpret_cast<const unsigned char*>(text_of(n));
       if (options_ & kNoCase) {
         for (std::uint32_t i = 0; i < m; ++i) {
           const unsigned char x = fold_lower(a[i]), y = fold_lower(b[i]);
@@ -655,19 +709,119 @@ bool Column::goes_after(std::uint32_t n_item, std::uint32_t p_item) const {
   return n.length >= p.length;  // ties keep placement order; a prefix comes first
 }
 
+// Order keys: the value's leading bits in an order-preserving form, and flags.
+namespace {
+constexpr std::uint32_t kKeyBlank = 0x1, kKeyExact = 0x2, kKeyNaN = 0x4, kKeyFlags = 0xFF;
+SortSeq::Key key_of_bits(std::uint64_t hi) { return SortSeq::Key{hi, kKeyExact}; }
+}  // namespace
+
+SortSeq::Key Column::sort_key(const Record& r) const {
+  if (r.marks & kBlank) return SortSeq::Key{0, kKeyBlank};
+  const unsigned char* b = r.v.b;
+  switch (type_) {
+    case kText: {
+      // Eleven leading bytes, zero-padded: a text without NUL orders the same way.
+      const auto* t = reinterpret_cast<const unsigned char*>(text_of(r));
+      unsigned char c[11] = {};
+      for (std::uint32_t i = 0; i < 11 && i < r.length; ++i) c[i] = (options_ & kNoCase) ? fold_lower(t[i]) : t[i];
+      std::uint64_t hi = 0;
+      for (int i = 0; i < 8; ++i) hi = hi << 8 | c[i];
+      const std::uint32_t lo = std::uint32_t{c[8]} << 24 | std::uint32_t{c[9]} << 16 | std::uint32_t{c[10]} << 8;
+      return SortSeq::Key{hi, lo | (r.length <= 11 ? kKeyExact : 0)};
+    }
+    case kShort: return key_of_bits(std::uint64_t{static_cast<std::uint16_t>(load<std::uint16_t>(b) ^ 0x8000u)} << 48);
+    case kWord: return key_of_bits(std::uint64_t{load<std::uint16_t>(b)} << 48);
+    case kLong: return key_of_bits(std::uint64_t{load<std::uint32_t>(b) ^ 0x80000000u} << 32);
+    case kDword: case kTime: return key_of_bits(std::uint64_t{load<std::uint32_t>(b)} << 32);
+    case kByte: return key_of_bits(std::uint64_t{b[0]} << 56);
+    case kFloat: {
+      const float f = load<float>(b);
+      if (std::isnan(f)) return SortSeq::Key{0, kKeyNaN};
+      std::uint32_t u;
+      const float z = f == 0 ? 0.0f : f;  // -0 equals 0
+      std::memcpy(&u, &z, 4);
+      u = (u & 0x80000000u) ? ~u : u | 0x80000000u;
+      return key_of_bits(std::uint64_t{u} << 32);
+    }
+    case kDouble: {
+      const double d = load<double>(b);
+      if (std::isnan(d)) return SortSeq::Key{0, kKeyNaN};
+      std::uint64_t u;
+      const double z = d == 0 ? 0.0 : d;
+      std::memcpy(&u, &z, 8);
+      return key_of_bits((u >> 63) ? ~u : u | (std::uint64_t{1} << 63));
+    }
+    default: return SortSeq::Key{};
+  }
+}
+
+bool Column::goes_after(std::uint32_t n_item, SortSeq::Key n_key, std::uint32_t p_item,
+                        SortSeq::Key p_key) const {
+  if (type_ == kBinary || type_ == kFixed) return p_item < n_item;
+  const bool bn = n_key.lo & kKeyBlank, bp = p_key.lo & kKeyBlank;
+  if (options_ & kEmptyLast) {
+    if (bn) return true;
+    if (bp) return false;
+  } else {
+    if (bn) return false;
+    if (bp) return true;
+  }
+  if (!((n_key.lo | p_key.lo) & kKeyNaN)) {
+    if (n_key.hi != p_key.hi) return p_key.hi < n_key.hi;
+    const std::uint32_t a = n_key.lo & ~kKeyFlags, b = p_key.lo & ~kKeyFlags;
+    if (a != b) return b < a;
+    if (n_key.lo & p_key.lo & kKeyExact) return true;  // equal values of equal length
+  }
+  return goes_after(n_item, p_item);
+}
+
 void Column::place(std::uint32_t item) noexcept {
   const std::uint32_t k = seq_.size();
+  const SortSeq::Key key = sort_key(current(ids_[item]));
+  if (key.lo & kKeyNaN) nan_placed_ = true;
+  const auto after = [&](const SortSeq::Entry& e) { return goes_after(item, key, e.item, e.key()); };
   std::uint32_t pos = 0;
-  if (k) {
+  if (k && !nan_placed_) {
+    // The sort map is ordered by the same comparison, so "goes after" holds for a
+    // prefix of it: the place the documented binary search finds is the end of
+    // that prefix, found here through the blocks' first entries and then inside
+    // one block, reading far fewer places.
+    std::uint32_t lo = 0, hi = seq_.blocks();  // first block whose head N does not go after
+    while (lo < hi) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      if (after(seq_.head(mid))) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo) {
+      const std::uint32_t rank = lo - 1;
+      std::uint32_t size = 0;
+      const SortSeq::Entry* blk = seq_.block(rank, size);
+      std::uint32_t a = 1, b = size;  // entry 0 is the head: N goes after it
+      while (a < b) {
+        const std::uint32_t mid = a + (b - a) / 2;
+        if (after(blk[mid])) a = mid + 1;
+        else b = mid;
+      }
+      pos = seq_.start(rank) + a;
+    }
+  } else if (k) {
+    // A NaN compares as less on either side, so the order may not be monotone:
+    // run the documented binary search probe for probe.
+    std::uint32_t base = 0, size = 0;
+    const SortSeq::Entry* blk = nullptr;
+    const auto probe = [&](std::uint32_t at) {
+      if (!blk || at < base || at - base >= size) blk = seq_.block_at(at, base, size);
+      return after(blk[at - base]);
+    };
     std::uint32_t lo = 0, hi = k - 1;
     while (lo != hi) {
       const std::uint32_t mid = lo + (hi - lo) / 2;
-      if (goes_after(item, seq_.at(mid))) lo = mid + 1;
+      if (probe(mid)) lo = mid + 1;
       else hi = mid;
     }
-    pos = goes_after(item, seq_.at(lo)) ? lo + 1 : lo;
+    pos = probe(lo) ? lo + 1 : lo;
   }
-  seq_.insert(pos, item);
+  seq_.insert(pos, item, key);
 }
 
 void Column::replace_in_order(std::uint32_t item) noexcept {
@@ -687,7 +841,9 @@ Status Column::undo(std::uint32_t index, bool forward) {
   if (sorted()) seq_.reserve(item_count());
   recs_[to].marks &= ~kSuperseded;
   recs_[v].marks |= kSuperseded;
+  if (indexed()) index_erase(v);
   ver_[root].cur = to;
+  if (indexed()) index_insert(to);
   if (sorted()) replace_in_order(index);
   return suite::kOk;
 }
@@ -705,9 +861,21 @@ Status Column::flush() {
   Vec<Record> recs;
   Vec<Versions> ver;
   Vec<unsigned char> store;
+  Vec<char> texts;
   recs.reserve(recs_.capacity() > n ? recs_.capacity() : n);
   ver.reserve(recs.capacity());
   if (type_ == kFixed) store.reserve(recs.capacity() * std::size_t{fixed_});
+  if (type_ == kText) {
+    std::size_t bytes = 0;
+    for (std::uint32_t i = 0; i < n; ++i) bytes += current(ids_[i]).length + 1;
+    texts.reserve(bytes);
+  }
+  Vec<std::uint32_t> slots;
+  if (indexed()) {
+    std::size_t cap = 16;
+    while (cap < std::size_t{n} * 2 + 2) cap *= 2;
+    slots.assign(cap, kNone);
+  }
   // Nothing can fail from here on.
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t first = ids_[i];
@@ -718,8 +886,10 @@ Status Column::flush() {
     r.user = recs_[first].user;
     r.first = i;
     r.marks &= ~kSuperseded;
-    std::memset(old.v.b, 0, sizeof old.v.b);  // the text now belongs to r
-    old.length = 0;
+    if (type_ == kText && r.length) {
+      r.v.off = static_cast<std::uint32_t>(texts.size());
+      texts.insert(texts.end(), text_of(old), text_of(old) + r.length + 1);
+    }
     recs.push_back(r);
     ver.push_back(Versions{kNone, kNone, i, i});
     if (type_ == kFixed) {
@@ -729,10 +899,16 @@ Status Column::flush() {
     }
     ids_[i] = i;
   }
-  for (Record& r : recs_) release_value(r);
   recs_.swap(recs);
   ver_.swap(ver);
   fixed_store_.swap(store);
+  texts_.swap(texts);
+  text_waste_ = 0;
+  if (indexed()) {
+    slots_.swap(slots);
+    slot_count_ = 0;
+    for (std::uint32_t i = 0; i < n; ++i) index_insert(i);  // every record is current now
+  }
   if (type_ == kFixed) {
     max_len_ = fixed_;
     max_rec_ = 0;
@@ -762,25 +938,36 @@ const char* Column::check() const {
       return "reference count";
     }
     if (r.first != first[id]) return "first item of a record";
-    if (type_ == kText && r.length && (!r.v.text || std::strlen(r.v.text) != r.length)) return "text length";
-    if (r.refs && has_search()) {
+    if (type_ == kText && r.length &&
+        (std::size_t{r.v.off} + r.length >= texts_.size() || std::strlen(text_of(r)) != r.length))
+      return "text length";
+    const bool in_index = undoable() ? ver_[id].root < recs_.size() && ver_[ver_[id].root].cur == id &&
+                                           recs_[ver_[id].root].first != kNone
+                                     : r.refs != 0;
+    if (in_index && indexed()) {
       ++live;
       bool found = false;
       index_probe(key_of(r), [&](std::uint32_t x) { found |= x == id; });
       if (!found) return "live record missing from the value index";
     }
   }
-  if (has_search() && live != slot_count_) return "value index holds dead records";
+  if (indexed() && live != slot_count_) return "value index holds records it should not";
   if (type_ == kFixed && fixed_store_.size() != recs_.size() * std::size_t{fixed_}) return "fixed store size";
   if (type_ != kFixed && max_len_ && max_rec_ >= recs_.size()) return "maximum-length record";
   if (sorted()) {
     if (seq_.size() != n) return "sort map size";
+    if (const char* bad = seq_.check(); *bad) return bad;
     Vec<unsigned char> seen(n, 0);
     for (std::uint32_t s = 0; s < n; ++s) {
       const std::uint32_t item = seq_.at(s);
       if (item >= n || seen[item]) return "sort map is not a permutation";
       seen[item] = 1;
       if (seq_.position_of(item) != s) return "sort position of an item";
+      std::uint32_t e_item;
+      SortSeq::Key e_key;
+      seq_.entry(s, e_item, e_key);
+      const SortSeq::Key want = sort_key(current(ids_[item]));
+      if (type_ != kBinary && type_ != kFixed && (e_key.hi != want.hi || e_key.lo != want.lo)) return "order key";
     }
     bool nan = false;
     if (type_ == kFloat || type_ == kDouble)

@@ -27,19 +27,22 @@ enum Mark : std::uint32_t { kSuperseded = 0x1, kEmpty = 0x2, kNull = 0x4, kSlot 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 struct Record {
-  std::uint32_t crc = 0;     // text: CRC-32 as stored
-  std::uint32_t ucrc = 0;    // text: CRC-32 upper-cased
+  std::uint32_t ucrc = 0;    // text: CRC-32 upper-cased, the key of the value index
   std::uint32_t length = 0;  // bytes; text: characters before the NUL
-  std::uint32_t refs = 0;    // items referring to this record
-  std::uint32_t marks = 0;
+  std::uint32_t refs : 28;   // items referring to this record
+  std::uint32_t marks : 4;
   std::uint32_t data = 0;
   std::uint32_t user = 0;
   std::uint32_t first = kNone;  // lowest item index that refers to the record
   union {
     unsigned char b[8];
-    char* text;  // text with length > 0: heap copy with its NUL
+    std::uint32_t off;  // text with length > 0: offset of its bytes and NUL in the text store
   } v{};
+  Record() : refs(0), marks(0) {}
 };
+// Counts live in 28 bits: a column holds fewer items than that long before a
+// 32-bit process runs out of memory.
+inline constexpr std::uint32_t kMaxItems = (1u << 28) - 2;
 
 // Version links of a column with kUndo, parallel to the records.
 struct Versions {
@@ -50,15 +53,15 @@ struct Versions {
 
 // A value ready to be stored: everything that may fail is done while preparing.
 struct Incoming {
-  std::uint32_t marks = 0, length = 0, crc = 0, ucrc = 0;
+  std::uint32_t marks = 0, length = 0, ucrc = 0;
   unsigned char b[8] = {};
-  const unsigned char* bytes = nullptr;  // fixed-length value in the caller's memory
-  char* text = nullptr;                  // owned heap copy until stored
-  const char* src = nullptr;             // the caller's text
+  const unsigned char* bytes = nullptr;  // fixed-length value
+  const char* src = nullptr;             // text
+  void* own = nullptr;  // private copy when the value lies in the column's own storage
   Incoming() = default;
   Incoming(const Incoming&) = delete;
   Incoming& operator=(const Incoming&) = delete;
-  ~Incoming() { heap_free(text); }
+  ~Incoming() { heap_free(own); }
 };
 
 class Column {
@@ -122,7 +125,10 @@ class Column {
  Column() = default;  // through define() only
 
  private:
-  bool has_search() const { return type_ != kBinary && type_ != kFixed && !(options_ & kUndo); }
+  // The value index holds the live records (shared values) or, under kUndo, the
+  // current version of every item; binary and fixed values are never searched.
+  bool indexed() const { return type_ != kBinary && type_ != kFixed; }
+  bool has_search() const { return indexed() && !(options_ & kUndo); }
   bool sorted() const { return options_ & kSorted; }
   bool undoable() const { return options_ & kUndo; }
   std::uint32_t value_size() const;
@@ -135,6 +141,10 @@ class Column {
   std::uint32_t store_new(Incoming& in) noexcept;  // appends a record, returns its ID
   void store_into(std::uint32_t id, Incoming& in) noexcept;
   void release_value(Record& r) noexcept;
+  void reserve_text(std::uint32_t len);
+  const char* text_of(const Record& r) const { return texts_.data() + r.v.off; }
+  bool owns(const void* p, std::size_t n) const;
+  SortSeq::Key sort_key(const Record& r) const;
   bool same_value(const Record& r, const Incoming& in) const;
   bool text_matches(const Record& r, const Incoming& in, std::uint32_t mode) const;
   Status insert_one(std::uint32_t index, const void* value);
@@ -149,6 +159,7 @@ class Column {
   // Sort order
   int compare(const Record& p, const Record& n) const;
   bool goes_after(std::uint32_t n_item, std::uint32_t p_item) const;
+  bool goes_after(std::uint32_t n_item, SortSeq::Key n_key, std::uint32_t p_item, SortSeq::Key p_key) const;
   void place(std::uint32_t item) noexcept;
   void replace_in_order(std::uint32_t item) noexcept;
 
@@ -170,9 +181,12 @@ class Column {
   Vec<std::uint32_t> ids_;            // item map: item index -> item ID
   Vec<Versions> ver_;                 // kUndo only
   Vec<unsigned char> fixed_store_;    // kFixed only: slot = record ID
+  Vec<char> texts_;                   // kText: every record's bytes and NUL
+  std::size_t text_waste_ = 0;        // bytes of replaced texts not yet compacted away
   SortSeq seq_;                       // kSorted only
-  Vec<std::uint32_t> slots_;          // value index (kNone = free)
+  Vec<std::uint32_t> slots_;          // value index: ID | hash tag << 28 (kNone = free)
   std::uint32_t slot_count_ = 0;
+  bool nan_placed_ = false;  // a NaN was ever placed: the exact search is needed
   char* name_ = nullptr;
   std::uint32_t name_len_ = 0;
 };

@@ -23,7 +23,11 @@ void SortSeq::rebuild_fenwick() noexcept {
     const std::uint32_t j = i + (i & (0u - i));
     if (j <= nb) fen_[j] += fen_[i];
   }
-  for (std::uint32_t r = 0; r < nb; ++r) pool_[order_[r]].rank = r;
+  heads_.resize(nb);  // capacity reserved beforehand
+  for (std::uint32_t r = 0; r < nb; ++r) {
+    pool_[order_[r]].rank = r;
+    if (!pool_[order_[r]].v.empty()) heads_[r] = pool_[order_[r]].v.front();
+  }
 }
 
 void SortSeq::locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off) const {
@@ -45,12 +49,29 @@ void SortSeq::locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off)
 std::uint32_t SortSeq::at(std::uint32_t pos) const {
   std::uint32_t rank, off;
   locate(pos, rank, off);
-  return pool_[order_[rank]].v[off];
+  return pool_[order_[rank]].v[off].item;
+}
+
+void SortSeq::entry(std::uint32_t pos, std::uint32_t& item, Key& key) const {
+  std::uint32_t rank, off;
+  locate(pos, rank, off);
+  const Entry& e = pool_[order_[rank]].v[off];
+  item = e.item;
+  key = e.key();
+}
+
+const SortSeq::Entry* SortSeq::block_at(std::uint32_t pos, std::uint32_t& base, std::uint32_t& size) const {
+  std::uint32_t rank, off;
+  locate(pos, rank, off);
+  const Block& b = pool_[order_[rank]];
+  base = pos - off;
+  size = static_cast<std::uint32_t>(b.v.size());
+  return b.v.data();
 }
 
 std::uint32_t SortSeq::position_of(std::uint32_t item) const {
   const Block& b = pool_[where_[item]];
-  const auto it = std::find(b.v.begin(), b.v.end(), item);
+  const auto it = std::find_if(b.v.begin(), b.v.end(), [item](const Entry& e) { return e.item == item; });
   return prefix(b.rank) + static_cast<std::uint32_t>(it - b.v.begin());
 }
 
@@ -68,6 +89,7 @@ void SortSeq::reserve(std::uint32_t items) {
   if (free_.capacity() < pool_.size()) free_.reserve(pool_.capacity());
   if (order_.capacity() < order_.size() + 1) order_.reserve(order_.size() * 2 + 1);
   if (fen_.capacity() < order_.size() + 2) fen_.reserve(order_.capacity() + 1);
+  if (heads_.capacity() < order_.size() + 1) heads_.reserve(order_.capacity());
 }
 
 std::uint32_t SortSeq::take_block() noexcept {
@@ -79,20 +101,25 @@ std::uint32_t SortSeq::take_block() noexcept {
 void SortSeq::open_item(std::uint32_t index) noexcept {
   if (index < where_.size()) {
     for (std::uint32_t id : order_)
-      for (std::uint32_t& e : pool_[id].v)
-        if (e >= index) ++e;
+      for (Entry& e : pool_[id].v)
+        if (e.item >= index) ++e.item;
+    for (Entry& e : heads_)
+      if (e.item >= index) ++e.item;
   }
   where_.insert(where_.begin() + index, kNoBlock);
 }
 
 void SortSeq::close_item(std::uint32_t index) noexcept {
   where_.erase(where_.begin() + index);
+  if (index == where_.size()) return;  // the last item: no later ones to renumber
   for (std::uint32_t id : order_)
-    for (std::uint32_t& e : pool_[id].v)
-      if (e > index) --e;
+    for (Entry& e : pool_[id].v)
+      if (e.item > index) --e.item;
+  for (Entry& e : heads_)
+    if (e.item > index) --e.item;
 }
 
-void SortSeq::insert(std::uint32_t pos, std::uint32_t item) noexcept {
+void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
   if (order_.empty()) {
     order_.push_back(take_block());
     rebuild_fenwick();
@@ -106,21 +133,43 @@ void SortSeq::insert(std::uint32_t pos, std::uint32_t item) noexcept {
   }
   const std::uint32_t id = order_[rank];
   Block& b = pool_[id];
-  b.v.insert(b.v.begin() + off, item);
+  b.v.insert(b.v.begin() + off, Entry{item, key.lo, static_cast<std::uint32_t>(key.hi), static_cast<std::uint32_t>(key.hi >> 32)});
   where_[item] = id;
   ++n_;
+  if (off == 0) heads_[rank] = b.v.front();
   if (b.v.size() <= kBlock) {
     fen_add(rank, 1);
     return;
   }
-  // Split: the upper half moves to a new block right after this one.
+  // Full: a neighbour with room takes one entry, which keeps blocks well filled.
+  if (rank + 1 < order_.size() && pool_[order_[rank + 1]].v.size() < kBlock) {
+    Block& nb = pool_[order_[rank + 1]];
+    nb.v.insert(nb.v.begin(), b.v.back());
+    where_[b.v.back().item] = order_[rank + 1];
+    b.v.pop_back();
+    heads_[rank + 1] = nb.v.front();
+    fen_add(rank + 1, 1);
+    return;
+  }
+  if (rank > 0 && pool_[order_[rank - 1]].v.size() < kBlock) {
+    Block& pb = pool_[order_[rank - 1]];
+    pb.v.push_back(b.v.front());
+    where_[b.v.front().item] = order_[rank - 1];
+    b.v.erase(b.v.begin());
+    heads_[rank] = b.v.front();
+    fen_add(rank - 1, 1);
+    return;
+  }
+  // Split: the upper half moves to a new block right after this one. Appending at
+  // the very end (items arriving in order) leaves the full block full instead.
   const std::uint32_t nid = take_block();
   Block& nb = pool_[nid];
   Block& ob = pool_[id];
-  const std::size_t half = ob.v.size() / 2;
+  const bool at_end = rank + 1 == order_.size() && off + 1 == ob.v.size();
+  const std::size_t half = at_end ? ob.v.size() - 1 : ob.v.size() / 2;
   nb.v.assign(ob.v.begin() + static_cast<std::ptrdiff_t>(half), ob.v.end());
   ob.v.resize(half);
-  for (std::uint32_t e : nb.v) where_[e] = nid;
+  for (const Entry& e : nb.v) where_[e.item] = nid;
   order_.insert(order_.begin() + rank + 1, nid);
   rebuild_fenwick();
 }
@@ -130,7 +179,7 @@ void SortSeq::erase(std::uint32_t pos) noexcept {
   locate(pos, rank, off);
   const std::uint32_t id = order_[rank];
   Block& b = pool_[id];
-  where_[b.v[off]] = kNoBlock;
+  where_[b.v[off].item] = kNoBlock;
   b.v.erase(b.v.begin() + off);
   --n_;
   if (b.v.empty()) {
@@ -138,7 +187,26 @@ void SortSeq::erase(std::uint32_t pos) noexcept {
     free_.push_back(id);  // capacity kept at the pool's size
     rebuild_fenwick();
   } else {
+    if (off == 0) heads_[rank] = b.v.front();
     fen_add(rank, -1);
   }
+}
+
+const char* SortSeq::check() const {
+  std::uint32_t total = 0;
+  for (std::uint32_t r = 0; r < order_.size(); ++r) {
+    const Block& b = pool_[order_[r]];
+    if (b.rank != r) return "block rank";
+    if (b.v.empty() || b.v.size() > kBlock) return "block size";
+    if (prefix(r) != total) return "block start";
+    const Entry& h = heads_[r];
+    if (h.item != b.v[0].item || h.lo != b.v[0].lo || h.hi_lo != b.v[0].hi_lo || h.hi_hi != b.v[0].hi_hi)
+      return "block head";
+    for (const Entry& e : b.v)
+      if (e.item >= where_.size() || where_[e.item] != order_[r]) return "block of an item";
+    total += static_cast<std::uint32_t>(b.v.size());
+  }
+  if (total != n_ || heads_.size() != order_.size()) return "entry count";
+  return "";
 }
 }  // namespace tav

@@ -1,7 +1,9 @@
 // The sort map of a sorted column: item indexes in sort order, kept in blocks of
 // bounded size with a Fenwick tree over the block sizes, so that reading the entry
 // at a sort index, inserting or removing one at a sort index, and finding the sort
-// index of an item all cost O(log N) (plus a scan of one block).
+// index of an item all cost O(log N) (plus a scan of one block). Each entry also
+// carries a 96-bit order key of its value, so that most comparisons while placing
+// an item read only the block and not the value behind it.
 //
 // Every change is split into reserve() (which may throw std::bad_alloc and changes
 // nothing observable) and the change itself (which never allocates), so a failed
@@ -14,10 +16,39 @@
 namespace tav {
 class SortSeq {
  public:
-  static constexpr std::uint32_t kBlock = 512;
+#ifdef TAV_FAULTS
+  static constexpr std::uint32_t kBlock = 8;  // test builds: small columns span many blocks
+#else
+  static constexpr std::uint32_t kBlock = 256;
+#endif
 
   std::uint32_t size() const { return n_; }
   std::uint32_t at(std::uint32_t pos) const;
+  // An order key: `hi` then `lo` compared as unsigned numbers; the low byte of
+  // `lo` holds flags that the comparison masks out.
+  struct Key {
+    std::uint64_t hi = 0;
+    std::uint32_t lo = 0;
+  };
+  struct Entry {
+    std::uint32_t item, lo, hi_lo, hi_hi;  // 16 bytes: one cache miss reads all
+    Key key() const { return Key{std::uint64_t{hi_hi} << 32 | hi_lo, lo}; }
+  };
+  // Item index and order key of the entry at pos.
+  void entry(std::uint32_t pos, std::uint32_t& item, Key& key) const;
+  // The block holding pos: its entries start at sort index `base`.
+  const Entry* block_at(std::uint32_t pos, std::uint32_t& base, std::uint32_t& size) const;
+  // Blocks in order: their count, first entries, entries and first sort indexes.
+  std::uint32_t blocks() const { return static_cast<std::uint32_t>(order_.size()); }
+  const Entry& head(std::uint32_t rank) const { return heads_[rank]; }
+  const Entry* block(std::uint32_t rank, std::uint32_t& size) const {
+    const Block& b = pool_[order_[rank]];
+    size = static_cast<std::uint32_t>(b.v.size());
+    return b.v.data();
+  }
+  std::uint32_t start(std::uint32_t rank) const { return prefix(rank); }
+  // Checks the internal links; empty text when all hold.
+  const char* check() const;
   // Sort index of an item; the item must be in the order.
   std::uint32_t position_of(std::uint32_t item) const;
   bool contains(std::uint32_t item) const { return item < where_.size() && where_[item] != kNoBlock; }
@@ -30,13 +61,13 @@ class SortSeq {
   void open_item(std::uint32_t index) noexcept;
   // The item at `index` (already erased from the order) left the item map.
   void close_item(std::uint32_t index) noexcept;
-  void insert(std::uint32_t pos, std::uint32_t item) noexcept;
+  void insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept;
   void erase(std::uint32_t pos) noexcept;
 
  private:
   static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
   struct Block {
-    Vec<std::uint32_t> v;  // capacity kBlock + 1, fixed when made
+    Vec<Entry> v;  // capacity kBlock + 1, fixed when made
     std::uint32_t rank = 0;
   };
   void locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off) const;
@@ -49,6 +80,7 @@ class SortSeq {
   Vec<std::uint32_t> free_;   // ids of pool blocks not in the order
   Vec<std::uint32_t> order_;  // block ids in sort order
   Vec<std::uint32_t> fen_;    // 1-based Fenwick tree over order_'s block sizes
+  Vec<Entry> heads_;          // first entry of each block, in order_'s order
   Vec<std::uint32_t> where_;  // item index -> id of the block holding it
   std::uint32_t n_ = 0;
 };

@@ -218,6 +218,11 @@ TEST(TavObjects, ImpossibleSizesFailCleanly) {
   EXPECT_FALSE(TavDefineColumn(t, 0, TAV_TYPE_FIXED, 0, 0x10000, 0x10000));
   EXPECT_EQ(GetLastError(), DWORD{ERROR_OUTOFMEMORY});
   EXPECT_EQ(text_at(t, 0, 0), "kept");
+  // A position no column can reach is refused at once, not padded towards.
+  ASSERT_TRUE(TavDefineColumn(t, 0, TAV_TYPE_TEXT, 0, 4, 0));
+  EXPECT_FALSE(TavInsertItem(t, 0, 0xFFFFFFF0, "far"));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_OUTOFMEMORY});
+  EXPECT_EQ(count(t, 0), 0u);
   EXPECT_EQ(TavCreate(0x7FFFFFFF), nullptr);
   EXPECT_EQ(GetLastError(), DWORD{ERROR_OUTOFMEMORY});
 }

@@ -239,3 +239,24 @@ TEST(TavFind, ExportsByOrdinal) {
   EXPECT_EQ(value_at<WORD>(t, 1, at), 0);
 }
 }  // namespace
+
+namespace {
+// Binary and fixed values have no order: a sorted column of them keeps item order,
+// so every sort-index operation works and agrees with the item index.
+TEST(TavSort, UnorderedTypesKeepItemOrder) {
+  Table t;
+  ASSERT_TRUE(TavDefineColumn(t, 0, TAV_TYPE_FIXED, TAV_OPT_SORTED, 2, 2));
+  for (const char* s : {"zz", "aa", "mm"}) ASSERT_TRUE(TavAddItem(t, 0, s));
+  ASSERT_TRUE(TavInsertItem(t, 0, 1, "bb"));
+  ASSERT_TRUE(TavUpdateItem(t, 0, 0, "cc"));
+  EXPECT_EQ(sort_map(t, 0), (std::vector<DWORD>{0, 1, 2, 3}));
+  ASSERT_TRUE(TavRemoveItem(t, 0, 1));
+  EXPECT_EQ(sort_map(t, 0), (std::vector<DWORD>{0, 1, 2}));
+  DWORD s = 9;
+  ASSERT_TRUE(TavGetSortIndexFromItemIndex(t, 0, 2, &s));
+  EXPECT_EQ(s, 2u);
+  const char* p = static_cast<const char*>(TavGetPtrFromSortIndex(t, 0, 1));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(p, 2), "aa");
+}
+}  // namespace

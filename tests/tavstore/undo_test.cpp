@@ -149,3 +149,24 @@ TEST(TavUndo, FixedSlotsAfterFlush) {
   }
 }
 }  // namespace
+
+namespace {
+TEST(TavUndo, FindSeesCurrentValuesInItemOrder) {
+  Table t;
+  ASSERT_TRUE(TavDefineColumn(t, 0, TAV_TYPE_TEXT, TAV_OPT_UNDO, 4, 0));
+  for (const char* s : {"a", "b", "c"}) ASSERT_TRUE(TavAddItem(t, 0, s));
+  ASSERT_TRUE(TavUpdateItem(t, 0, 2, "x"));
+  ASSERT_TRUE(TavUpdateItem(t, 0, 0, "X"));
+  DWORD at = 9;
+  ASSERT_TRUE(TavFindItem(t, 0, "x", 0, &at));
+  EXPECT_EQ(at, 2u);
+  ASSERT_TRUE(TavFindItem(t, 0, "x", 1, &at));
+  EXPECT_EQ(at, 0u);
+  EXPECT_FALSE(TavFindItem(t, 0, "a", 0, &at));  // an older version is not found
+  ASSERT_TRUE(TavUndoItem(t, 0, 0));
+  ASSERT_TRUE(TavFindItem(t, 0, "a", 0, &at));
+  EXPECT_EQ(at, 0u);
+  ASSERT_TRUE(TavRemoveItem(t, 0, 2));
+  EXPECT_FALSE(TavFindItem(t, 0, "x", 1, &at));
+}
+}  // namespace

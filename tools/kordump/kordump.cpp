@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "korlib.h"
+#include "tools/kordump_nx.h"
 
 namespace {
 std::size_t g_max_rows = 100000;
@@ -16,7 +17,9 @@ const char* kUsage =
     "usage: kordump [--json] [FILE...]\n"
     "Prints the classification and the tables of each executable FILE (DOS, NE, PE,\n"
     "LE, LX or a type library): sections, data directories, imported modules with\n"
-    "the files they resolve to, imported procedures and exports.\n"
+    "the files they resolve to, imported procedures and exports; for NE, LE and LX\n"
+    "files also segments, names tables, relocations, entries, objects, object pages\n"
+    "and resources; and the file queries (names, CRC, runtime, COM questions).\n"
     "Without a FILE it inspects its own korlib.dll. A path beginning with / is taken\n"
     "as a path of the Linux host (drive Z:).\n"
     "  --json   one JSON object per file, in a JSON array\n"
@@ -266,9 +269,25 @@ bool inspect(const std::string& arg, Report& r, DWORD& error) {
     r.tables.push_back(table_sizes(header, format - 1));
   }
   r.facts.push_back({"has imports", KorHasImports(ctx) ? "yes" : "no"});
-  if (format == KOR_FORMAT_PE) r.facts.push_back({"has exports", KorHasExports(ctx) ? "yes" : "no"});
+  if (format >= KOR_FORMAT_NE) r.facts.push_back({"has exports", KorHasExports(ctx) ? "yes" : "no"});
   if (format >= KOR_FORMAT_NE) modules(ctx, format, r);
   if (format == KOR_FORMAT_PE) r.tables.push_back(exports(ctx));
+  // NE, LE and LX tables, and the file queries as facts.
+  auto words = [](std::string s) {
+    for (char& c : s)
+      if (c == '_') c = ' ';
+    return s;
+  };
+  for (const kordump::Table& t : kordump::ne_lx_tables(ctx, g_max_rows)) {
+    Table out(words(t.name), t.columns, t.numeric);
+    out.rows = t.rows;
+    out.cut = t.cut;
+    if (t.error) out.end_error = std::to_string(t.error) + " " + error_text(t.error);
+    r.tables.push_back(std::move(out));
+  }
+  const kordump::Table q = kordump::queries(ctx);
+  for (std::size_t c = 0; c < q.columns.size(); ++c)
+    if (q.columns[c] != "has_exports" && q.columns[c] != "has_imports") r.facts.push_back({words(q.columns[c]), q.rows[0][c]});
   KorClose(ctx);
   return true;
 }

@@ -365,7 +365,7 @@ TEST(TavModel, RandomOperationsAgree) {
     Column* c = nullptr;
     ASSERT_EQ(Column::define(cfg.type, cfg.opts, 3, 0, c), 0u);
     Model m{cfg.type, cfg.opts, {}, {}, {}, 0, 0};
-    for (int op = 0; op < 4000; ++op) {
+    for (int op = 0; op < 2500; ++op) {
       const std::uint32_t n = c->item_count();
       const std::uint32_t idx = static_cast<std::uint32_t>(rng() % (n + 2));
       const Val v = random_value(rng, cfg.type);

@@ -8,15 +8,18 @@
 
 #include "tavstore/core/column.h"
 #include "tavstore/core/sort_seq.h"
+#include <string>
 
 namespace {
 TEST(TavSortSeq, AgreesWithAPlainArray) {
   std::mt19937 rng(42);
   tav::SortSeq seq;
   std::vector<std::uint32_t> plain;  // item indexes in sort order
+  std::vector<std::uint64_t> keys;   // the key placed with each entry (its high part)
   std::uint32_t items = 0;
   for (int op = 0; op < 30000; ++op) {
     const bool grow = op < 15000 ? rng() % 4 != 0 : rng() % 4 == 0;
+    const std::uint64_t key = (std::uint64_t{rng()} << 32) | rng();
     if (grow || items == 0) {
       // A new item at a random item index and a random sort position.
       const std::uint32_t index = rng() % (items + 1), pos = rng() % (items + 1);
@@ -24,16 +27,18 @@ TEST(TavSortSeq, AgreesWithAPlainArray) {
       seq.open_item(index);
       for (auto& e : plain)
         if (e >= index) ++e;
-      seq.insert(pos, index);
+      seq.insert(pos, index, tav::SortSeq::Key{key, static_cast<std::uint32_t>(key)});
       plain.insert(plain.begin() + pos, index);
+      keys.insert(keys.begin() + pos, key);
       ++items;
     } else if (rng() % 3) {
       const std::uint32_t index = rng() % items;
-      const auto it = std::find(plain.begin(), plain.end(), index);
-      ASSERT_EQ(seq.position_of(index), static_cast<std::uint32_t>(it - plain.begin()));
+      const auto at = std::find(plain.begin(), plain.end(), index) - plain.begin();
+      ASSERT_EQ(seq.position_of(index), static_cast<std::uint32_t>(at));
       seq.erase(seq.position_of(index));
       seq.close_item(index);
-      plain.erase(it);
+      plain.erase(plain.begin() + at);
+      keys.erase(keys.begin() + at);
       for (auto& e : plain)
         if (e > index) --e;
       --items;
@@ -42,19 +47,26 @@ TEST(TavSortSeq, AgreesWithAPlainArray) {
       const std::uint32_t index = rng() % items, pos = rng() % items;
       seq.reserve(items);
       seq.erase(seq.position_of(index));
-      plain.erase(std::find(plain.begin(), plain.end(), index));
-      seq.insert(pos, index);
+      const auto at = std::find(plain.begin(), plain.end(), index) - plain.begin();
+      plain.erase(plain.begin() + at);
+      keys.erase(keys.begin() + at);
+      seq.insert(pos, index, tav::SortSeq::Key{key, static_cast<std::uint32_t>(key)});
       plain.insert(plain.begin() + pos, index);
+      keys.insert(keys.begin() + pos, key);
     }
     ASSERT_EQ(seq.size(), plain.size());
+    const auto check = [&](std::uint32_t s) {
+      std::uint32_t item;
+      tav::SortSeq::Key k;
+      seq.entry(s, item, k);
+      return item == plain[s] && k.hi == keys[s] && k.lo == static_cast<std::uint32_t>(keys[s]) && seq.at(s) == item &&
+             seq.position_of(item) == s;
+    };
     if (op % 997 == 0 || op == 29999) {
-      for (std::uint32_t s = 0; s < plain.size(); ++s) {
-        ASSERT_EQ(seq.at(s), plain[s]) << "op " << op << " sort index " << s;
-        ASSERT_EQ(seq.position_of(plain[s]), s);
-      }
+      for (std::uint32_t s = 0; s < plain.size(); ++s) ASSERT_TRUE(check(s)) << "op " << op << " sort index " << s;
     } else if (!plain.empty()) {
       const std::uint32_t s = rng() % static_cast<std::uint32_t>(plain.size());
-      ASSERT_EQ(seq.at(s), plain[s]) << "op " << op;
+      ASSERT_TRUE(check(s)) << "op " << op << " sort index " << s;
     }
   }
 }
@@ -84,5 +96,54 @@ TEST(TavSortSeq, LargeSortedColumnStaysOrdered) {
     prev = v;
   }
   tav::destroy(c);
+}
+}  // namespace
+
+namespace {
+// Texts replaced in place leave their old bytes behind; the store compacts them
+// away instead of growing without end.
+TEST(TavTextStore, ReplacedTextsAreReclaimed) {
+  tav::Column* c = nullptr;
+  ASSERT_EQ(tav::Column::define(tav::kText, tav::kSorted, 4, 0, c), 0u);
+  ASSERT_EQ(c->insert(tav::kNone, "first"), 0u);
+  ASSERT_EQ(c->insert(tav::kNone, "second"), 0u);
+  const long long start = tav::live_bytes;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    text = "value number " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), 'x');
+    ASSERT_EQ(c->update(1, text.c_str()), 0u);
+    ASSERT_LT(tav::live_bytes - start, 64 * 1024) << i;
+  }
+  char buf[128];
+  ASSERT_EQ(c->copy_out(1, 1, buf), 0u);  // "value..." sorts after "first"
+  EXPECT_EQ(text, buf);
+  ASSERT_EQ(c->copy_out(0, 0, buf), 0u);
+  EXPECT_STREQ(buf, "first");
+  EXPECT_STREQ(c->check(), "");
+  tav::destroy(c);
+}
+
+// A value handed back from the column's own storage is stored safely even when
+// storing moves that storage.
+TEST(TavTextStore, OwnValuesStoredBack) {
+  for (std::uint32_t type : {std::uint32_t{tav::kText}, std::uint32_t{tav::kFixed}}) {
+    tav::Column* c = nullptr;
+    ASSERT_EQ(tav::Column::define(type, 0, 1, 8, c), 0u);
+    ASSERT_EQ(c->insert(tav::kNone, "abcdefgh"), 0u);
+    for (int i = 0; i < 1000; ++i) {
+      const void* p = nullptr;
+      ASSERT_EQ(c->pointer(0, c->item_count() - 1, p), 0u);
+      ASSERT_EQ(c->insert(tav::kNone, p), 0u);
+      ASSERT_EQ(c->pointer(0, 0, p), 0u);
+      ASSERT_EQ(c->update(c->item_count() - 1, p), 0u);
+    }
+    for (std::uint32_t i = 0; i < c->item_count(); ++i) {
+      char buf[9] = {};
+      ASSERT_EQ(c->copy_out(0, i, buf), 0u);
+      EXPECT_EQ(std::string(buf, 8), "abcdefgh") << i;
+    }
+    EXPECT_STREQ(c->check(), "");
+    tav::destroy(c);
+  }
 }
 }  // namespace

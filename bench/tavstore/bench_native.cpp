@@ -1,0 +1,165 @@
+// Engine benchmark: appending texts (30% repeats) to plain and sorted columns
+// against std::unordered_map plus vector, the naive linear form, lookups on a
+// column of 10^6 items, and memory per item.
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tavstore/core/checksum.h"
+#include "tavstore/core/column.h"
+#include "workload.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double secs(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double bench_column(const std::vector<std::string>& v, std::uint32_t opts) {
+  tav::Column* c = nullptr;
+  if (tav::Column::define(tav::kText, opts, 64, 0, c)) return -1;
+  const auto t0 = Clock::now();
+  for (const auto& s : v)
+    if (c->insert(tav::kNone, s.c_str())) return -1;
+  const auto t1 = Clock::now();
+  tav::destroy(c);
+  return secs(t0, t1);
+}
+
+// What one would write without the store: dedupe through a hash map, items as IDs.
+double bench_baseline(const std::vector<std::string>& v) {
+  const auto t0 = Clock::now();
+  std::unordered_map<std::string, std::uint32_t> ids;
+  std::vector<std::string> values;
+  std::vector<std::uint32_t> items;
+  for (const auto& s : v) {
+    auto [it, fresh] = ids.try_emplace(s, static_cast<std::uint32_t>(values.size()));
+    if (fresh) values.push_back(s);
+    items.push_back(it->second);
+  }
+  const auto t1 = Clock::now();
+  return secs(t0, t1);
+}
+
+// The documented algorithms as written: a linear identical-record search (CRC
+// first) and a sort map shifted in place after a binary search.
+double bench_naive(const std::vector<std::string>& v, bool sorted) {
+  struct Rec {
+    std::uint32_t crc;
+    std::string text;
+  };
+  const auto t0 = Clock::now();
+  std::vector<Rec> recs;
+  std::vector<std::uint32_t> items, sort;
+  for (const auto& s : v) {
+    const std::uint32_t crc = tav::text_crc(s.data(), static_cast<std::uint32_t>(s.size()), tav::kCaseExact);
+    std::uint32_t id = 0;
+    while (id < recs.size() && !(recs[id].crc == crc && recs[id].text == s)) ++id;
+    if (id == recs.size()) recs.push_back({crc, s});
+    items.push_back(id);
+    if (sorted) {
+      const auto pos = std::upper_bound(sort.begin(), sort.end(), s, [&](const std::string& x, std::uint32_t e) {
+        return x < recs[items[e]].text;
+      });
+      sort.insert(pos, static_cast<std::uint32_t>(items.size() - 1));
+    }
+  }
+  const auto t1 = Clock::now();
+  return secs(t0, t1);
+}
+
+std::size_t heap_in_use() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+}  // namespace
+
+int main() {
+  tav::init_crc_table();
+  std::printf("append texts, 30%% repeats (per item, ns)\n");
+  std::printf("%9s %10s %10s %10s %10s %10s\n", "N", "plain", "sorted", "baseline", "naive", "naive-srt");
+  double plain_prev = 0, sorted_prev = 0;
+  for (std::size_t n : {10000u, 100000u, 1000000u}) {
+    const auto v = make_texts(n);
+    const double p = bench_column(v, 0), s = bench_column(v, tav::kSorted), b = bench_baseline(v);
+    double nv = -1, ns = -1;
+    if (n <= 100000) {
+      nv = bench_naive(v, false);
+      ns = bench_naive(v, true);
+    }
+    const double k = 1e9 / static_cast<double>(n);
+    std::printf("%9zu %10.0f %10.0f %10.0f %10.0f %10.0f\n", n, p * k, s * k, b * k, nv < 0 ? -1 : nv * k,
+                ns < 0 ? -1 : ns * k);
+    if (n == 1000000) {
+      std::printf("growth 1e5->1e6 per item: plain %.2fx, sorted %.2fx; vs baseline at 1e6: plain %.2fx, sorted %.2fx\n",
+                  p * k / plain_prev, s * k / sorted_prev, p / b, s / b);
+    }
+    plain_prev = p * k;
+    sorted_prev = s * k;
+  }
+
+  // Lookups and memory on a sorted column of 10^6 items.
+  const std::size_t n = 1000000;
+  const auto v = make_texts(n, 2);
+  const std::size_t heap0 = heap_in_use();
+  tav::Column* c = nullptr;
+  if (tav::Column::define(tav::kText, tav::kSorted, 64, 0, c)) return 1;
+  for (const auto& s : v)
+    if (c->insert(tav::kNone, s.c_str())) return 1;
+  const std::size_t heap1 = heap_in_use();
+  std::size_t value_bytes = 0;
+  for (std::uint32_t id = 0; id < c->records_used(); ++id) {
+    const void* p = nullptr;
+    if (!c->pointer(2, id, p)) value_bytes += std::strlen(static_cast<const char*>(p)) + 1;
+  }
+  std::printf("memory, sorted text column of %zu items (%u distinct): %.1f bytes/item in all, %.1f beyond the texts' own bytes\n",
+              n, c->records_used(), double(heap1 - heap0) / n, double(heap1 - heap0 - value_bytes) / n);
+
+  std::mt19937 rng(3);
+  const int q = 200000;
+  std::vector<std::uint32_t> picks(q);
+  for (auto& x : picks) x = rng() % n;
+  std::uint32_t sink = 0, out = 0;
+  auto t0 = Clock::now();
+  for (auto i : picks) sink += c->find(v[i].c_str(), 0, out) ? 0 : out;
+  auto t1 = Clock::now();
+  std::printf("find text: %.0f ns\n", secs(t0, t1) * 1e9 / q);
+  t0 = Clock::now();
+  for (auto i : picks) sink += c->sort_from_item(i, out) ? 0 : out;
+  t1 = Clock::now();
+  std::printf("sort index from item index: %.0f ns\n", secs(t0, t1) * 1e9 / q);
+  t0 = Clock::now();
+  for (auto i : picks) sink += c->item_from_id(i % c->records_used(), out) ? 0 : out;
+  t1 = Clock::now();
+  std::printf("item index from item ID: %.0f ns\n", secs(t0, t1) * 1e9 / q);
+  t0 = Clock::now();
+  for (auto i : picks) sink += c->item_from_sort(i, out) ? 0 : out;
+  t1 = Clock::now();
+  std::printf("item index from sort index: %.0f ns\n", secs(t0, t1) * 1e9 / q);
+  tav::destroy(c);
+
+  // Under undo every value has records of its own; finding still goes through the index.
+  tav::Column* u = nullptr;
+  if (tav::Column::define(tav::kText, tav::kUndo, 64, 0, u)) return 1;
+  for (const auto& s : v)
+    if (u->insert(tav::kNone, s.c_str())) return 1;
+  t0 = Clock::now();
+  for (auto i : picks) sink += u->find(v[i].c_str(), 0, out) ? 0 : out;
+  t1 = Clock::now();
+  std::printf("find text in an undo column of 10^6 items: %.0f ns\n", secs(t0, t1) * 1e9 / q);
+  tav::destroy(u);
+
+  // A numeric column: the same bulk append with DWORD values.
+  tav::Column* d = nullptr;
+  if (tav::Column::define(tav::kDword, tav::kSorted, 64, 0, d)) return 1;
+  t0 = Clock::now();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t x = (rng() % 10 < 3 && i) ? i / 2 : rng();
+    d->insert(tav::kNone, &x);
+  }
+  t1 = Clock::now();
+  std::printf("append 10^6 DWORDs to a sorted column: %.0f ns/item\n", secs(t0, t1) * 1e9 / n);
+  tav::destroy(d);
+  return sink == 0xFFFFFFFF;
+}

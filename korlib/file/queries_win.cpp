@@ -1,0 +1,281 @@
+// Single questions about an opened file. Inspecting never runs the file's code:
+// whether a DLL serves class objects or registers itself is read from its export
+// table, not found by loading it.
+#define KORLIB_BUILD
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstring>
+#include <memory>
+
+#include "korlib.h"
+#include "korlib/file/ne_shell_win.h"
+#include "korlib/file/pe_walks.h"
+#include "pelfile.h"
+
+namespace kor {
+namespace {
+
+void lower(char* s) {
+  for (; *s; ++s)
+    if (*s >= 'A' && *s <= 'Z') *s = static_cast<char>(*s - 'A' + 'a');
+}
+
+bool same_text_nocase(const char* a, const char* b) { return lstrcmpiA(a, b) == 0; }
+
+// Copies at most 259 characters and a NUL.
+void copy_path(char* dst, const std::string& src) {
+  const std::size_t n = std::min<std::size_t>(src.size(), MAX_PATH - 1);
+  std::memcpy(dst, src.data(), n);
+  dst[n] = 0;
+}
+
+// The platform's type-library loader decides; nothing it loads is kept, and a
+// fault inside the loader answers no.
+bool type_library_test(const char* path) {
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
+  ITypeLib* lib = nullptr;
+  bool yes = false;
+  try {
+    yes = SUCCEEDED(LoadTypeLibEx(wide, REGKIND_NONE, &lib)) && lib;
+  } catch (...) {
+    yes = false;
+  }
+  if (lib) lib->Release();
+  return yes;
+}
+
+// Does the PE file's export table name `entry`? Read from the file, never loaded.
+bool exports_entry(const char* path, const char* entry) {
+  FileImage image;
+  if (image.open_pe(path)) return false;
+  PeExportWalk walk;
+  PeExportRecord rec;
+  while (walk.next(image.pe(), rec) == kOk)
+    if (rec.kind == kExportNamed && std::strcmp(rec.name, entry) == 0) return true;
+  return false;
+}
+
+// The context a query works on: the caller's, or a temporary one opened on the
+// path that a file reference stands for (closed again when this goes).
+class QueryContext {
+public:
+  QueryContext(KorContext* ctx, DWORD ref) : ctx_(ctx) {
+    if (ctx_) return;
+    char path[MAX_PATH] = {};
+    if (!PelResolveFileRef(ref, path)) return;
+    temp_ = KorOpen(path);
+    ctx_ = temp_;
+  }
+  ~QueryContext() {
+    if (temp_) KorClose(temp_);
+  }
+  KorContext* get() const { return ctx_; }
+
+private:
+  KorContext* ctx_ = nullptr;
+  KorContext* temp_ = nullptr;
+};
+
+// The runtime a file depends on, by the first imported module that names one.
+DWORD runtime_of(const char* module) {
+  static const struct { const char* name; DWORD code; } kRuntimes[] = {
+      {"msvbvm60.dll", 7}, {"msvbvm50.dll", 6}, {"vb40032.dll", 5}, {"vb40016", 5},
+      {"vbrun300", 4},     {"vbrun200", 3},     {"vbrun100", 2},
+  };
+  for (const auto& r : kRuntimes)
+    if (same_text_nocase(module, r.name)) return r.code;
+  return 0;
+}
+
+// NE module description and module name, as the first entries of the
+// non-resident and resident names tables.
+Status internal_module_desc(KorContext& ctx, char* description, char* module_name) {
+  if (ctx.format != kFormatNe) return kNotApplicable;
+  if (!description && !module_name) return kOk;
+  NxCursor c;
+  if (auto st = open_nx(ctx, c)) return st;
+  if (description && c.img.size_of(12))
+    if (auto st = nx::first_name(c.img, nx::NameTable::kNonResident, description)) return st;
+  if (module_name && c.img.size_of(4))
+    if (auto st = nx::first_name(c.img, nx::NameTable::kResident, module_name)) return st;
+  return kOk;
+}
+
+}  // namespace
+}  // namespace kor
+
+using namespace kor;
+
+extern "C" BOOL WINAPI KorGetInternalModuleDesc(KorContext* ctx, char* description, char* module_name) {
+  return suite::publish([&]() -> Status {
+    if (auto st = check_context(ctx)) return st;
+    return internal_module_desc(*ctx, description, module_name);
+  });
+}
+
+extern "C" BOOL WINAPI KorGetModuleName(KorContext* ctx, char* buffer) {
+  return suite::publish([&]() -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (!buffer) return suite::kInvalidParameter;
+    buffer[0] = 0;
+    if (ctx->format == kFormatNe) return internal_module_desc(*ctx, buffer, nullptr);
+    const std::size_t slash = ctx->path.rfind('\\');
+    copy_path(buffer, slash == std::string::npos ? ctx->path : ctx->path.substr(slash + 1));
+    return kOk;
+  });
+}
+
+extern "C" BOOL WINAPI KorGetLongFileName(KorContext* ctx, char* buffer) {
+  return suite::publish([&]() -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (!buffer) return suite::kInvalidParameter;
+    copy_path(buffer, ctx->path);
+    return kOk;
+  });
+}
+
+extern "C" BOOL WINAPI KorGetShortFileName(KorContext* ctx, char* buffer) {
+  return suite::publish([&]() -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (!buffer) return suite::kInvalidParameter;
+    if (ctx->short_path.empty()) {
+      char path[MAX_PATH] = {};
+      SetLastError(0);
+      if (!PelGetShortPath(ctx->path.c_str(), path)) return GetLastError() ? GetLastError() : suite::kFileNotFound;
+      path[MAX_PATH - 1] = 0;
+      lower(path);
+      ctx->short_path = path;
+    }
+    copy_path(buffer, ctx->short_path);
+    return kOk;
+  });
+}
+
+extern "C" BOOL WINAPI KorGetCRC(KorContext* ctx, DWORD* crc) {
+  return suite::publish([&]() -> Status {
+    if (!crc) return suite::kInvalidParameter;  // before the context, as callers rely on
+    if (auto st = check_context(ctx)) return st;
+    if (!ctx->crc) {
+      DWORD value = 0;
+      SetLastError(0);
+      if (!PelGetFileCrc(ctx->path.c_str(), &value)) return GetLastError() ? GetLastError() : suite::kReadFault;
+      ctx->crc = value;
+    }
+    *crc = ctx->crc;
+    return kOk;
+  });
+}
+
+extern "C" BOOL WINAPI KorGetAttributes(KorContext* ctx, void* attributes) {
+  return suite::publish([&]() -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (!attributes) return suite::kInvalidParameter;
+    if (!ctx->attributes) {
+      auto rec = std::make_unique<std::array<std::uint8_t, 60>>();
+      SetLastError(0);
+      if (!PelGetFileAttributes(ctx->path.c_str(), reinterpret_cast<PelFileAttributes*>(rec->data())))
+        return GetLastError() ? GetLastError() : suite::kReadFault;
+      ctx->attributes = std::move(rec);
+    }
+    std::memcpy(attributes, ctx->attributes->data(), 60);
+    return kOk;
+  });
+}
+
+extern "C" DWORD WINAPI KorGetVBType(KorContext* ctx) {
+  return value<DWORD>([&](DWORD& out) -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (!ctx->runtime_known) {
+      DWORD code = 1;
+      KorModuleFile rec;
+      std::memset(&rec, 0, sizeof rec);
+      while (KorGetImportedModules(ctx, &rec)) {
+        rec.module_name[sizeof rec.module_name - 1] = 0;
+        if (const DWORD c = runtime_of(rec.module_name)) {
+          code = c;
+          break;
+        }
+      }
+      KorEndImportedModules(ctx);
+      ctx->runtime = code;
+      ctx->runtime_known = true;
+    }
+    out = ctx->runtime;
+    return kOk;
+  });
+}
+
+extern "C" DWORD WINAPI KorHasVersionInfo(KorContext* ctx) {
+  return value<DWORD>([&](DWORD& out) -> Status {
+    if (auto st = check_context(ctx)) return st;
+    DWORD handle = 0;
+    out = GetFileVersionInfoSizeA(ctx->path.c_str(), &handle);
+    return out ? kOk : GetLastError();
+  });
+}
+
+extern "C" BOOL WINAPI KorHasTypeLibrary(KorContext* ctx, DWORD file_ref) {
+  return value<BOOL>([&](BOOL& out) -> Status {
+    if (ctx)
+      if (auto st = check_context(ctx)) return st;
+    QueryContext q(ctx, file_ref);
+    out = q.get() && type_library_test(q.get()->path.c_str());
+    return kOk;  // a test that cannot be made answers no, without an error
+  });
+}
+
+extern "C" BOOL WINAPI KorHasObjects(KorContext* ctx) {
+  return value<BOOL>([&](BOOL& out) -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (ctx->format != kFormatPe) return kOk;
+    if (!ctx->objects_known) {
+      bool yes = false;
+      if (ctx->type == kTypeApplication) {
+        bool imports = false;
+        if (has_imports(*ctx, imports) == kOk && imports) {
+          KorModuleFile rec;
+          std::memset(&rec, 0, sizeof rec);
+          while (!yes && KorGetImportedModules(ctx, &rec)) {
+            rec.module_name[sizeof rec.module_name - 1] = 0;
+            if (!same_text_nocase(rec.module_name, "ole32.dll")) continue;
+            KorPeImport imp;
+            char name[MAX_PATH];
+            while (KorGetImports(ctx, &imp, name))
+              if (same_text_nocase(name, "CoRegisterClassObject")) {
+                yes = true;
+                break;
+              }
+          }
+          KorEndImportedModules(ctx);
+        }
+      } else if (ctx->type == kTypeDll) {
+        yes = exports_entry(ctx->path.c_str(), "DllGetClassObject");
+      }
+      ctx->has_objects = yes;
+      ctx->objects_known = true;
+    }
+    out = ctx->has_objects;
+    return kOk;
+  });
+}
+
+extern "C" BOOL WINAPI KorCanRegister(KorContext* ctx, DWORD file_ref, BOOL reg) {
+  return value<BOOL>([&](BOOL& out) -> Status {
+    if (ctx)
+      if (auto st = check_context(ctx)) return st;
+    QueryContext q(ctx, file_ref);
+    KorContext* c = q.get();
+    if (!c) return kOk;
+    if (reg && type_library_test(c->path.c_str())) {
+      out = TRUE;
+    } else if (c->format == kFormatPe && c->type == kTypeDll) {
+      out = exports_entry(c->path.c_str(), reg ? "DllRegisterServer" : "DllUnregisterServer");
+    } else if (c->format == kFormatPe && c->type == kTypeApplication) {
+      DWORD found = 0;
+      out = PelFindTextInFile(c->path.c_str(), reg ? "regserver" : "unregserver", 1, 1, &found) && found;
+    }
+    return kOk;
+  });
+}

@@ -1,0 +1,180 @@
+// File queries: names, caches, the runtime dependency, and the COM questions that
+// are answered from the file without running it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "fixtures/ne_builder.h"
+#include "korlib/kor_util.h"
+#include "pelfile.h"
+
+using kortest::Ctx;
+using kortest::TempFile;
+
+namespace {
+
+std::string text(const fx::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::string bin_file(const char* name) {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string p = exe;
+  return p.substr(0, p.find_last_of('\\') + 1) + name;
+}
+
+fixtures::Bytes pe_importing(const char* module, const char* proc = "Anything") {
+  fixtures::PeBuilder b;
+  b.imports({{"kernel32.dll", {{"ExitProcess", 1}}}, {module, {{proc, 2}}}});
+  return b.build();
+}
+
+fixtures::Bytes dll_exporting(const std::vector<std::string>& names) {
+  fixtures::PeBuilder b;
+  b.dll = true;
+  std::vector<fixtures::PeExportFunction> fns;
+  std::vector<fixtures::PeExportName> ns;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    fns.push_back({0x1000u + 0x10u * static_cast<std::uint32_t>(i), ""});
+    ns.push_back({names[i], static_cast<std::uint16_t>(i)});
+  }
+  b.exports("server.dll", 1, fns, ns);
+  return b.build();
+}
+
+TEST(KorQueries, ModuleNames) {
+  TempFile pe(pe_importing("user32.dll"), "UPPER.EXE");
+  Ctx p(pe.path());
+  ASSERT_TRUE(p.get()) << p.error();
+  char buf[MAX_PATH];
+  ASSERT_TRUE(KorGetModuleName(p, buf));
+  EXPECT_STREQ(buf, "upper.exe");
+  ASSERT_TRUE(KorGetLongFileName(p, buf));
+  EXPECT_EQ(std::string(buf), kortest::lower(pe.path()));
+
+  fx::NeLayout layout;
+  layout.resident = {{"SAMPLE", 0}};
+  layout.nonresident = {{"A sample module", 0}};
+  TempFile ne(text(fx::build_ne(layout).bytes));
+  Ctx n(ne.path());
+  ASSERT_TRUE(n.get());
+  ASSERT_TRUE(KorGetModuleName(n, buf));
+  EXPECT_STREQ(buf, "A sample module");  // the description, not the resident name
+  char desc[256] = "untouched", name[256] = "untouched";
+  EXPECT_TRUE(KorGetInternalModuleDesc(n, nullptr, nullptr));
+  ASSERT_TRUE(KorGetInternalModuleDesc(n, desc, name));
+  EXPECT_STREQ(desc, "A sample module");
+  EXPECT_STREQ(name, "SAMPLE");
+  EXPECT_FALSE(KorGetInternalModuleDesc(p, desc, name));
+  EXPECT_EQ(GetLastError(), KOR_ERROR_NOT_APPLICABLE);
+}
+
+TEST(KorQueries, RuntimeDependency) {
+  TempFile vb6(pe_importing("MSVBVM60.DLL"));
+  TempFile plain(pe_importing("user32.dll"));
+  fx::NeLayout layout;
+  layout.imports = {"KERNEL", "VBRUN300"};
+  TempFile vb3(text(fx::build_ne(layout).bytes));
+  const std::pair<const TempFile*, DWORD> cases[] = {{&vb6, 7}, {&plain, 1}, {&vb3, 4}};
+  for (auto [file, code] : cases) {
+    Ctx ctx(file->path());
+    ASSERT_TRUE(ctx.get()) << ctx.error();
+    // The query runs its own modules walk in the caller's slot, which ends the caller's.
+    KorModuleFile m;
+    std::memset(&m, 0, sizeof m);
+    ASSERT_TRUE(KorGetImportedModules(ctx, &m));
+    EXPECT_EQ(KorGetVBType(ctx), code);
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_FALSE(KorEndImportedModules(ctx));
+    EXPECT_EQ(KorGetVBType(ctx), code);  // from the cache
+  }
+  SetLastError(0);
+  EXPECT_EQ(KorGetVBType(nullptr), 0u);
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+}
+
+TEST(KorQueries, CachedFileFacts) {
+  const fixtures::Bytes bytes = pe_importing("user32.dll");
+  TempFile f(bytes);
+  Ctx ctx(f.path());
+  ASSERT_TRUE(ctx.get());
+  SetLastError(0);
+  EXPECT_FALSE(KorGetCRC(nullptr, nullptr));  // the pointer is checked before the context
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+  // CRC-32 of the bytes, worked out here.
+  DWORD want = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    want ^= c;
+    for (int k = 0; k < 8; ++k) want = (want >> 1) ^ (0xEDB88320u & (0u - (want & 1)));
+  }
+  want = ~want;
+  DWORD crc = 0;
+  ASSERT_TRUE(KorGetCRC(ctx, &crc));
+  EXPECT_EQ(crc, want);
+  char short_path[MAX_PATH];
+  ASSERT_TRUE(KorGetShortFileName(ctx, short_path));
+  EXPECT_EQ(std::string(short_path), kortest::lower(short_path));
+  std::uint8_t attr[60], again[60];
+  ASSERT_TRUE(KorGetAttributes(ctx, attr));
+  ASSERT_TRUE(KorGetAttributes(ctx, again));
+  EXPECT_EQ(std::memcmp(attr, again, 60), 0);
+  PelFileAttributes direct;
+  ASSERT_TRUE(PelGetFileAttributes(f.path().c_str(), &direct));
+  EXPECT_EQ(reinterpret_cast<PelFileAttributes*>(attr)->size_low, direct.size_low);
+  EXPECT_EQ(KorHasVersionInfo(ctx), 0u);
+  Ctx ver(kortest::sample("pe/version_std.exe"));
+  ASSERT_TRUE(ver.get());
+  EXPECT_GT(KorHasVersionInfo(ver), 0u);
+}
+
+// Whether a DLL serves class objects or registers itself is read from its export
+// table: the DLL is never loaded into the process (its start-up code never runs).
+TEST(KorQueries, ComQuestionsReadTheExportTable) {
+  TempFile server(dll_exporting({"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer"}), "server.dll");
+  TempFile other(dll_exporting({"Something"}), "other.dll");
+  Ctx s(server.path()), o(other.path());
+  ASSERT_TRUE(s.get()) << s.error();
+  ASSERT_TRUE(o.get());
+  EXPECT_TRUE(KorHasObjects(s));
+  EXPECT_FALSE(KorHasObjects(o));
+  EXPECT_TRUE(KorCanRegister(s, 0, TRUE));
+  EXPECT_FALSE(KorCanRegister(s, 0, FALSE));  // no DllUnregisterServer
+  EXPECT_FALSE(KorCanRegister(o, 0, TRUE));
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(GetModuleHandleA(server.path().c_str()), nullptr);
+  EXPECT_EQ(GetModuleHandleA("server.dll"), nullptr);
+
+  // An application serves objects when it imports CoRegisterClassObject.
+  TempFile app(pe_importing("OLE32.dll", "CoRegisterClassObject"));
+  Ctx a(app.path());
+  ASSERT_TRUE(a.get());
+  EXPECT_TRUE(KorHasObjects(a));
+
+  fx::NeLayout layout;
+  TempFile ne(text(fx::build_ne(layout).bytes));
+  Ctx n(ne.path());
+  ASSERT_TRUE(n.get());
+  EXPECT_FALSE(KorHasObjects(n));
+}
+
+TEST(KorQueries, TypeLibraries) {
+  const std::string tlb = bin_file("kor_sample.tlb");
+  Ctx t(tlb);
+  ASSERT_TRUE(t.get()) << t.error();
+  EXPECT_TRUE(KorHasTypeLibrary(t, 0));
+  EXPECT_TRUE(KorCanRegister(t, 0, TRUE));
+  EXPECT_FALSE(KorCanRegister(t, 0, FALSE));
+  EXPECT_EQ(GetLastError(), 0u);
+  // Through a file reference, with no context of the caller's.
+  const DWORD ref = PelRegisterFileRef(tlb.c_str());
+  ASSERT_NE(ref, 0u);
+  EXPECT_TRUE(KorHasTypeLibrary(nullptr, ref));
+  EXPECT_TRUE(KorCanRegister(nullptr, ref, TRUE));
+  PelReleaseFileRef(ref);
+  TempFile pe(pe_importing("user32.dll"));
+  Ctx p(pe.path());
+  EXPECT_FALSE(KorHasTypeLibrary(p, 0));
+  EXPECT_EQ(GetLastError(), 0u);
+}
+
+}  // namespace
