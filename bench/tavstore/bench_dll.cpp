@@ -34,6 +34,22 @@ SIZE_T private_bytes() {
   }
   return total;
 }
+// Bytes the process heaps hold committed but free: blocks that growing arrays left
+// behind, which stay committed in the heap once freed (a fixed sum, not per item).
+SIZE_T heap_free_bytes() {
+  HANDLE heaps[64];
+  const DWORD k = GetProcessHeaps(64, heaps);
+  SIZE_T free_bytes = 0;
+  for (DWORD i = 0; i < k && i < 64; ++i) {
+    PROCESS_HEAP_ENTRY e{};
+    if (!HeapLock(heaps[i])) continue;
+    while (HeapWalk(heaps[i], &e))
+      if (!(e.wFlags & (PROCESS_HEAP_ENTRY_BUSY | PROCESS_HEAP_REGION | PROCESS_HEAP_UNCOMMITTED_RANGE)))
+        free_bytes += e.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return free_bytes;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,22 +60,23 @@ int main(int argc, char** argv) {
   const std::string only = argc > 2 ? argv[2] : "";
   for (DWORD opts : {DWORD{0}, DWORD{TAV_OPT_SORTED}}) {
     if (!only.empty() && only != (opts ? "sorted" : "plain")) continue;
-    const SIZE_T mem0 = private_bytes();
+    const SIZE_T mem0 = private_bytes(), free0 = heap_free_bytes();
     TavObject* t = TavCreate(1);
     if (!t || !TavDefineColumn(t, 0, TAV_TYPE_TEXT, opts, 64, 0)) return 1;
     const double t0 = now();
     for (const auto& s : v)
       if (!TavAddItem(t, 0, s.c_str())) return 2;
     const double t1 = now();
-    const SIZE_T mem1 = private_bytes();
+    const SIZE_T mem1 = private_bytes(), free1 = heap_free_bytes();
     DWORD unique = 0;
     TavGetUniqueItemCount(t, 0, &unique);
     double text_bytes = 0;
     for (DWORD id = 0; id < unique; ++id)
       if (const char* p = static_cast<const char*>(TavGetPtrFromItemID(t, 0, id))) text_bytes += strlen(p) + 1;
-    std::printf("%s: append %lu texts (%lu distinct): %.2f s, %.0f ns/item; private bytes %.1f/item, %.1f beyond the texts\n",
+    std::printf("%s: append %lu texts (%lu distinct): %.2f s, %.0f ns/item; private bytes %.1f/item, %.1f beyond the texts"
+                " (of which %.1f free heap space)\n",
                 opts ? "sorted" : "plain", n, unique, t1 - t0, (t1 - t0) * 1e9 / n, double(mem1 - mem0) / n,
-                (double(mem1 - mem0) - text_bytes) / n);
+                (double(mem1 - mem0) - text_bytes) / n, (double(free1) - double(free0)) / n);
     std::mt19937 rng(5);
     const int q = 100000;
     std::vector<DWORD> picks(q);

@@ -19,6 +19,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double secs(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// The machine is shared: each figure is the best of a few runs of the same work.
+template <class F>
+double best_of(int runs, F&& f) {
+  double best = f();
+  for (int i = 1; i < runs; ++i) best = std::min(best, f());
+  return best;
+}
+
 double bench_column(const std::vector<std::string>& v, std::uint32_t opts) {
   tav::Column* c = nullptr;
   if (tav::Column::define(tav::kText, opts, 64, 0, c)) return -1;
@@ -77,12 +85,14 @@ std::size_t heap_in_use() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
 
 int main() {
   tav::init_crc_table();
-  std::printf("append texts, 30%% repeats (per item, ns)\n");
+  std::printf("append texts, 30%% repeats (per item, ns; best of 3 runs, naive forms 1 run)\n");
   std::printf("%9s %10s %10s %10s %10s %10s\n", "N", "plain", "sorted", "baseline", "naive", "naive-srt");
   double plain_prev = 0, sorted_prev = 0;
   for (std::size_t n : {10000u, 100000u, 1000000u}) {
     const auto v = make_texts(n);
-    const double p = bench_column(v, 0), s = bench_column(v, tav::kSorted), b = bench_baseline(v);
+    const double p = best_of(3, [&] { return bench_column(v, 0); });
+    const double s = best_of(3, [&] { return bench_column(v, tav::kSorted); });
+    const double b = best_of(3, [&] { return bench_baseline(v); });
     double nv = -1, ns = -1;
     if (n <= 100000) {
       nv = bench_naive(v, false);

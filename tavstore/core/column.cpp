@@ -771,6 +771,8 @@ bool Column::goes_after(std::uint32_t n_item, SortSeq::Key n_key, std::uint32_t 
     const std::uint32_t a = n_key.lo & ~kKeyFlags, b = p_key.lo & ~kKeyFlags;
     if (a != b) return b < a;
     if (n_key.lo & p_key.lo & kKeyExact) return true;  // equal values of equal length
+    // Items sharing a record hold one value: a tie, settled without reading it.
+    if (!undoable() && ids_[n_item] == ids_[p_item]) return true;
   }
   return goes_after(n_item, p_item);
 }

@@ -61,11 +61,15 @@ void destroy(T* p) noexcept {
 }
 
 // Grows v's capacity so that `need` elements fit, in whole growth blocks and at
-// least by half the current capacity, so that bulk appends stay linear overall.
+// least by half the current capacity (a quarter once it passes 1 MiB), so that
+// bulk appends stay linear overall while a large array stands at most a fifth
+// empty. Small arrays keep the larger step: each step leaves its old block free
+// in the heap, and small blocks stay committed there.
 template <class T>
 void reserve_blocks(Vec<T>& v, std::size_t need, std::size_t block) {
   if (need <= v.capacity()) return;
-  std::size_t cap = v.capacity() + v.capacity() / 2;
+  const bool large = v.capacity() > (std::size_t{1} << 20) / sizeof(T);
+  std::size_t cap = v.capacity() + v.capacity() / (large ? 4 : 2);
   if (cap < need) cap = need;
   if (block > 1) cap = (cap + block - 1) / block * block;
   v.reserve(cap);

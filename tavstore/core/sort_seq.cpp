@@ -14,7 +14,7 @@ void SortSeq::fen_add(std::uint32_t rank, std::int32_t d) noexcept {
   for (std::uint32_t i = rank + 1; i <= nb; i += i & (0u - i)) fen_[i] += static_cast<std::uint32_t>(d);
 }
 
-void SortSeq::rebuild_fenwick() noexcept {
+void SortSeq::rebuild_fenwick(std::uint32_t from) noexcept {
   const std::uint32_t nb = static_cast<std::uint32_t>(order_.size());
   fen_.resize(nb + 1);  // capacity reserved beforehand
   fen_[0] = 0;
@@ -23,11 +23,9 @@ void SortSeq::rebuild_fenwick() noexcept {
     const std::uint32_t j = i + (i & (0u - i));
     if (j <= nb) fen_[j] += fen_[i];
   }
-  heads_.resize(nb);  // capacity reserved beforehand
-  for (std::uint32_t r = 0; r < nb; ++r) {
-    pool_[order_[r]].rank = r;
-    if (!pool_[order_[r]].v.empty()) heads_[r] = pool_[order_[r]].v.front();
-  }
+  // The callers keep heads_ in step with order_: reading every block's first entry
+  // here would touch each block's memory on every split.
+  for (std::uint32_t r = from; r < nb; ++r) pool_[order_[r]].rank = r;
 }
 
 void SortSeq::locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off) const {
@@ -122,7 +120,8 @@ void SortSeq::close_item(std::uint32_t index) noexcept {
 void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
   if (order_.empty()) {
     order_.push_back(take_block());
-    rebuild_fenwick();
+    heads_.push_back(Entry{});  // set below: the entry goes in at offset 0
+    rebuild_fenwick(0);
   }
   std::uint32_t rank, off;
   if (pos >= n_) {
@@ -171,7 +170,8 @@ void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
   ob.v.resize(half);
   for (const Entry& e : nb.v) where_[e.item] = nid;
   order_.insert(order_.begin() + rank + 1, nid);
-  rebuild_fenwick();
+  heads_.insert(heads_.begin() + rank + 1, nb.v.front());
+  rebuild_fenwick(rank + 1);
 }
 
 void SortSeq::erase(std::uint32_t pos) noexcept {
@@ -184,8 +184,9 @@ void SortSeq::erase(std::uint32_t pos) noexcept {
   --n_;
   if (b.v.empty()) {
     order_.erase(order_.begin() + rank);
+    heads_.erase(heads_.begin() + rank);
     free_.push_back(id);  // capacity kept at the pool's size
-    rebuild_fenwick();
+    rebuild_fenwick(rank);
   } else {
     if (off == 0) heads_[rank] = b.v.front();
     fen_add(rank, -1);

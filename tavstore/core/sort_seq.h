@@ -71,7 +71,7 @@ class SortSeq {
     std::uint32_t rank = 0;
   };
   void locate(std::uint32_t pos, std::uint32_t& rank, std::uint32_t& off) const;
-  void rebuild_fenwick() noexcept;
+  void rebuild_fenwick(std::uint32_t from) noexcept;  // ranks are renumbered from `from`
   void fen_add(std::uint32_t rank, std::int32_t d) noexcept;
   std::uint32_t prefix(std::uint32_t rank) const;  // entries in blocks before `rank`
   std::uint32_t take_block() noexcept;
