@@ -157,6 +157,7 @@ Status has_imports(KorContext& ctx, bool& yes) {
       FileImage image;
       if (auto st = image.open_pe(ctx.path.c_str())) return st;
       has = image.pe().section_holding(image.pe().dir_rva(1)) != kNoSection;
+      if (!has && image.pe().sections_cut()) return kReadFault;  // not an answer: nothing cached
     } else if (ctx.format == kFormatLe || ctx.format == kFormatLx) {
       const auto& h = *ctx.lx;
       has = (h[0x74] | h[0x75] << 8 | h[0x76] << 16 | static_cast<std::uint32_t>(h[0x77]) << 24) != 0;
