@@ -83,7 +83,7 @@ void locate(const KorContext& ctx, KorModuleFile& rec) {
     HKEY raw = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &raw) == ERROR_SUCCESS) {
       UniqueKey k(raw);
-      char value[1024];
+      char value[1024 + 1];  // the value's 1024 bytes, and room for a NUL it may lack
       DWORD type = 0, size = sizeof value - 1;
       if (RegQueryValueExA(k.get(), "Path", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS) {
         value[size < sizeof value ? size : sizeof value - 1] = 0;

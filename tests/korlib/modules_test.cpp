@@ -200,19 +200,24 @@ TEST_F(Search, AppPathsOfTheOpenedFile) {
   TempFile lib(Bytes("x"), "apppath_only.dll");
   TempFile file(importer({"apppath_only.dll"}).build(), "kor_apppaths_test.exe");
   const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kor_apppaths_test.exe";
-  HKEY k;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+  // The folder alone, and padded with empty list items to fill the whole 1024-byte
+  // value buffer with its NUL.
   const std::string folder = lib.folder();
-  RegSetValueExA(k, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                 static_cast<DWORD>(folder.size() + 1));
-  RegCloseKey(k);
-  Ctx ctx(file.path());
-  KorModuleFile m{};
-  m.locate = 1;
-  ASSERT_TRUE(KorGetImportedModules(ctx, &m));
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
-  EXPECT_EQ(m.found, 1u);
-  EXPECT_EQ(lower(m.full_path), lower(lib.path()));
+  for (const std::string& value : {folder, folder + std::string(1023 - folder.size(), ';')}) {
+    SCOPED_TRACE(value.size());
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+    RegSetValueExA(k, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+    Ctx ctx(file.path());
+    KorModuleFile m{};
+    m.locate = 1;
+    ASSERT_TRUE(KorGetImportedModules(ctx, &m));
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+    EXPECT_EQ(m.found, 1u);
+    EXPECT_EQ(lower(m.full_path), lower(lib.path()));
+  }
 }
 
 TEST_F(Search, NeKernelIsKrnl386AndExtensionLists) {
