@@ -23,7 +23,8 @@ Status NeModuleWalk::next(ByteView file, const std::uint8_t* header, std::uint32
   reference = 0;
   if (!started_) {
     started_ = true;
-    if (!table_size(header, kHeaderKindNe, kNeImportedNames).present) return kEndOfList;
+    // A table of size 0 counts as absent, as for every walk that sizes its table.
+    if (!table_size(header, kHeaderKindNe, kNeImportedNames).size) return kEndOfList;
     const std::uint32_t count = h16(header, 0x1E);
     if (count == 0) return kEndOfList;
     ByteView table;
@@ -44,7 +45,7 @@ Status LxModuleWalk::next(ByteView file, const std::uint8_t* header, std::uint32
   name[0] = 0;
   if (!started_) {
     started_ = true;
-    if (!table_size(header, kHeaderKindLe, kLxImportedModules).present) return kEndOfList;
+    if (!table_size(header, kHeaderKindLe, kLxImportedModules).size) return kEndOfList;
     at_ = add_pos(nh, h32(header, 0x70));
   }
   if (records_ >= h32(header, 0x74)) return kEndOfList;

@@ -9,6 +9,7 @@
 #include "korlib/file/pe_walks.h"
 #include "korlib/file/shell_win.h"
 #include "korlib/file/cursors_win.h"
+#include "korlib/file/table_size.h"
 #include "korlib/file/ne_shell_win.h"
 #include "korlib/system/probe16.h"
 #include "pelfile.h"
@@ -82,7 +83,7 @@ void locate(const KorContext& ctx, KorModuleFile& rec) {
     HKEY raw = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &raw) == ERROR_SUCCESS) {
       UniqueKey k(raw);
-      char value[1024];
+      char value[1024 + 1];  // the value's 1024 bytes, and room for a NUL it may lack
       DWORD type = 0, size = sizeof value - 1;
       if (RegQueryValueExA(k.get(), "Path", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS) {
         value[size < sizeof value ? size : sizeof value - 1] = 0;
@@ -110,7 +111,12 @@ Status pe_modules(KorContext& ctx, KorModuleFile& rec) {
 
 Status ne_modules(KorContext& ctx, KorModuleFile& rec) {
   return walk_step<NeModuleCursor>(
-      ctx, kSlotNeModuleRefs, [&](NeModuleCursor& c) { return c.image.open_new_header(ctx.path.c_str(), c.nh); },
+      ctx, kSlotNeModuleRefs,
+      [&](NeModuleCursor& c) -> Status {
+        // An absent table ends the walk before the file is opened.
+        if (!table_size(ctx.ne->data(), kHeaderKindNe, kNeImportedNames).size) return kEndOfList;
+        return c.image.open_new_header(ctx.path.c_str(), c.nh);
+      },
       [&](NeModuleCursor& c) {
         char name[260];
         std::uint16_t ref = 0;
@@ -127,7 +133,11 @@ Status lx_modules(KorContext& ctx, KorModuleFile& rec) {
   // The slot is shared with the imported-procedures walk: one in progress goes on.
   if (Status st; lx_procedures_continue(ctx, rec.module_name, st)) return st;
   return walk_step<LxModuleCursor>(
-      ctx, kSlotLxImportedModules, [&](LxModuleCursor& c) { return c.image.open_new_header(ctx.path.c_str(), c.nh); },
+      ctx, kSlotLxImportedModules,
+      [&](LxModuleCursor& c) -> Status {
+        if (!table_size(ctx.lx->data(), kHeaderKindLe, kLxImportedModules).size) return kEndOfList;
+        return c.image.open_new_header(ctx.path.c_str(), c.nh);
+      },
       [&](LxModuleCursor& c) {
         char name[260];
         const Status st = c.walk.next(c.image.bytes(), ctx.lx->data(), c.nh, name);
@@ -147,6 +157,7 @@ Status has_imports(KorContext& ctx, bool& yes) {
       FileImage image;
       if (auto st = image.open_pe(ctx.path.c_str())) return st;
       has = image.pe().section_holding(image.pe().dir_rva(1)) != kNoSection;
+      if (!has && image.pe().sections_cut()) return kReadFault;  // not an answer: nothing cached
     } else if (ctx.format == kFormatLe || ctx.format == kFormatLx) {
       const auto& h = *ctx.lx;
       has = (h[0x74] | h[0x75] << 8 | h[0x76] << 16 | static_cast<std::uint32_t>(h[0x77]) << 24) != 0;

@@ -52,7 +52,7 @@ std::uint32_t PeImage::file_pos(std::uint32_t rva, int first) const {
   if (first >= 0 && static_cast<std::size_t>(first) < secs.size() && secs[first].holds(rva))
     return rva - secs[first].va + secs[first].raw_offset;  // wraps like the loader's sum
   const int i = section_holding(rva);
-  if (i == kNoSection) return rva;
+  if (i == kNoSection) return sections_cut() ? 0xFFFFFFFFu : rva;
   return rva - secs[i].va + secs[i].raw_offset;
 }
 

@@ -36,8 +36,12 @@ public:
   const std::vector<PeSection>& sections() const;
   // First section in file order whose [va, va + raw size) holds rva.
   int section_holding(std::uint32_t rva) const;
+  // The section table runs off the file: a search that finds no section would have
+  // read past the end, which is a read fault, not "no section".
+  bool sections_cut() const { return sections().size() < section_count_; }
   // File position of rva: `first` is tried before the others; an address that no
-  // section holds is taken as a file position. The result may lie past the end.
+  // section holds is taken as a file position, unless the section table is cut
+  // (then a position no file holds). The result may lie past the end.
   std::uint32_t file_pos(std::uint32_t rva, int first) const;
 
 private:

@@ -19,6 +19,7 @@ Status data_directory(const PeImage& pe, std::uint32_t index, DataDirectoryRecor
   out.section[0] = 0;
   if (out.address) {
     const int s = pe.section_holding(out.address);
+    if (s == kNoSection && pe.sections_cut()) return kReadFault;
     if (s != kNoSection) {
       if (auto st = pe.file().bytes(pe.sections()[s].header, out.section, 8)) return st;
       out.section[8] = 0;
@@ -39,7 +40,7 @@ Status PeModuleWalk::next(const PeImage& pe, char (&name)[260]) {
     started_ = true;
     const std::uint32_t rva = pe.dir_rva(1);
     sec_ = pe.section_holding(rva);
-    if (sec_ == kNoSection) return kEndOfList;
+    if (sec_ == kNoSection) return pe.sections_cut() ? kReadFault : kEndOfList;
     desc_ = pe.file_pos(rva, sec_);
   } else {
     desc_ = add_pos(desc_, 20);
@@ -112,7 +113,7 @@ Status PeExportWalk::start(const PeImage& pe) {
   dir_rva_ = rva;
   dir_size_ = pe.dir_size(0);
   sec_ = pe.section_holding(rva);
-  if (sec_ == kNoSection) return kEndOfList;
+  if (sec_ == kNoSection) return pe.sections_cut() ? kReadFault : kEndOfList;
   dir_pos_ = pe.file_pos(rva, sec_);
   ByteView d;
   if (auto st = pe.file().sub(dir_pos_, 40, d)) return st;

@@ -55,6 +55,48 @@ TEST(KorModules, NeModuleReferenceTableOffTheFile) {
   EXPECT_EQ(GetLastError(), DWORD{ERROR_READ_FAULT});
 }
 
+// The names table is sized as KorGetTableSize sizes it: a size of 0 is an absent
+// table, which ends the walk at once and before the file is opened again.
+TEST(KorModules, NamesTableOfSizeZeroEndsAtOnce) {
+  Bytes ne_empty = fixtures::ne_file({"KERNEL", "GDI"});
+  fixtures::put16(ne_empty, 0x40 + 0x04, fixtures::get32(ne_empty, 0x40 + 0x2A) & 0xFFFF);  // entry table there too
+  Bytes ne_no_end = fixtures::ne_file({"KERNEL"});
+  fixtures::put16(ne_no_end, 0x40 + 0x04, 0);  // no entry table and no non-resident names
+  fixtures::put32(ne_no_end, 0x40 + 0x2C, 0);
+  Bytes ne_absent = fixtures::ne_file({"KERNEL"});
+  fixtures::put16(ne_absent, 0x40 + 0x2A, 0);
+  Bytes lx_empty = fixtures::lx_file("LX", {"DOSCALLS"});
+  fixtures::put32(lx_empty, 0x40 + 0x78, 196);  // procedure names start where module names do
+  Bytes lx_absent = fixtures::lx_file("LE", {"A"});
+  fixtures::put32(lx_absent, 0x40 + 0x70, 0);
+  struct Row {
+    const char* name;
+    const Bytes& bytes;
+    bool remove_file;  // gone after opening: an absent table is not looked for
+  } rows[] = {
+      {"NE, entry table at the names table", ne_empty, false},
+      {"NE, names table with no end", ne_no_end, false},
+      {"NE, names table absent, file removed", ne_absent, true},
+      {"LX, procedure names at the module names", lx_empty, false},
+      {"LE, module names absent, file removed", lx_absent, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TempFile file(r.bytes);
+    Ctx ctx(file.path());
+    ASSERT_TRUE(ctx) << ctx.error();
+    EXPECT_TRUE(KorHasImports(ctx));
+    if (r.remove_file) ASSERT_TRUE(DeleteFileA(file.path().c_str()));
+    KorModuleFile m{};
+    SetLastError(0xDEADBEEF);
+    EXPECT_FALSE(KorGetImportedModules(ctx, &m));
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_STREQ(m.module_name, "");
+    EXPECT_FALSE(KorEndImportedModules(ctx));
+    EXPECT_EQ(GetLastError(), KOR_ERROR_NOT_OPEN);
+  }
+}
+
 TEST(KorModules, LeAndLxNames) {
   struct Row {
     const char* name;
@@ -158,19 +200,24 @@ TEST_F(Search, AppPathsOfTheOpenedFile) {
   TempFile lib(Bytes("x"), "apppath_only.dll");
   TempFile file(importer({"apppath_only.dll"}).build(), "kor_apppaths_test.exe");
   const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kor_apppaths_test.exe";
-  HKEY k;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+  // The folder alone, and padded with empty list items to fill the whole 1024-byte
+  // value buffer with its NUL.
   const std::string folder = lib.folder();
-  RegSetValueExA(k, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                 static_cast<DWORD>(folder.size() + 1));
-  RegCloseKey(k);
-  Ctx ctx(file.path());
-  KorModuleFile m{};
-  m.locate = 1;
-  ASSERT_TRUE(KorGetImportedModules(ctx, &m));
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
-  EXPECT_EQ(m.found, 1u);
-  EXPECT_EQ(lower(m.full_path), lower(lib.path()));
+  for (const std::string& value : {folder, folder + std::string(1023 - folder.size(), ';')}) {
+    SCOPED_TRACE(value.size());
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+    RegSetValueExA(k, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+    Ctx ctx(file.path());
+    KorModuleFile m{};
+    m.locate = 1;
+    ASSERT_TRUE(KorGetImportedModules(ctx, &m));
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+    EXPECT_EQ(m.found, 1u);
+    EXPECT_EQ(lower(m.full_path), lower(lib.path()));
+  }
 }
 
 TEST_F(Search, NeKernelIsKrnl386AndExtensionLists) {

@@ -84,6 +84,47 @@ TEST(KorSections, TableRunningOffTheFileIsAReadFault) {
   EXPECT_EQ(GetLastError(), KOR_ERROR_NOT_OPEN);
 }
 
+// Directories that no section holds, searched over a section table that runs off
+// the file: the search would read past the end, so every walk that searches fails
+// with a read fault instead of answering "no section" (end, empty name).
+TEST(KorSections, SearchesOverACutTableAreReadFaults) {
+  PeBuilder b;
+  b.dll = true;
+  b.directories[0][0] = 0x9000;  // exports
+  b.directories[0][1] = 40;
+  b.directories[1][0] = 0x8000;  // imports
+  b.directories[1][1] = 40;
+  for (WORD count : {WORD{0}, WORD{2}}) {
+    SCOPED_TRACE(count);
+    Bytes img = b.build();
+    ASSERT_EQ(img.size(), PeBuilder::kNtHeaders + 248u);  // the table would start at the end
+    fixtures::put16(img, PeBuilder::kNtHeaders + 6, count);
+    TempFile file(img, "cut.dll");
+    Ctx ctx(file.path());
+    ASSERT_TRUE(ctx) << ctx.error();
+    const DWORD expect = count ? ERROR_READ_FAULT : 0;
+    KorModuleFile m{};
+    KorPeExport e;
+    KorDataDirectory d;
+    SetLastError(0xDEADBEEF);
+    EXPECT_FALSE(KorHasImports(ctx));
+    EXPECT_EQ(GetLastError(), expect);
+    SetLastError(0xDEADBEEF);
+    EXPECT_FALSE(KorGetImportedModules(ctx, &m));
+    EXPECT_EQ(GetLastError(), expect);
+    SetLastError(0xDEADBEEF);
+    EXPECT_FALSE(KorGetExports(ctx, &e));
+    EXPECT_EQ(GetLastError(), expect);
+    SetLastError(0xDEADBEEF);
+    EXPECT_FALSE(KorHasExports(ctx));
+    EXPECT_EQ(GetLastError(), expect);
+    SetLastError(0xDEADBEEF);
+    EXPECT_EQ(KorGetDataDirectories(ctx, &d), count == 0);
+    EXPECT_EQ(GetLastError(), expect);
+    if (count == 0) EXPECT_STREQ(d.section, "");
+  }
+}
+
 TEST(KorDataDirectories, SixteenRecordsWithNamesAndSections) {
   PeBuilder b = three_sections();
   b.directories[2][0] = 0x5008;  // in .rsrc
