@@ -191,6 +191,7 @@ extern "C" DWORD WINAPI KorGetVBType(KorContext* ctx) {
       DWORD code = 1;
       KorModuleFile rec;
       std::memset(&rec, 0, sizeof rec);
+      KorEndImportedModules(ctx);  // a walk of its own from the first module, not the rest of the caller's
       while (KorGetImportedModules(ctx, &rec)) {
         rec.module_name[sizeof rec.module_name - 1] = 0;
         if (const DWORD c = runtime_of(rec.module_name)) {
@@ -237,6 +238,7 @@ extern "C" BOOL WINAPI KorHasObjects(KorContext* ctx) {
         if (has_imports(*ctx, imports) == kOk && imports) {
           KorModuleFile rec;
           std::memset(&rec, 0, sizeof rec);
+          KorEndImportedModules(ctx);  // from the first module, not where the caller's walk stands
           while (!yes && KorGetImportedModules(ctx, &rec)) {
             rec.module_name[sizeof rec.module_name - 1] = 0;
             if (!same_text_nocase(rec.module_name, "ole32.dll")) continue;

@@ -29,6 +29,14 @@ fixtures::Bytes pe_importing(const char* module, const char* proc = "Anything") 
   return b.build();
 }
 
+// The runtime or ole32 as the first imported module, which a caller's walk has
+// already passed when the query runs.
+fixtures::Bytes pe_importing_first(const char* module, const char* proc = "Anything") {
+  fixtures::PeBuilder b;
+  b.imports({{module, {{proc, 2}}}, {"kernel32.dll", {{"ExitProcess", 1}}}});
+  return b.build();
+}
+
 fixtures::Bytes dll_exporting(const std::vector<std::string>& names) {
   fixtures::PeBuilder b;
   b.dll = true;
@@ -75,7 +83,8 @@ TEST(KorQueries, RuntimeDependency) {
   fx::NeLayout layout;
   layout.imports = {"KERNEL", "VBRUN300"};
   TempFile vb3(text(fx::build_ne(layout).bytes));
-  const std::pair<const TempFile*, DWORD> cases[] = {{&vb6, 7}, {&plain, 1}, {&vb3, 4}};
+  TempFile vb5(pe_importing_first("MSVBVM50.DLL"));
+  const std::pair<const TempFile*, DWORD> cases[] = {{&vb6, 7}, {&plain, 1}, {&vb3, 4}, {&vb5, 6}};
   for (auto [file, code] : cases) {
     Ctx ctx(file->path());
     ASSERT_TRUE(ctx.get()) << ctx.error();
@@ -149,6 +158,16 @@ TEST(KorQueries, ComQuestionsReadTheExportTable) {
   Ctx a(app.path());
   ASSERT_TRUE(a.get());
   EXPECT_TRUE(KorHasObjects(a));
+  // The first call walks the modules from the first, whatever the caller's walk has passed.
+  TempFile first(pe_importing_first("ole32.dll", "CoRegisterClassObject"));
+  Ctx f(first.path());
+  ASSERT_TRUE(f.get());
+  KorModuleFile m;
+  std::memset(&m, 0, sizeof m);
+  ASSERT_TRUE(KorGetImportedModules(f, &m));
+  EXPECT_STREQ(m.module_name, "ole32.dll");
+  EXPECT_TRUE(KorHasObjects(f));
+  EXPECT_FALSE(KorEndImportedModules(f));  // the query ended the caller's walk
 
   fx::NeLayout layout;
   TempFile ne(text(fx::build_ne(layout).bytes));
