@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixtures/ne_builder.h"
 #include "korlib/kor_util.h"
@@ -193,6 +194,31 @@ TEST(KorQueries, TypeLibraries) {
   TempFile pe(pe_importing("user32.dll"));
   Ctx p(pe.path());
   EXPECT_FALSE(KorHasTypeLibrary(p, 0));
+  EXPECT_EQ(GetLastError(), 0u);
+}
+
+// A DLL whose type library resource is damaged so that the platform's loader faults
+// on it: the questions answer no, as opening such a file does.
+TEST(KorQueries, DamagedEmbeddedTypeLibraryAnswersNo) {
+  std::string here = __FILE__;
+  const std::string damaged =
+      kortest::backslashes("Z:" + here.substr(0, here.find_last_of("/\\")) + "/data/damaged.tlb");
+  HANDLE h = CreateFileA(damaged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<char> tlb(GetFileSize(h, nullptr));
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(h, tlb.data(), static_cast<DWORD>(tlb.size()), &got, nullptr));
+  CloseHandle(h);
+  TempFile dll(dll_exporting({"DllRegisterServer"}), "server.dll");
+  HANDLE upd = BeginUpdateResourceA(dll.path().c_str(), FALSE);
+  ASSERT_NE(upd, nullptr);
+  ASSERT_TRUE(UpdateResourceA(upd, "TYPELIB", MAKEINTRESOURCEA(1), 0, tlb.data(), got));
+  ASSERT_TRUE(EndUpdateResourceA(upd, FALSE));
+  Ctx d(dll.path());
+  ASSERT_TRUE(d.get()) << d.error();
+  EXPECT_FALSE(KorHasTypeLibrary(d, 0));
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_TRUE(KorCanRegister(d, 0, TRUE));  // by its DllRegisterServer export
   EXPECT_EQ(GetLastError(), 0u);
 }
 
