@@ -9,6 +9,8 @@ namespace kor::nx {
 
 Status ResourceNamesWalk::start(const Image& img) {
   if (!img.size_of(4)) return kEndOfList;
+  // No resource table, no name strings: otherwise the NE header would be read as one.
+  if (!img.size_of(3)) return kEndOfList;
   const std::uint16_t res = img.h16(0x24), resident = img.h16(0x26);
   limit_ = resident > res ? static_cast<std::uint32_t>(resident - res) : 0;
   s_ = Stream(img.file);

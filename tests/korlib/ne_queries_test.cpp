@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixtures/ne_builder.h"
 #include "korlib/kor_util.h"
@@ -26,6 +27,14 @@ std::string bin_file(const char* name) {
 fixtures::Bytes pe_importing(const char* module, const char* proc = "Anything") {
   fixtures::PeBuilder b;
   b.imports({{"kernel32.dll", {{"ExitProcess", 1}}}, {module, {{proc, 2}}}});
+  return b.build();
+}
+
+// The runtime or ole32 as the first imported module, which a caller's walk has
+// already passed when the query runs.
+fixtures::Bytes pe_importing_first(const char* module, const char* proc = "Anything") {
+  fixtures::PeBuilder b;
+  b.imports({{module, {{proc, 2}}}, {"kernel32.dll", {{"ExitProcess", 1}}}});
   return b.build();
 }
 
@@ -75,7 +84,8 @@ TEST(KorQueries, RuntimeDependency) {
   fx::NeLayout layout;
   layout.imports = {"KERNEL", "VBRUN300"};
   TempFile vb3(text(fx::build_ne(layout).bytes));
-  const std::pair<const TempFile*, DWORD> cases[] = {{&vb6, 7}, {&plain, 1}, {&vb3, 4}};
+  TempFile vb5(pe_importing_first("MSVBVM50.DLL"));
+  const std::pair<const TempFile*, DWORD> cases[] = {{&vb6, 7}, {&plain, 1}, {&vb3, 4}, {&vb5, 6}};
   for (auto [file, code] : cases) {
     Ctx ctx(file->path());
     ASSERT_TRUE(ctx.get()) << ctx.error();
@@ -149,6 +159,16 @@ TEST(KorQueries, ComQuestionsReadTheExportTable) {
   Ctx a(app.path());
   ASSERT_TRUE(a.get());
   EXPECT_TRUE(KorHasObjects(a));
+  // The first call walks the modules from the first, whatever the caller's walk has passed.
+  TempFile first(pe_importing_first("ole32.dll", "CoRegisterClassObject"));
+  Ctx f(first.path());
+  ASSERT_TRUE(f.get());
+  KorModuleFile m;
+  std::memset(&m, 0, sizeof m);
+  ASSERT_TRUE(KorGetImportedModules(f, &m));
+  EXPECT_STREQ(m.module_name, "ole32.dll");
+  EXPECT_TRUE(KorHasObjects(f));
+  EXPECT_FALSE(KorEndImportedModules(f));  // the query ended the caller's walk
 
   fx::NeLayout layout;
   TempFile ne(text(fx::build_ne(layout).bytes));
@@ -174,6 +194,31 @@ TEST(KorQueries, TypeLibraries) {
   TempFile pe(pe_importing("user32.dll"));
   Ctx p(pe.path());
   EXPECT_FALSE(KorHasTypeLibrary(p, 0));
+  EXPECT_EQ(GetLastError(), 0u);
+}
+
+// A DLL whose type library resource is damaged so that the platform's loader faults
+// on it: the questions answer no, as opening such a file does.
+TEST(KorQueries, DamagedEmbeddedTypeLibraryAnswersNo) {
+  std::string here = __FILE__;
+  const std::string damaged =
+      kortest::backslashes("Z:" + here.substr(0, here.find_last_of("/\\")) + "/data/damaged.tlb");
+  HANDLE h = CreateFileA(damaged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<char> tlb(GetFileSize(h, nullptr));
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(h, tlb.data(), static_cast<DWORD>(tlb.size()), &got, nullptr));
+  CloseHandle(h);
+  TempFile dll(dll_exporting({"DllRegisterServer"}), "server.dll");
+  HANDLE upd = BeginUpdateResourceA(dll.path().c_str(), FALSE);
+  ASSERT_NE(upd, nullptr);
+  ASSERT_TRUE(UpdateResourceA(upd, "TYPELIB", MAKEINTRESOURCEA(1), 0, tlb.data(), got));
+  ASSERT_TRUE(EndUpdateResourceA(upd, FALSE));
+  Ctx d(dll.path());
+  ASSERT_TRUE(d.get()) << d.error();
+  EXPECT_FALSE(KorHasTypeLibrary(d, 0));
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_TRUE(KorCanRegister(d, 0, TRUE));  // by its DllRegisterServer export
   EXPECT_EQ(GetLastError(), 0u);
 }
 

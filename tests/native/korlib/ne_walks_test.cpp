@@ -360,3 +360,17 @@ TEST(NeFirstName, DescriptionAndModuleName) {
   EXPECT_EQ(name[0], 'x');
 }
 }  // namespace
+
+// Without a resource table there are no name strings: the walk does not read the
+// NE header as if it were one.
+TEST(NeResources, NoResourceTableNoNames) {
+  fx::NeLayout layout;
+  layout.resident = {{"SAMPLE", 0}, {"ENTRY", 1}};
+  const Bytes bytes = fx::build_ne(layout).bytes;
+  const Image img = image_of(bytes);
+  ASSERT_EQ(img.h16(0x24), 0);
+  ResourcesWalk w;
+  EXPECT_EQ(w.start(img), kEndOfList);
+  ResourceNamesWalk n;
+  EXPECT_EQ(n.start(img), kEndOfList);
+}
