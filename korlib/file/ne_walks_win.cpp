@@ -98,11 +98,16 @@ public:
   }
   Status create() {
     obj_ = TavCreate(3);
-    if (!obj_) return GetLastError();
+    if (!obj_) return failed();
     const DWORD types[3] = {TAV_TYPE_WORD, TAV_TYPE_WORD, TAV_TYPE_TEXT};
     for (DWORD col = 0; col < 3; ++col)
-      if (!TavDefineColumn(obj_, col, types[col], 0, 64, 0)) return GetLastError();
+      if (!TavDefineColumn(obj_, col, types[col], 0, 64, 0)) return failed();
     return kOk;
+  }
+  // A failed table call must never read as success, even if it left no code.
+  static Status failed() {
+    const DWORD e = GetLastError();
+    return e ? e : ERROR_OUTOFMEMORY;
   }
   void add(std::uint16_t ordinal, std::uint8_t resident, std::string_view name) override {
     const WORD flag = resident;
