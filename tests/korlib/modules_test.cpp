@@ -86,7 +86,9 @@ TEST(KorModules, NamesTableOfSizeZeroEndsAtOnce) {
     Ctx ctx(file.path());
     ASSERT_TRUE(ctx) << ctx.error();
     EXPECT_TRUE(KorHasImports(ctx));
-    if (r.remove_file) ASSERT_TRUE(DeleteFileA(file.path().c_str()));
+    if (r.remove_file) {
+      ASSERT_TRUE(DeleteFileA(file.path().c_str()));
+    }
     KorModuleFile m{};
     SetLastError(0xDEADBEEF);
     EXPECT_FALSE(KorGetImportedModules(ctx, &m));

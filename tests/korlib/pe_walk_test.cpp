@@ -121,7 +121,9 @@ TEST(KorSections, SearchesOverACutTableAreReadFaults) {
     SetLastError(0xDEADBEEF);
     EXPECT_EQ(KorGetDataDirectories(ctx, &d), count == 0);
     EXPECT_EQ(GetLastError(), expect);
-    if (count == 0) EXPECT_STREQ(d.section, "");
+    if (count == 0) {
+      EXPECT_STREQ(d.section, "");
+    }
   }
 }
 
