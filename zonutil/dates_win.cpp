@@ -20,11 +20,8 @@ void format_date_time(const SYSTEMTIME* st, DWORD flags, char* date, char* time)
 }
 }  // namespace
 
+// No date is the platform's "now" (local time), so a null pointer is passed on.
 extern "C" BOOL ZONAPI ZonGetDateTime(const SYSTEMTIME* st, DWORD flags, char* date, char* time) {
-  if (!st) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   format_date_time(st, flags, date, time);
   return TRUE;
 }

@@ -81,6 +81,18 @@ TEST(ZonGetDateTime, EitherBufferMayBeNull) {
   EXPECT_TRUE(ZonGetDateTime(&st, DATE_SHORTDATE, nullptr, only_time));
   EXPECT_STREQ(only_time, expect_time);
   EXPECT_TRUE(ZonGetDateTime(&st, DATE_SHORTDATE, nullptr, nullptr));
+  // No date: the platform's current local date and time, and still 1.
+  for (int attempt = 0;; ++attempt) {
+    char now_date[64] = {}, now_time[16] = {};
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_LONGDATE, nullptr, nullptr, expect_date, 64);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, expect_time, 16);
+    EXPECT_TRUE(ZonGetDateTime(nullptr, DATE_LONGDATE, now_date, now_time));
+    if (attempt < 3 && std::strcmp(now_time, expect_time) != 0) continue;  // a minute passed
+    EXPECT_STREQ(now_date, expect_date);
+    EXPECT_STREQ(now_time, expect_time);
+    EXPECT_NE(now_time[0], 0);
+    break;
+  }
   // Formatting failures are not reported: an invalid date still gives 1, and empty texts.
   const SYSTEMTIME bad = make_time(2001, 13, 40, 30);
   std::strcpy(date, "old");
