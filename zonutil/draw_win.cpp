@@ -100,9 +100,11 @@ extern "C" BOOL ZONAPI ZonDrawStretchedTransparentBitmap(HDC dc, HBITMAP bitmap,
   if (!sel.ok()) return fail(ERROR_INVALID_HANDLE);
   POINT size{bm.bmWidth, bm.bmHeight};
   DPtoLP(src.get(), &size, 1);
-  // The work happens on a stretched copy, so the caller's bitmap is never touched.
+  // The work happens on a stretched copy, so the caller's bitmap is never touched. The
+  // copy keeps the bitmap's format: in the target's, colours near the transparent one
+  // would become it.
   zon::MemDc big(dc);
-  zon::GdiObject bm_big(CreateCompatibleBitmap(dc, w, h));
+  zon::GdiObject bm_big(CreateCompatibleBitmap(src.get(), w, h));
   if (!big || !bm_big) return FALSE;
   zon::Selected sel_big(big.get(), bm_big.get());
   if (!sel_big.ok()) return fail(ERROR_INVALID_HANDLE);

@@ -110,6 +110,15 @@ TEST(ZonDrawTransparentBitmap, CallersBitmapKeepsColoursTheTargetCannotShow) {
   const WORD* px16 = static_cast<const WORD*>(bits);
   EXPECT_EQ(px16[1 * 8 + 1], 0x7C00);
   EXPECT_EQ(px16[4 * 8 + 2], 0x001F);
+  // Stretched, a colour that only the target would confuse with the transparent one
+  // (248, 0, 248 is 31, 0, 31 in 5 bits, as magenta is) is still drawn.
+  for (int i = 0; i < 64; ++i) static_cast<WORD*>(bits)[i] = 0x001F;
+  src.at(1, 2) = 0xF800F8;
+  const RECT r{0, 0, 8, 8};
+  EXPECT_TRUE(ZonDrawStretchedTransparentBitmap(dc, src.bmp, &r, kMagentaRef));
+  GdiFlush();
+  EXPECT_EQ(px16[4 * 8 + 2], 0x7C1F) << "drawn as the transparent colour";
+  EXPECT_EQ(px16[6 * 8 + 2], 0x001F);  // a magenta pixel shows the background
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(target);
