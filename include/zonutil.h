@@ -30,7 +30,7 @@ void ZONAPI ZonTrimPath(char* path);
    1980 to 2049; time values are seconds since midnight. A SYSTEMTIME dated 1601-01-01 or
    0-0-0 is a null date and shows as "-". Flags are GetDateFormatA's (1 short, 2 long). */
 BOOL ZONAPI ZonSystemTimeToString(const SYSTEMTIME* st, DWORD flags, char* buffer /* 80 */);
-BOOL ZONAPI ZonGetDateTime(const SYSTEMTIME* st, DWORD flags, char* date /* 64 or null */,
+BOOL ZONAPI ZonGetDateTime(const SYSTEMTIME* st /* null: now */, DWORD flags, char* date /* 64 or null */,
                            char* time /* 16 or null */);
 BOOL ZONAPI ZonGetFileDateTime(const FILETIME* utc, SYSTEMTIME* local);
 DWORD ZONAPI ZonDaysInMonth(DWORD month, DWORD year);

@@ -11,24 +11,17 @@ constexpr int kDateChars = 64;
 constexpr int kTimeChars = 16;
 
 // Formatting failures are not reported; an empty text is left instead of whatever the
-// buffer held.
+// buffer held. A text too long for its buffer fails after filling all of it without a
+// NUL, so the failure is what empties it.
 void format_date_time(const SYSTEMTIME* st, DWORD flags, char* date, char* time) {
-  if (date) {
-    date[0] = 0;
-    GetDateFormatA(LOCALE_USER_DEFAULT, flags, st, nullptr, date, kDateChars);
-  }
-  if (time) {
+  if (date && GetDateFormatA(LOCALE_USER_DEFAULT, flags, st, nullptr, date, kDateChars) == 0) date[0] = 0;
+  if (time && GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, st, nullptr, time, kTimeChars) == 0)
     time[0] = 0;
-    GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, st, nullptr, time, kTimeChars);
-  }
 }
 }  // namespace
 
+// No date is the platform's "now" (local time), so a null pointer is passed on.
 extern "C" BOOL ZONAPI ZonGetDateTime(const SYSTEMTIME* st, DWORD flags, char* date, char* time) {
-  if (!st) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   format_date_time(st, flags, date, time);
   return TRUE;
 }

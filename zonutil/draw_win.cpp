@@ -25,12 +25,14 @@ BOOL measure(HDC dc, HFONT font, const char* text, DWORD* width) {
 // caller's bitmap: it is blackened where transparent during the work, so a copy taken
 // first puts it back.
 BOOL compose(HDC target, HDC src, int w, int h, int x, int y, COLORREF transparent, bool restore) {
-  zon::MemDc back(target), object(target), memory(target), save(target);
+  // The copy that restores src has src's own format: one like the target's would lose
+  // the colours a shallower target cannot hold.
+  zon::MemDc back(target), object(target), memory(target), save(src);
   if (!back || !object || !memory || !save) return FALSE;
   zon::GdiObject bm_back(CreateBitmap(w, h, 1, 1, nullptr));
   zon::GdiObject bm_object(CreateBitmap(w, h, 1, 1, nullptr));
   zon::GdiObject bm_memory(CreateCompatibleBitmap(target, w, h));
-  zon::GdiObject bm_save(CreateCompatibleBitmap(target, w, h));
+  zon::GdiObject bm_save(CreateCompatibleBitmap(src, w, h));
   if (!bm_back || !bm_object || !bm_memory || !bm_save) return FALSE;
   zon::Selected s1(back.get(), bm_back.get()), s2(object.get(), bm_object.get()),
       s3(memory.get(), bm_memory.get()), s4(save.get(), bm_save.get());
@@ -98,9 +100,11 @@ extern "C" BOOL ZONAPI ZonDrawStretchedTransparentBitmap(HDC dc, HBITMAP bitmap,
   if (!sel.ok()) return fail(ERROR_INVALID_HANDLE);
   POINT size{bm.bmWidth, bm.bmHeight};
   DPtoLP(src.get(), &size, 1);
-  // The work happens on a stretched copy, so the caller's bitmap is never touched.
+  // The work happens on a stretched copy, so the caller's bitmap is never touched. The
+  // copy keeps the bitmap's format: in the target's, colours near the transparent one
+  // would become it.
   zon::MemDc big(dc);
-  zon::GdiObject bm_big(CreateCompatibleBitmap(dc, w, h));
+  zon::GdiObject bm_big(CreateCompatibleBitmap(src.get(), w, h));
   if (!big || !bm_big) return FALSE;
   zon::Selected sel_big(big.get(), bm_big.get());
   if (!sel_big.ok()) return fail(ERROR_INVALID_HANDLE);

@@ -81,6 +81,18 @@ TEST(ZonGetDateTime, EitherBufferMayBeNull) {
   EXPECT_TRUE(ZonGetDateTime(&st, DATE_SHORTDATE, nullptr, only_time));
   EXPECT_STREQ(only_time, expect_time);
   EXPECT_TRUE(ZonGetDateTime(&st, DATE_SHORTDATE, nullptr, nullptr));
+  // No date: the platform's current local date and time, and still 1.
+  for (int attempt = 0;; ++attempt) {
+    char now_date[64] = {}, now_time[16] = {};
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_LONGDATE, nullptr, nullptr, expect_date, 64);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, expect_time, 16);
+    EXPECT_TRUE(ZonGetDateTime(nullptr, DATE_LONGDATE, now_date, now_time));
+    if (attempt < 3 && std::strcmp(now_time, expect_time) != 0) continue;  // a minute passed
+    EXPECT_STREQ(now_date, expect_date);
+    EXPECT_STREQ(now_time, expect_time);
+    EXPECT_NE(now_time[0], 0);
+    break;
+  }
   // Formatting failures are not reported: an invalid date still gives 1, and empty texts.
   const SYSTEMTIME bad = make_time(2001, 13, 40, 30);
   std::strcpy(date, "old");
@@ -88,6 +100,62 @@ TEST(ZonGetDateTime, EitherBufferMayBeNull) {
   EXPECT_TRUE(ZonGetDateTime(&bad, DATE_SHORTDATE, date, time));
   EXPECT_STREQ(date, "");
   EXPECT_STREQ(time, "");
+}
+
+// Sets one of the user's date or time formats for a test and puts the user's own back
+// afterwards, also when the test fails (and removes the value if there was none).
+class LocaleFormatGuard {
+public:
+  LocaleFormatGuard(LCTYPE type, const char* value_name, const char* format) : type_(type), name_(value_name) {
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, type_, old_, sizeof old_);
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, KEY_READ, &h) == ERROR_SUCCESS) {
+      had_ = RegQueryValueExA(h, name_, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+      RegCloseKey(h);
+    }
+    set_ = SetLocaleInfoA(LOCALE_USER_DEFAULT, type_, format);
+  }
+  ~LocaleFormatGuard() {
+    SetLocaleInfoA(LOCALE_USER_DEFAULT, type_, old_);
+    HKEY h = nullptr;
+    if (!had_ && RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, KEY_SET_VALUE, &h) ==
+                     ERROR_SUCCESS) {
+      RegDeleteValueA(h, name_);
+      RegCloseKey(h);
+    }
+  }
+  LocaleFormatGuard(const LocaleFormatGuard&) = delete;
+  LocaleFormatGuard& operator=(const LocaleFormatGuard&) = delete;
+  bool active() const { return set_; }
+
+private:
+  LCTYPE type_;
+  const char* name_;
+  char old_[128] = {};
+  bool had_ = false;
+  BOOL set_ = FALSE;
+};
+
+TEST(ZonGetDateTime, TextsTooLongForTheirBuffersAreEmpty) {
+  // The platform fills the whole buffer without a NUL before it fails.
+  LocaleFormatGuard date_format(LOCALE_SLONGDATE, "sLongDate",
+                                "dddd, MMMM dd, yyyy 'with a literal far too long for sixty-four characters'");
+  LocaleFormatGuard time_format(LOCALE_STIMEFORMAT, "sTimeFormat", "HH:mm 'and a long literal'");
+  ASSERT_TRUE(date_format.active() && time_format.active());
+  const SYSTEMTIME st = make_time(2024, 9, 18, 10, 30);
+  char date[72], time[24];
+  std::memset(date, 'Z', sizeof date);
+  std::memset(time, 'Z', sizeof time);
+  EXPECT_TRUE(ZonGetDateTime(&st, DATE_LONGDATE, date, time));
+  EXPECT_STREQ(date, "");
+  EXPECT_STREQ(time, "");
+  EXPECT_EQ(std::string(date + 64, 8), std::string(8, 'Z'));
+  EXPECT_EQ(std::string(time + 16, 8), std::string(8, 'Z'));
+  char buf[96];
+  std::memset(buf, 'Z', sizeof buf);
+  EXPECT_TRUE(ZonSystemTimeToString(&st, DATE_LONGDATE, buf));
+  EXPECT_STREQ(buf, " ");
+  EXPECT_EQ(std::string(buf + 80, 16), std::string(16, 'Z'));
 }
 
 TEST(ZonGetFileDateTime, UniversalToLocal) {

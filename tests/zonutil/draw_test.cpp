@@ -83,6 +83,47 @@ TEST(ZonDrawTransparentBitmap, TransparentPixelsShowTheBackground) {
   EXPECT_EQ(src.copy(), source_before) << "the caller's bitmap changed";
 }
 
+TEST(ZonDrawTransparentBitmap, CallersBitmapKeepsColoursTheTargetCannotShow) {
+  // A 16-bit target holds 5 bits a colour: the caller's 32-bit bitmap must still come
+  // back bit for bit.
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = 8;
+  bi.bmiHeader.biHeight = -8;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 16;
+  void* bits = nullptr;
+  HBITMAP target = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(target, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  for (int i = 0; i < 64; ++i) static_cast<WORD*>(bits)[i] = 0x001F;
+  Dib src(4, 4);
+  paint_source(src);
+  src.at(0, 3) = 0x010203;
+  src.at(3, 1) = 0x7F8081;
+  const auto before = src.copy();
+  EXPECT_TRUE(ZonDrawTransparentBitmap(dc, src.bmp, 1, 1, kMagentaRef));
+  GdiFlush();
+  EXPECT_EQ(src.copy(), before) << "the caller's bitmap changed";
+  // And it was drawn: red (5-5-5) at the origin, the blue background where transparent.
+  const WORD* px16 = static_cast<const WORD*>(bits);
+  EXPECT_EQ(px16[1 * 8 + 1], 0x7C00);
+  EXPECT_EQ(px16[4 * 8 + 2], 0x001F);
+  // Stretched, a colour that only the target would confuse with the transparent one
+  // (248, 0, 248 is 31, 0, 31 in 5 bits, as magenta is) is still drawn.
+  for (int i = 0; i < 64; ++i) static_cast<WORD*>(bits)[i] = 0x001F;
+  src.at(1, 2) = 0xF800F8;
+  const RECT r{0, 0, 8, 8};
+  EXPECT_TRUE(ZonDrawStretchedTransparentBitmap(dc, src.bmp, &r, kMagentaRef));
+  GdiFlush();
+  EXPECT_EQ(px16[4 * 8 + 2], 0x7C1F) << "drawn as the transparent colour";
+  EXPECT_EQ(px16[6 * 8 + 2], 0x001F);  // a magenta pixel shows the background
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+}
+
 TEST(ZonDrawTransparentBitmap, CoordinatesAreSigned16Bit) {
   Canvas canvas(8, 8);
   canvas.dib.fill(kWhite);
