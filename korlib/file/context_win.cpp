@@ -10,53 +10,12 @@
 #include "korlib/file/detect.h"
 #include "korlib/file/shell_win.h"
 #include "korlib/file/table_size.h"
+#include "korlib/file/typelib_win.h"
 #include "pelfile.h"
 #include "zonutil.h"
 
 namespace kor {
 namespace {
-// The loader is handed files that may be anything; it has been seen to fault on
-// damaged type libraries. A frame-based handler on this thread turns a fault inside
-// it into "no": it jumps back to the registers saved before the call and the
-// thread's handler chain is set back to what it was. Whatever the loader held at
-// that moment is lost.
-struct LoaderGuard {
-  LoaderGuard* prev;  // the thread's exception-registration chain: prev, handler
-  void* handler;
-  void** jump;        // __builtin_setjmp buffer
-};
-
-extern "C" EXCEPTION_DISPOSITION __cdecl loader_fault(EXCEPTION_RECORD* rec, void* frame, CONTEXT*, void*) {
-  if (rec->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
-  __builtin_longjmp(static_cast<LoaderGuard*>(frame)->jump, 1);
-}
-
-__attribute__((noinline)) bool load_type_library(const wchar_t* wide) {
-  void* jump[5];
-  LoaderGuard guard{nullptr, reinterpret_cast<void*>(&loader_fault), jump};
-  LoaderGuard* volatile prev = nullptr;
-  asm volatile("movl %%fs:0, %0" : "=r"(guard.prev) : : "memory");
-  prev = guard.prev;
-  if (__builtin_setjmp(jump)) {
-    LoaderGuard* chain = prev;
-    asm volatile("movl %0, %%fs:0" : : "r"(chain) : "memory");
-    return false;
-  }
-  asm volatile("movl %0, %%fs:0" : : "r"(&guard) : "memory");
-  ITypeLib* lib = nullptr;
-  const bool ok = SUCCEEDED(LoadTypeLibEx(wide, REGKIND_NONE, &lib)) && lib;
-  if (lib) lib->Release();  // releasing walks what was loaded: inside the guard too
-  asm volatile("movl %0, %%fs:0" : : "r"(guard.prev) : "memory");
-  return ok;
-}
-
-// The platform's type-library loader decides; nothing it loads is kept.
-bool is_type_library(const char* path) {
-  wchar_t wide[MAX_PATH];
-  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
-  return load_type_library(wide);
-}
-
 // Trims, then removes one double quote at each end, in the caller's buffer.
 Status clean_path(char* path) {
   if (!std::strchr(path, '\\')) return suite::kInvalidName;
@@ -84,7 +43,7 @@ Status open_context(char* path, KorContext& ctx) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   FileImage file;
   if (auto st = file.open_stream(ctx.path.c_str())) return st;
-  return detect(file.bytes(), ctx, [&] { return is_type_library(ctx.path.c_str()); });
+  return detect(file.bytes(), ctx, [&] { return type_library_test(ctx.path.c_str()); });
 }
 }  // namespace
 }  // namespace kor

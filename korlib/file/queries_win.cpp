@@ -11,6 +11,7 @@
 #include "korlib.h"
 #include "korlib/file/ne_shell_win.h"
 #include "korlib/file/pe_walks.h"
+#include "korlib/file/typelib_win.h"
 #include "pelfile.h"
 
 namespace kor {
@@ -28,48 +29,6 @@ void copy_path(char* dst, const std::string& src) {
   const std::size_t n = std::min<std::size_t>(src.size(), MAX_PATH - 1);
   std::memcpy(dst, src.data(), n);
   dst[n] = 0;
-}
-
-// The loader is handed files that may be anything, also executables whose type
-// library resource is damaged, and it faults on some of them. A frame-based
-// handler on this thread turns a fault inside it into "no" (a C++ catch does not
-// see such faults): it jumps back to the registers saved before the call and sets
-// the thread's handler chain back. Whatever the loader held at that moment is lost.
-struct LoaderGuard {
-  LoaderGuard* prev;  // the thread's exception-registration chain: prev, handler
-  void* handler;
-  void** jump;        // __builtin_setjmp buffer
-};
-
-extern "C" EXCEPTION_DISPOSITION __cdecl query_loader_fault(EXCEPTION_RECORD* rec, void* frame, CONTEXT*, void*) {
-  if (rec->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
-  __builtin_longjmp(static_cast<LoaderGuard*>(frame)->jump, 1);
-}
-
-__attribute__((noinline)) bool load_type_library(const wchar_t* wide) {
-  void* jump[5];
-  LoaderGuard guard{nullptr, reinterpret_cast<void*>(&query_loader_fault), jump};
-  LoaderGuard* volatile prev = nullptr;
-  asm volatile("movl %%fs:0, %0" : "=r"(guard.prev) : : "memory");
-  prev = guard.prev;
-  if (__builtin_setjmp(jump)) {
-    LoaderGuard* chain = prev;
-    asm volatile("movl %0, %%fs:0" : : "r"(chain) : "memory");
-    return false;
-  }
-  asm volatile("movl %0, %%fs:0" : : "r"(&guard) : "memory");
-  ITypeLib* lib = nullptr;
-  const bool ok = SUCCEEDED(LoadTypeLibEx(wide, REGKIND_NONE, &lib)) && lib;
-  if (lib) lib->Release();  // releasing walks what was loaded: inside the guard too
-  asm volatile("movl %0, %%fs:0" : : "r"(guard.prev) : "memory");
-  return ok;
-}
-
-// The platform's type-library loader decides; nothing it loads is kept.
-bool type_library_test(const char* path) {
-  wchar_t wide[MAX_PATH];
-  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
-  return load_type_library(wide);
 }
 
 // Does the PE file's export table name `entry`? Read from the file, never loaded.

@@ -1,0 +1,51 @@
+#include "korlib/file/typelib_win.h"
+
+#include <windows.h>
+#include <oleauto.h>
+
+namespace kor {
+namespace {
+// The loader is handed files that may be anything (also executables whose type
+// library resource is damaged), and it has been seen to fault on damaged type
+// libraries. A C++ catch does not see such faults: a frame-based handler on this
+// thread turns a fault inside it into "no": it jumps back to the registers saved before the call and the
+// thread's handler chain is set back to what it was. Whatever the loader held at
+// that moment is lost.
+struct LoaderGuard {
+  LoaderGuard* prev;  // the thread's exception-registration chain: prev, handler
+  void* handler;
+  void** jump;        // __builtin_setjmp buffer
+};
+
+extern "C" EXCEPTION_DISPOSITION __cdecl loader_fault(EXCEPTION_RECORD* rec, void* frame, CONTEXT*, void*) {
+  if (rec->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
+  __builtin_longjmp(static_cast<LoaderGuard*>(frame)->jump, 1);
+}
+
+__attribute__((noinline)) bool load_type_library(const wchar_t* wide) {
+  void* jump[5];
+  LoaderGuard guard{nullptr, reinterpret_cast<void*>(&loader_fault), jump};
+  LoaderGuard* volatile prev = nullptr;
+  asm volatile("movl %%fs:0, %0" : "=r"(guard.prev) : : "memory");
+  prev = guard.prev;
+  if (__builtin_setjmp(jump)) {
+    LoaderGuard* chain = prev;
+    asm volatile("movl %0, %%fs:0" : : "r"(chain) : "memory");
+    return false;
+  }
+  asm volatile("movl %0, %%fs:0" : : "r"(&guard) : "memory");
+  ITypeLib* lib = nullptr;
+  const bool ok = SUCCEEDED(LoadTypeLibEx(wide, REGKIND_NONE, &lib)) && lib;
+  if (lib) lib->Release();  // releasing walks what was loaded: inside the guard too
+  asm volatile("movl %0, %%fs:0" : : "r"(guard.prev) : "memory");
+  return ok;
+}
+}  // namespace
+
+// The platform's type-library loader decides.
+bool type_library_test(const char* path) {
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
+  return load_type_library(wide);
+}
+}  // namespace kor
