@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "korlib/file/file_image_win.h"
+#include "korlib/file/typelib_check.h"
+
 namespace kor {
 namespace {
 // The loader is handed files that may be anything (also executables whose type
@@ -42,8 +45,19 @@ __attribute__((noinline)) bool load_type_library(const wchar_t* wide) {
 }
 }  // namespace
 
-// The platform's type-library loader decides.
+// The platform's type-library loader decides, but a file without "MZ" reaches it
+// only when its structure is sound: the guard above cannot give back what the
+// loader held when it faulted. Executables (a type library resource) still go
+// to the loader directly, with the guard alone.
 bool type_library_test(const char* path) {
+  {
+    FileImage file;
+    if (file.open_stream(path)) return false;
+    const ByteView b = file.bytes();
+    std::uint16_t mz = 0;
+    if (b.u16(0, mz) || mz != 0x5A4D)
+      if (!type_library_sound(b)) return false;
+  }
   wchar_t wide[MAX_PATH];
   if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
   return load_type_library(wide);
