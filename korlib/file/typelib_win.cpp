@@ -43,20 +43,37 @@ __attribute__((noinline)) bool load_type_library(const wchar_t* wide) {
   asm volatile("movl %0, %%fs:0" : : "r"(guard.prev) : "memory");
   return ok;
 }
+// The loader reads an executable's first TYPELIB resource: its bytes get the same
+// check. Without one the loader is asked as before (it answers no).
+bool embedded_sound(const char* path) {
+  HMODULE m = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!m) return true;
+  bool ok = true;
+  if (HRSRC r = FindResourceA(m, MAKEINTRESOURCEA(1), "TYPELIB")) {
+    const DWORD n = SizeofResource(m, r);
+    HGLOBAL g = LoadResource(m, r);
+    const void* p = g ? LockResource(g) : nullptr;
+    ok = p && type_library_sound(ByteView(static_cast<const std::uint8_t*>(p), n));
+  }
+  FreeLibrary(m);
+  return ok;
+}
 }  // namespace
 
 // The platform's type-library loader decides, but a file without "MZ" reaches it
 // only when its structure is sound: the guard above cannot give back what the
-// loader held when it faulted. Executables (a type library resource) still go
-// to the loader directly, with the guard alone.
+// loader held when it faulted.
 bool type_library_test(const char* path) {
   {
     FileImage file;
     if (file.open_stream(path)) return false;
     const ByteView b = file.bytes();
     std::uint16_t mz = 0;
-    if (b.u16(0, mz) || mz != 0x5A4D)
+    if (b.u16(0, mz) || mz != 0x5A4D) {
       if (!type_library_sound(b)) return false;
+    } else if (!embedded_sound(path)) {
+      return false;
+    }
   }
   wchar_t wide[MAX_PATH];
   if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
