@@ -1,5 +1,5 @@
 // Helpers of the korlib tests: sample paths in Windows form, temporary files from
-// fixture bytes, and a context that closes itself.
+// fixture bytes, a context that closes itself, and a run of kordump.
 #pragma once
 #include <windows.h>
 
@@ -57,4 +57,42 @@ private:
   testing_support::TempDir dir_;
   std::string path_;
 };
+// kordump, the command-line explorer beside the test program.
+struct ToolRun {
+  DWORD exit_code = 0xFFFFFFFF;
+  std::string out;
+};
+inline ToolRun kordump(const std::string& args) {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string dir = exe;
+  dir = dir.substr(0, dir.find_last_of('\\') + 1);
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE rd, wr;
+  ToolRun r;
+  if (!CreatePipe(&rd, &wr, &sa, 0)) return r;
+  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = wr;
+  si.hStdError = wr;
+  PROCESS_INFORMATION pi{};
+  std::string cmd = "\"" + dir + "kordump.exe\" " + args;
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(rd);
+    CloseHandle(wr);
+    return r;
+  }
+  CloseHandle(wr);
+  char buf[4096];
+  DWORD n;
+  while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n) r.out.append(buf, n);
+  WaitForSingleObject(pi.hProcess, 30000);
+  GetExitCodeProcess(pi.hProcess, &r.exit_code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(rd);
+  return r;
+}
 }  // namespace kortest

@@ -36,43 +36,13 @@ TEST(KordumpNx, EveryTableOfTheSamples) {
 }
 
 // The tool itself, run beside the test program, on an NE and an LX sample.
-std::string run_kordump(const std::string& args) {
-  char exe[MAX_PATH];
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string dir = exe;
-  dir = dir.substr(0, dir.find_last_of('\\') + 1);
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE rd, wr;
-  if (!CreatePipe(&rd, &wr, &sa, 0)) return {};
-  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = wr;
-  si.hStdError = wr;
-  PROCESS_INFORMATION pi{};
-  std::string cmd = "\"" + dir + "kordump.exe\" " + args, out;
-  const BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  CloseHandle(wr);
-  if (started) {
-    char buf[4096];
-    DWORD n;
-    while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
-    WaitForSingleObject(pi.hProcess, 30000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-  CloseHandle(rd);
-  return out;
-}
-
 TEST(KordumpNx, ToolPrintsTheTables) {
-  const std::string ne = run_kordump("--json \"" + kortest::sample("ne/WEP4UTIL.DLL") + "\"");
+  const std::string ne = kortest::kordump("--json \"" + kortest::sample("ne/WEP4UTIL.DLL") + "\"").out;
   for (const char* text : {"\"segments\": [", "\"relocations\": [", "\"entries\": [", "\"resources\": [",
                            "{\"ordinal\": 3, \"kind\": \"movable\", \"segment\": 1, \"offset\": \"0x02C2\"",
                            "\"description\": \"Wep4Util.DLL\""})
     EXPECT_NE(ne.find(text), std::string::npos) << text << "\n" << ne.substr(0, 2000);
-  const std::string lx = run_kordump("\"" + kortest::sample("lx/GNUGREP.DLL") + "\"");
+  const std::string lx = kortest::kordump("\"" + kortest::sample("lx/GNUGREP.DLL") + "\"").out;
   for (const char* text : {"objects (4)", "object pages (11)", "nonresident names (2)", "grepmain"})
     EXPECT_NE(lx.find(text), std::string::npos) << text << "\n" << lx;
 }

@@ -6,7 +6,9 @@
 
 using fixtures::Bytes;
 using fixtures::PeBuilder;
+using kortest::kordump;
 using kortest::TempFile;
+using kortest::ToolRun;
 
 namespace {
 // A file with an open handle or view cannot be deleted: deleting shows that every
@@ -81,45 +83,6 @@ TEST(KorLifetime, FailedOpenLeavesNothingOpen) {
   EXPECT_EQ(KorOpen(path.data()), nullptr);
   EXPECT_EQ(GetLastError(), DWORD{ERROR_READ_FAULT});
   EXPECT_TRUE(deletable(file.path())) << GetLastError();
-}
-
-// kordump, the command-line explorer beside the test program.
-struct ToolRun {
-  DWORD exit_code = 0xFFFFFFFF;
-  std::string out;
-};
-ToolRun kordump(const std::string& args) {
-  char exe[MAX_PATH];
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string dir = exe;
-  dir = dir.substr(0, dir.find_last_of('\\') + 1);
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE rd, wr;
-  CreatePipe(&rd, &wr, &sa, 0);
-  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = wr;
-  si.hStdError = wr;
-  PROCESS_INFORMATION pi{};
-  std::string cmd = "\"" + dir + "kordump.exe\" " + args;
-  ToolRun r;
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(rd);
-    CloseHandle(wr);
-    return r;
-  }
-  CloseHandle(wr);
-  char buf[4096];
-  DWORD n;
-  while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n) r.out.append(buf, n);
-  WaitForSingleObject(pi.hProcess, 30000);
-  GetExitCodeProcess(pi.hProcess, &r.exit_code);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  CloseHandle(rd);
-  return r;
 }
 
 TEST(Kordump, TablesErrorsAndExitStatus) {
