@@ -17,5 +17,6 @@ inline constexpr Status kInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
 inline constexpr Status kInvalidName = 123;        // ERROR_INVALID_NAME
 inline constexpr Status kFilenameTooLong = 206;    // ERROR_FILENAME_EXCED_RANGE
 inline constexpr Status kInvalidIndex = 1413;      // ERROR_INVALID_INDEX
+inline constexpr Status kEndOfList = 0xFFFFFFFFu;   // internal: a walk reached its end (result 0, last error 0)
 inline constexpr std::uint32_t kMaxPath = 260;     // fixed text buffers: 259 characters and a NUL
 }  // namespace suite

@@ -15,8 +15,7 @@ using suite::Status;
 inline constexpr Status kNotExecutable = 0x20000001u;
 inline constexpr Status kNotOpen = 0x20000006u;
 inline constexpr Status kNotApplicable = 0x20000008u;
-// Internal only: a walk reached the end of its list (result 0, last error 0).
-inline constexpr Status kEndOfList = 0xFFFFFFFFu;
+using suite::kEndOfList;
 
 enum Format : std::uint32_t { kFormatNone = 0, kFormatTypeLib = 1, kFormatDos, kFormatNe, kFormatPe, kFormatLe, kFormatLx };
 enum Type : std::int32_t { kTypeNone = 0, kTypeUnknown, kTypeDll, kTypeApplication, kTypeDriver, kTypeTypeLib };
