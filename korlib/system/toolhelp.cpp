@@ -1,0 +1,485 @@
+#include "korlib/system/toolhelp.h"
+
+#include <cstring>
+#include <new>
+
+namespace kor::toolhelp {
+namespace {
+constexpr std::uint32_t kInvalidHandle = 0xFFFFFFFFu;
+
+bool usable(std::uint32_t handle) { return handle != 0 && handle != kInvalidHandle; }
+
+void close_snapshot(Host& host, std::uint32_t& handle) noexcept {
+  if (usable(handle)) host.close(handle);
+  handle = 0;
+}
+
+// The system's "no more entries" (and a failure that leaves no reason) is the end
+// of the list; anything else is the walk's failure.
+Status end_or_failure(Status error) noexcept {
+  return error == kNoMoreFiles || error == suite::kOk ? suite::kEndOfList : error;
+}
+
+template <class W>
+W* make(Host& host) noexcept {
+  void* block = host.alloc(sizeof(W));
+  return block ? new (block) W{} : nullptr;
+}
+
+template <class W>
+void drop(Host& host, W*& walk) noexcept {
+  host.release(walk);
+  walk = nullptr;
+}
+
+char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Copies at most cap-1 characters of a text that may lack its NUL, lower-cased.
+void copy_lower(char* to, std::size_t cap, const char* from, std::size_t from_cap) noexcept {
+  const std::size_t n = strnlen(from, from_cap < cap ? from_cap : cap - 1);
+  for (std::size_t i = 0; i < n; ++i) to[i] = lower(from[i]);
+  to[n] = 0;
+}
+}  // namespace
+
+struct ProcessWalk {
+  std::uint32_t snapshot;
+  SysProcess entry;
+};
+
+struct ModuleWalk {
+  std::uint32_t snapshot;
+  SysModule entry;
+  ProcessWalk* processes;   // supplies the processes one by one
+  KorProcessEntry process;  // the process whose modules are listed
+  // Module ids of the processes running when the walk started: the process-module
+  // flag is looked up here instead of walking every process once per module.
+  std::uint32_t* ids;
+  std::uint32_t id_count, id_capacity;
+};
+
+struct ThreadWalk {
+  std::uint32_t snapshot;
+  SysThread entry;
+};
+
+struct HeapListWalk {
+  std::uint32_t snapshot;
+  SysHeapList entry;
+  ProcessWalk* processes;
+  KorProcessEntry process;
+};
+
+struct HeapBlockWalk {
+  SysHeapBlock entry;
+  HeapListWalk* lists;  // supplies the heaps one by one
+  KorHeapListEntry list;
+};
+
+// ---- conversions
+
+std::int32_t priority_level(std::uint32_t cls, std::int32_t rel) noexcept {
+  // Level at relative priority 0 for the classes of the system's table.
+  std::int32_t base;
+  switch (cls) {
+  case 0x40: base = 4; break;     // IDLE
+  case 0x4000: base = 6; break;   // BELOW_NORMAL
+  case 0x20: base = 7; break;     // NORMAL
+  case 0x8000: base = 10; break;  // ABOVE_NORMAL
+  case 0x80: base = 13; break;    // HIGH
+  case 0x100: base = 24; break;   // REALTIME
+  default: return -1;             // includes kNoClass
+  }
+  const bool realtime = cls == 0x100;
+  if (rel == -15) return realtime ? 16 : 1;  // idle
+  if (rel == 15) return realtime ? 31 : 15;  // time critical
+  if (rel >= -2 && rel <= 2) return base + rel;
+  if (realtime && rel >= -7 && rel <= 6) return base + rel;
+  return -1;
+}
+
+void convert(Host& host, const SysProcess& from, KorProcessEntry& to) noexcept {
+  std::memset(&to, 0, offsetof(KorProcessEntry, cursor));
+  to.process_id = from.process_id;
+  to.parent_process_id = from.parent_process_id;
+  to.module_id = from.module_id;
+  to.default_heap_id = from.default_heap_id;
+  to.usage_count = from.usage;
+  to.thread_count = from.threads;
+  to.base_priority = from.base_priority;
+  const char* path = from.exe_file;
+  std::size_t n = strnlen(path, kPath - 1);
+  // The system's entry names only the executable; its full image path is what the
+  // path comparisons of the relation queries need.
+  char full[kPath];
+  if (!std::memchr(path, '\\', n) && host.full_image_path(from.process_id, full)) {
+    full[kPath - 1] = 0;
+    path = full;
+    n = std::strlen(full);
+  }
+  copy_lower(to.exe_path, sizeof to.exe_path, path, n);
+  const char* slash = nullptr;
+  for (const char* c = to.exe_path; *c; ++c)
+    if (*c == '\\') slash = c;
+  if (slash) std::memcpy(to.file_name, slash + 1, std::strlen(slash + 1) + 1);
+}
+
+void convert(const SysModule& from, bool process_module, KorModule32Entry& to) noexcept {
+  std::memset(&to, 0, offsetof(KorModule32Entry, cursor));
+  to.process_id = from.process_id;
+  to.module_id = from.module_id;
+  to.global_usage = from.global_usage;
+  to.process_usage = from.process_usage;
+  to.base_size = from.base_size;
+  to.base_address = from.base_address;
+  to.module_handle = from.module_handle;
+  to.process_module = process_module ? 1 : 0;
+  copy_lower(to.module_name, sizeof to.module_name, from.module, sizeof from.module);
+  copy_lower(to.module_path, sizeof to.module_path, from.exe_path, sizeof from.exe_path);
+}
+
+void convert(Host& host, const SysThread& from, KorThreadEntry& to) noexcept {
+  std::memset(&to, 0, offsetof(KorThreadEntry, cursor));
+  to.owner_process_id = from.owner_process_id;
+  to.thread_id = from.thread_id;
+  to.usage_count = from.usage;
+  to.relative_priority = from.delta_priority;
+  to.base_priority = from.base_priority;
+  to.priority_class = host.priority_class(from.owner_process_id);
+  to.priority_level = priority_level(to.priority_class, to.relative_priority);
+}
+
+// ---- processes
+
+void end(Host& host, ProcessWalk*& walk) noexcept {
+  if (!walk) return;
+  close_snapshot(host, walk->snapshot);
+  drop(host, walk);
+}
+
+Status next(Host& host, ProcessWalk*& walk, KorProcessEntry& out) noexcept {
+  if (auto st = host.load()) return st;
+  if (auto st = host.bind(kCreateSnapshot | kProcessFirst | kProcessNext)) {
+    end(host, walk);
+    return st;
+  }
+  bool ok;
+  if (!walk) {
+    walk = make<ProcessWalk>(host);
+    if (!walk) return suite::kOutOfMemory;
+    walk->entry.size = sizeof(SysProcess);
+    walk->snapshot = host.snapshot(kSnapProcess, 0);
+    ok = host.process_first(walk->snapshot, walk->entry);  // an unusable snapshot fails here
+  } else {
+    ok = host.process_next(walk->snapshot, walk->entry);
+  }
+  if (ok) {
+    convert(host, walk->entry, out);
+    return suite::kOk;
+  }
+  const Status error = host.last_error();
+  end(host, walk);
+  return end_or_failure(error);
+}
+
+// ---- modules
+
+void end(Host& host, ModuleWalk*& walk) noexcept {
+  if (!walk) return;
+  close_snapshot(host, walk->snapshot);
+  end(host, walk->processes);
+  if (walk->ids) host.release(walk->ids);
+  drop(host, walk);
+}
+
+namespace {
+Status add_id(Host& host, ModuleWalk& w, std::uint32_t id) noexcept {
+  if (w.id_count == w.id_capacity) {
+    const std::uint32_t capacity = w.id_capacity ? w.id_capacity * 2 : 16;
+    auto* grown = static_cast<std::uint32_t*>(host.alloc(capacity * sizeof(std::uint32_t)));
+    if (!grown) return suite::kOutOfMemory;
+    if (w.ids) {
+      std::memcpy(grown, w.ids, w.id_count * sizeof(std::uint32_t));
+      host.release(w.ids);
+    }
+    w.ids = grown;
+    w.id_capacity = capacity;
+  }
+  w.ids[w.id_count++] = id;
+  return suite::kOk;
+}
+
+Status gather_process_modules(Host& host, ModuleWalk& w) noexcept {
+  ProcessWalk* processes = nullptr;
+  KorProcessEntry p;
+  for (;;) {
+    const Status st = next(host, processes, p);
+    if (st == suite::kEndOfList) return suite::kOk;
+    if (st) return st;
+    if (auto add = add_id(host, w, p.module_id)) {
+      end(host, processes);
+      return add;
+    }
+  }
+}
+
+bool is_process_module(const ModuleWalk& w, std::uint32_t module_id) noexcept {
+  for (std::uint32_t i = 0; i < w.id_count; ++i)
+    if (w.ids[i] == module_id) return true;
+  return false;
+}
+
+// Moves to the first module of the next process that has a module list.
+Status advance(Host& host, ModuleWalk& w) noexcept {
+  if (auto st = host.bind(kCreateSnapshot | kModuleFirst)) return st;
+  for (;;) {
+    if (auto st = next(host, w.processes, w.process)) return st;  // the processes are done (or failed)
+    const std::uint32_t snap = host.snapshot(kSnapModule, w.process.process_id);
+    // A process whose module list cannot be had (most often one that has ended since
+    // the process snapshot) is passed over rather than ending the walk.
+    if (!usable(snap)) continue;
+    w.snapshot = snap;
+    std::memset(&w.entry, 0, sizeof w.entry);
+    w.entry.size = sizeof(SysModule);
+    if (host.module_first(snap, w.entry)) return suite::kOk;
+    return end_or_failure(host.last_error());
+  }
+}
+}  // namespace
+
+Status next(Host& host, ModuleWalk*& walk, KorModule32Entry& out) noexcept {
+  if (auto st = host.load()) return st;
+  if (auto st = host.bind(kModuleNext)) {
+    end(host, walk);
+    return st;
+  }
+  Status st = suite::kOk;
+  if (!walk) {
+    walk = make<ModuleWalk>(host);
+    if (!walk) return suite::kOutOfMemory;
+    st = gather_process_modules(host, *walk);
+    if (st == suite::kOk) st = advance(host, *walk);
+  } else if (!host.module_next(walk->snapshot, walk->entry)) {
+    close_snapshot(host, walk->snapshot);
+    st = advance(host, *walk);
+  }
+  if (st) {
+    end(host, walk);
+    return st;
+  }
+  convert(walk->entry, is_process_module(*walk, walk->entry.module_id), out);
+  return suite::kOk;
+}
+
+// ---- threads
+
+void end(Host& host, ThreadWalk*& walk) noexcept {
+  if (!walk) return;
+  close_snapshot(host, walk->snapshot);
+  drop(host, walk);
+}
+
+Status next(Host& host, ThreadWalk*& walk, KorThreadEntry& out) noexcept {
+  if (auto st = host.load()) return st;
+  if (auto st = host.bind(kCreateSnapshot | kThreadFirst | kThreadNext)) {
+    end(host, walk);
+    return st;
+  }
+  bool ok;
+  if (!walk) {
+    walk = make<ThreadWalk>(host);
+    if (!walk) return suite::kOutOfMemory;
+    walk->entry.size = sizeof(SysThread);
+    walk->snapshot = host.snapshot(kSnapThread, 0);
+    ok = host.thread_first(walk->snapshot, walk->entry);
+  } else {
+    ok = host.thread_next(walk->snapshot, walk->entry);
+  }
+  if (ok) {
+    convert(host, walk->entry, out);
+    return suite::kOk;
+  }
+  const Status error = host.last_error();
+  end(host, walk);
+  return end_or_failure(error);
+}
+
+// ---- heap lists
+
+void end(Host& host, HeapListWalk*& walk) noexcept {
+  if (!walk) return;
+  close_snapshot(host, walk->snapshot);
+  end(host, walk->processes);
+  drop(host, walk);
+}
+
+namespace {
+Status advance(Host& host, HeapListWalk& w) noexcept {
+  if (auto st = host.bind(kCreateSnapshot | kHeapListFirst)) return st;
+  if (auto st = next(host, w.processes, w.process)) return st;
+  w.snapshot = host.snapshot(kSnapHeapList, w.process.process_id);  // an unusable one fails below
+  std::memset(&w.entry, 0, sizeof w.entry);
+  w.entry.size = sizeof(SysHeapList);
+  if (host.heap_list_first(w.snapshot, w.entry)) return suite::kOk;
+  return end_or_failure(host.last_error());
+}
+}  // namespace
+
+Status next(Host& host, HeapListWalk*& walk, KorHeapListEntry& out) noexcept {
+  if (auto st = host.load()) return st;
+  if (auto st = host.bind(kHeapListNext)) {
+    end(host, walk);
+    return st;
+  }
+  Status st = suite::kOk;
+  if (!walk) {
+    walk = make<HeapListWalk>(host);
+    if (!walk) return suite::kOutOfMemory;
+    st = advance(host, *walk);
+  } else if (!host.heap_list_next(walk->snapshot, walk->entry)) {
+    close_snapshot(host, walk->snapshot);
+    st = advance(host, *walk);
+  }
+  if (st) {
+    end(host, walk);
+    return st;
+  }
+  out.process_id = walk->entry.process_id;
+  out.heap_id = walk->entry.heap_id;
+  out.flags = walk->entry.flags;
+  return suite::kOk;
+}
+
+// ---- heap blocks
+
+void end(Host& host, HeapBlockWalk*& walk) noexcept {
+  if (!walk) return;
+  end(host, walk->lists);
+  drop(host, walk);
+}
+
+namespace {
+// The block functions are only ever given a heap that the heap-list walk produced.
+Status advance(Host& host, HeapBlockWalk& w) noexcept {
+  if (auto st = host.bind(kHeapFirst)) return st;
+  if (auto st = next(host, w.lists, w.list)) return st;
+  std::memset(&w.entry, 0, sizeof w.entry);
+  w.entry.size = sizeof(SysHeapBlock);
+  if (host.heap_first(w.entry, w.list.process_id, w.list.heap_id)) return suite::kOk;
+  return end_or_failure(host.last_error());
+}
+}  // namespace
+
+Status next(Host& host, HeapBlockWalk*& walk, KorHeapEntry32& out) noexcept {
+  if (auto st = host.load()) return st;
+  if (auto st = host.bind(kHeapNext)) {
+    end(host, walk);
+    return st;
+  }
+  Status st = suite::kOk;
+  if (!walk) {
+    walk = make<HeapBlockWalk>(host);
+    if (!walk) return suite::kOutOfMemory;
+    st = advance(host, *walk);
+  } else if (!host.heap_next(walk->entry)) {
+    st = advance(host, *walk);
+  }
+  if (st) {
+    end(host, walk);
+    return st;
+  }
+  const SysHeapBlock& b = walk->entry;
+  out.process_id = b.process_id;
+  out.heap_id = b.heap_id;
+  out.block_handle = b.handle;
+  out.block_address = b.address;
+  out.block_size = b.block_size;
+  out.lock_count = b.lock_count;
+  out.block_flags = b.flags;
+  out.default_heap = walk->list.flags & KOR_HEAP_DEFAULT;
+  return suite::kOk;
+}
+
+Status heap_of_process(Host& host, std::uint32_t process_id, std::uint32_t heap_id) noexcept {
+  if (auto st = host.load()) return st;
+  if (auto st = host.bind(kCreateSnapshot | kHeapListFirst | kHeapListNext)) return st;
+  std::uint32_t snap = host.snapshot(kSnapHeapList, process_id);
+  SysHeapList e{};
+  e.size = sizeof e;
+  Status result = suite::kInvalidParameter;
+  for (bool ok = host.heap_list_first(snap, e); ; ok = host.heap_list_next(snap, e)) {
+    if (!ok) {
+      const Status error = end_or_failure(host.last_error());
+      if (error != suite::kEndOfList) result = error;
+      break;
+    }
+    if (e.heap_id == heap_id) {
+      result = suite::kOk;
+      break;
+    }
+  }
+  close_snapshot(host, snap);
+  return result;
+}
+
+// ---- the blocks of one heap
+
+struct HeapQuery {
+  KorProcessEntry process;  // the process found at the first call
+  SysHeapBlock block;
+};
+
+void end(Host& host, HeapQuery*& query) noexcept {
+  if (query) drop(host, query);
+}
+
+Status next(Host& host, HeapQuery*& query, const KorHeapListEntry& heap, KorHeapEntry32& out) noexcept {
+  if (auto st = host.load()) return st;
+  if (auto st = host.bind(kHeapFirst | kHeapNext)) {
+    end(host, query);
+    return st;
+  }
+  bool ok;
+  if (!query) {
+    query = make<HeapQuery>(host);
+    if (!query) return suite::kOutOfMemory;
+    ProcessWalk* processes = nullptr;
+    Status st;
+    while ((st = next(host, processes, query->process)) == suite::kOk && query->process.process_id != heap.process_id) {
+    }
+    end(host, processes);
+    if (st != suite::kOk) {
+      end(host, query);
+      return st == suite::kOutOfMemory ? st : suite::kInvalidParameter;  // no such process
+    }
+    query->process.cursor = 0;
+    if (auto checked = heap_of_process(host, heap.process_id, heap.heap_id)) {
+      end(host, query);
+      return checked;
+    }
+    query->block.size = sizeof(SysHeapBlock);
+    ok = host.heap_first(query->block, heap.process_id, heap.heap_id);
+  } else {
+    if (heap.process_id != query->process.process_id) {
+      end(host, query);
+      return suite::kEndOfList;
+    }
+    ok = host.heap_next(query->block);
+  }
+  if (!ok) {
+    const Status error = host.last_error();
+    end(host, query);
+    return end_or_failure(error);
+  }
+  const SysHeapBlock& b = query->block;
+  out.process_id = b.process_id;
+  out.heap_id = b.heap_id;
+  out.block_handle = b.handle;
+  out.block_address = b.address;
+  out.block_size = b.block_size;
+  out.lock_count = b.lock_count;
+  out.block_flags = b.flags;
+  out.default_heap = heap.flags & KOR_HEAP_DEFAULT;
+  return suite::kOk;
+}
+}  // namespace kor::toolhelp
