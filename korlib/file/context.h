@@ -74,6 +74,8 @@ struct KorContext {
   std::string short_path;
   std::unique_ptr<std::array<std::uint8_t, 60>> attributes;
   std::unique_ptr<kor::Cursor> cursors[kor::kSlotCount];
+  // The running-system queries under way on this file (their walks, in one block).
+  std::unique_ptr<kor::Cursor> relations;
 
   bool valid() const { return !path.empty(); }
   // The new header's file offset (DOS header 0x3C); only meaningful for NE/PE/LE/LX.
@@ -93,6 +95,7 @@ struct KorContext {
   }
   void end_all_walks() {
     for (auto& c : cursors) c.reset();
+    relations.reset();
   }
 };
 

@@ -8,3 +8,13 @@ add_custom_target(korlib_test_tlb DEPENDS ${kor_tlb})
 add_dependencies(korlib_test korlib_test_tlb)
 target_link_libraries(korlib_test PRIVATE oleaut32 ole32)
 add_dependencies(korlib_test kordump)  # the explorer is run by the tests
+
+# Programs the running-system tests start and end: kor_helper.exe imports korhelp.dll.
+# They live in a folder of their own: a search for korhelp.dll from the test program's
+# folder must not find a second copy there.
+add_library(korhelp SHARED ${CMAKE_CURRENT_SOURCE_DIR}/korlib/helpers/korhelp_dll.cpp)
+set_target_properties(korhelp PROPERTIES PREFIX "")
+add_executable(kor_helper ${CMAKE_CURRENT_SOURCE_DIR}/korlib/helpers/kor_helper.cpp)
+target_link_libraries(kor_helper PRIVATE korhelp)
+set_target_properties(korhelp kor_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/helpers)
+add_dependencies(korlib_test kor_helper)
