@@ -179,9 +179,7 @@ Status module16_instance(KorContext& ctx, KorModule16Entry& out) {
 
 Status end_child_query(KorContext& ctx, Relations& r, Status st) {
   r.drop_module_lists();
-  const DWORD keep = GetLastError();
-  (void)imported_modules_end(ctx);  // the walk may have ended itself already
-  SetLastError(keep);
+  (void)imported_modules_end(ctx);  // the walk may have ended itself already; `st` is what it left
   return st;
 }
 

@@ -209,18 +209,23 @@ Status add_id(Host& host, ModuleWalk& w, std::uint32_t id) noexcept {
   return suite::kOk;
 }
 
+// One process snapshot of its own, read for the module ids alone.
 Status gather_process_modules(Host& host, ModuleWalk& w) noexcept {
-  ProcessWalk* processes = nullptr;
-  KorProcessEntry p;
-  for (;;) {
-    const Status st = next(host, processes, p);
-    if (st == suite::kEndOfList) return suite::kOk;
-    if (st) return st;
-    if (auto add = add_id(host, w, p.module_id)) {
-      end(host, processes);
-      return add;
+  if (auto st = host.bind(kCreateSnapshot | kProcessFirst | kProcessNext)) return st;
+  std::uint32_t snap = host.snapshot(kSnapProcess, 0);
+  SysProcess e{};
+  e.size = sizeof e;
+  Status st = suite::kOk;
+  for (bool ok = host.process_first(snap, e);; ok = host.process_next(snap, e)) {
+    if (!ok) {
+      st = end_or_failure(host.last_error());
+      if (st == suite::kEndOfList) st = suite::kOk;
+      break;
     }
+    if ((st = add_id(host, w, e.module_id))) break;
   }
+  close_snapshot(host, snap);
+  return st;
 }
 
 bool is_process_module(const ModuleWalk& w, std::uint32_t module_id) noexcept {

@@ -2,7 +2,10 @@
 
 #include <tlhelp32.h>
 
+#include <atomic>
 #include <cstddef>
+
+#include "common/handle_win.h"
 
 namespace kor {
 namespace th = toolhelp;
@@ -78,29 +81,43 @@ F WinToolhelp::get(th::Fn which) const noexcept {
   return reinterpret_cast<F>(reinterpret_cast<void*>(fn_[index_of(which)]));
 }
 
+namespace {
+constexpr char kKernel[] = "KERNEL32.DLL";
+// Entry points found in KERNEL32. Loading it by name at every call costs a search of
+// the load path each time (about a quarter of a millisecond here), several times per
+// module entry; KERNEL32 stays mapped for the life of the process, so a pointer
+// found once stays good.
+std::atomic<FARPROC> g_kernel_fns[11];
+}  // namespace
+
 Status WinToolhelp::load() noexcept {
-  HMODULE m = LoadLibraryA(library_);
-  if (!m) return loader_error();
-  FreeLibrary(m);
-  return suite::kOk;
+  if (!library_)
+    for (const auto& f : g_kernel_fns)
+      if (f.load(std::memory_order_acquire)) return suite::kOk;  // loaded: a pointer was found in it
+  const suite::UniqueModule m(LoadLibraryA(library_ ? library_ : kKernel));
+  return m ? suite::kOk : loader_error();
 }
 
-// Looked up anew by every call; the library handle is released at once (the
-// pointers stay good: the system library stays loaded in the process).
+// The library handle is released at once; the pointers stay good while the library
+// stays loaded in the process, as a system library does.
 Status WinToolhelp::bind(unsigned fns) noexcept {
-  HMODULE m = LoadLibraryA(library_);
-  if (!m) return loader_error();
-  Status st = suite::kOk;
-  for (int i = 0; i < kFns && st == suite::kOk; ++i) {
+  suite::UniqueModule m;
+  for (int i = 0; i < kFns; ++i) {
     if (!(fns & (1u << i)) || fn_[i]) continue;
-    fn_[i] = GetProcAddress(m, kNames[i]);
+    if (!library_) fn_[i] = g_kernel_fns[i].load(std::memory_order_acquire);
+    if (fn_[i]) continue;
+    if (!m) {
+      m.reset(LoadLibraryA(library_ ? library_ : kKernel));
+      if (!m) return loader_error();
+    }
+    fn_[i] = GetProcAddress(m.get(), kNames[i]);
     if (!fn_[i]) {
       const DWORD err = GetLastError();
-      st = err ? err : ERROR_PROC_NOT_FOUND;
+      return err ? err : ERROR_PROC_NOT_FOUND;
     }
+    if (!library_) g_kernel_fns[i].store(fn_[i], std::memory_order_release);
   }
-  FreeLibrary(m);
-  return st;
+  return suite::kOk;
 }
 
 void* WinToolhelp::alloc(std::size_t bytes) noexcept { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes); }
@@ -111,11 +128,7 @@ std::uint32_t WinToolhelp::snapshot(std::uint32_t kind, std::uint32_t process_id
   return static_cast<std::uint32_t>(reinterpret_cast<ULONG_PTR>(h));
 }
 
-void WinToolhelp::close(std::uint32_t handle) noexcept {
-  const DWORD keep = GetLastError();
-  CloseHandle(as_handle(handle));
-  SetLastError(keep);
-}
+void WinToolhelp::close(std::uint32_t handle) noexcept { suite::UniqueSnapshot closing(as_handle(handle)); }
 
 bool WinToolhelp::process_first(std::uint32_t s, th::SysProcess& e) noexcept {
   return get<ProcessFn>(th::kProcessFirst)(as_handle(s), reinterpret_cast<PROCESSENTRY32*>(&e));
@@ -151,19 +164,13 @@ bool WinToolhelp::heap_next(th::SysHeapBlock& e) noexcept {
 Status WinToolhelp::last_error() noexcept { return GetLastError(); }
 
 std::uint32_t WinToolhelp::priority_class(std::uint32_t process_id) noexcept {
-  const HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, process_id);
-  if (!p) return th::kNoClass;
-  const DWORD cls = GetPriorityClass(p);
-  CloseHandle(p);
-  return cls;
+  const suite::UniqueHandle p(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, process_id));
+  return p ? GetPriorityClass(p.get()) : th::kNoClass;
 }
 
 bool WinToolhelp::full_image_path(std::uint32_t process_id, char* out) noexcept {
-  const HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
-  if (!p) return false;
+  const suite::UniqueHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
   DWORD n = th::kPath;
-  const bool ok = QueryFullProcessImageNameA(p, 0, out, &n) && n > 0 && n < th::kPath;
-  CloseHandle(p);
-  return ok;
+  return p && QueryFullProcessImageNameA(p.get(), 0, out, &n) && n > 0 && n < th::kPath;
 }
 }  // namespace kor

@@ -12,8 +12,10 @@ using suite::Status;
 
 class WinToolhelp final : public toolhelp::Host {
 public:
-  // `library` is the system library that holds the toolhelp functions.
-  explicit WinToolhelp(const char* library = "KERNEL32.DLL") noexcept : library_(library) {}
+  // `library` is the system library that holds the toolhelp functions; by default
+  // KERNEL32, whose entry points, once found, are kept for the process (it is never
+  // unloaded). A missing one is looked up again at every call.
+  explicit WinToolhelp(const char* library = nullptr) noexcept : library_(library) {}
   WinToolhelp(const WinToolhelp&) = delete;
   WinToolhelp& operator=(const WinToolhelp&) = delete;
 

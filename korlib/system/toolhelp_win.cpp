@@ -2,8 +2,6 @@
 #define KORLIB_BUILD
 #include "korlib.h"
 
-#include <new>
-
 #include "common/cursor_word_win.h"
 #include "common/export_win.h"
 #include "common/handle_win.h"
@@ -14,11 +12,10 @@ namespace {
 using kor::WinToolhelp;
 using suite::Status;
 
-// What a record's cursor word points at: the core walk, ended when this goes.
-template <class W>
-struct WalkState {
-  W* walk = nullptr;
-  ~WalkState() {
+// A walk's state goes through the core, which closes its snapshots and nested walks.
+struct EndWalk {
+  template <class W>
+  void operator()(W* walk) const noexcept {
     WinToolhelp host;
     kor::toolhelp::end(host, walk);
   }
@@ -26,37 +23,20 @@ struct WalkState {
 
 template <class W, class R>
 BOOL enum_step(R* record) noexcept {
-  if (!record) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!record) return suite::fail(ERROR_INVALID_PARAMETER);
   WinToolhelp host;
   // Without the system library the record is left as it is, walk and all.
-  if (const Status st = host.load()) {
-    SetLastError(st);
-    return FALSE;
-  }
-  return suite::cursor_walk<WalkState<W>>(record, sizeof *record, [&](WalkState<W>*& state) -> Status {
-    if (!state) {
-      state = new (std::nothrow) WalkState<W>;
-      if (!state) return suite::kOutOfMemory;
-    }
-    const Status st = kor::toolhelp::next(host, state->walk, *record);
-    if (st != suite::kOk) {
-      delete state;  // the core has ended the walk already
-      state = nullptr;
-    }
-    return st;
-  });
+  if (const Status st = host.load()) return suite::fail(st);
+  return suite::cursor_walk<W>(
+      record, sizeof *record, [&](W*& walk) { return kor::toolhelp::next(host, walk, *record); }, EndWalk{});
 }
 
+// Harmless on a record without a walk; the last error stays the caller's.
 template <class W, class R>
 BOOL end_step(R* record) noexcept {
-  if (!record) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return suite::cursor_end<WalkState<W>>(record, sizeof *record);
+  if (!record) return suite::fail(ERROR_INVALID_PARAMETER);
+  suite::cursor_end<W>(record, sizeof *record, EndWalk{});
+  return TRUE;
 }
 
 namespace th = kor::toolhelp;
