@@ -98,19 +98,18 @@ Status WinToolhelp::load() noexcept {
   return m ? suite::kOk : loader_error();
 }
 
-// The library handle is released at once; the pointers stay good while the library
-// stays loaded in the process, as a system library does.
+// The library is held until the call ends, so that the pointers stay good even for
+// a library that the process would otherwise unload in between.
 Status WinToolhelp::bind(unsigned fns) noexcept {
-  suite::UniqueModule m;
   for (int i = 0; i < kFns; ++i) {
     if (!(fns & (1u << i)) || fn_[i]) continue;
     if (!library_) fn_[i] = g_kernel_fns[i].load(std::memory_order_acquire);
     if (fn_[i]) continue;
-    if (!m) {
-      m.reset(LoadLibraryA(library_ ? library_ : kKernel));
-      if (!m) return loader_error();
+    if (!module_) {
+      module_.reset(LoadLibraryA(library_ ? library_ : kKernel));
+      if (!module_) return loader_error();
     }
-    fn_[i] = GetProcAddress(m.get(), kNames[i]);
+    fn_[i] = GetProcAddress(module_.get(), kNames[i]);
     if (!fn_[i]) {
       const DWORD err = GetLastError();
       return err ? err : ERROR_PROC_NOT_FOUND;

@@ -5,12 +5,13 @@
 #pragma once
 #include <windows.h>
 
+#include "common/handle_win.h"
 #include "korlib/system/toolhelp.h"
 
 namespace kor {
 using suite::Status;
 
-class WinToolhelp final : public toolhelp::Host {
+class WinToolhelp : public toolhelp::Host {
 public:
   // `library` is the system library that holds the toolhelp functions; by default
   // KERNEL32, whose entry points, once found, are kept for the process (it is never
@@ -42,6 +43,7 @@ public:
 private:
   static constexpr int kFns = 11;
   const char* library_;
+  suite::UniqueModule module_;  // held while this call runs: the pointers point into it
   FARPROC fn_[kFns] = {};
   template <class F>
   F get(toolhelp::Fn which) const noexcept;

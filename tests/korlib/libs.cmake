@@ -18,3 +18,16 @@ add_executable(kor_helper ${CMAKE_CURRENT_SOURCE_DIR}/korlib/helpers/kor_helper.
 target_link_libraries(kor_helper PRIVATE korhelp)
 set_target_properties(korhelp kor_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/helpers)
 add_dependencies(korlib_test kor_helper)
+
+# Stand-ins for KERNEL32's toolhelp functions: the binding of the running-system walks
+# (its platform side, compiled into the test program with the portable walks) is run
+# against them by name. thpart.dll lacks all but the process functions.
+foreach(fake thfake thpart)
+  add_library(${fake} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/korlib/helpers/fake_toolhelp.cpp)
+  set_target_properties(${fake} PROPERTIES PREFIX "")
+  target_link_options(${fake} PRIVATE -Wl,--kill-at)
+  add_dependencies(korlib_test ${fake})
+endforeach()
+target_compile_definitions(thpart PRIVATE FAKE_TOOLHELP_PARTIAL)
+target_sources(korlib_test PRIVATE ${CMAKE_SOURCE_DIR}/korlib/system/toolhelp_host_win.cpp)
+target_link_libraries(korlib_test PRIVATE korlib_core)
