@@ -44,7 +44,9 @@ foreach(lib IN LISTS SUITE_LIBS)
                 ${msvc_lib}
           DESTINATION lib)
   if(EXISTS "${CMAKE_SOURCE_DIR}/include/${lib}.h")
-    install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}.h" DESTINATION include)
+    # The public header and the record headers it includes.
+    file(GLOB records CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/include/${lib}_records*.h")
+    install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}.h" ${records} DESTINATION include)
   endif()
 
   # The suite's DLLs it binds to (through their _ord or _imp import libraries)
