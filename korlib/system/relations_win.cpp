@@ -188,6 +188,7 @@ Status take_modules32(Relations& r) {
   th::ModuleWalk* walk = nullptr;
   KorModule32Entry m{};
   Status st;
+  r.modules32.clear();  // what a failed attempt left
   try {
     while ((st = th::next(host, walk, m)) == kOk) r.modules32.push_back(m);
   } catch (...) {
@@ -203,6 +204,7 @@ Status take_modules16(Relations& r) {
   probe16::Walk* walk = nullptr;
   KorModule16Entry m{};
   Status error = kOk;
+  r.modules16.clear();
   try {
     while (probe16::next(probe16::platform_host(), Kind::modules, walk, reinterpret_cast<std::uint8_t*>(&m), error))
       r.modules16.push_back(m);
