@@ -5,11 +5,9 @@
 #include <string>
 
 #include "korlib.h"
-#include "korlib/file/module_walks.h"
 #include "korlib/file/pe_walks.h"
 #include "korlib/file/shell_win.h"
 #include "korlib/file/cursors_win.h"
-#include "korlib/file/table_size.h"
 #include "korlib/file/ne_shell_win.h"
 #include "korlib/system/probe16.h"
 #include "pelfile.h"
@@ -109,42 +107,6 @@ Status pe_modules(KorContext& ctx, KorModuleFile& rec) {
       });
 }
 
-Status ne_modules(KorContext& ctx, KorModuleFile& rec) {
-  return walk_step<NeModuleCursor>(
-      ctx, kSlotNeModuleRefs,
-      [&](NeModuleCursor& c) -> Status {
-        // An absent table ends the walk before the file is opened.
-        if (!table_size(ctx.ne->data(), kHeaderKindNe, kNeImportedNames).size) return kEndOfList;
-        return c.image.open_new_header(ctx.path.c_str(), c.nh);
-      },
-      [&](NeModuleCursor& c) {
-        char name[260];
-        std::uint16_t ref = 0;
-        const Status st = c.walk.next(c.image.bytes(), ctx.ne->data(), c.nh, name, ref);
-        if (st == kOk) {
-          std::memcpy(rec.module_name, name, sizeof name);
-          rec.module_reference = ref;
-        }
-        return st;
-      });
-}
-
-Status lx_modules(KorContext& ctx, KorModuleFile& rec) {
-  // The slot is shared with the imported-procedures walk: one in progress goes on.
-  if (Status st; lx_procedures_continue(ctx, rec.module_name, st)) return st;
-  return walk_step<LxModuleCursor>(
-      ctx, kSlotLxImportedModules,
-      [&](LxModuleCursor& c) -> Status {
-        if (!table_size(ctx.lx->data(), kHeaderKindLe, kLxImportedModules).size) return kEndOfList;
-        return c.image.open_new_header(ctx.path.c_str(), c.nh);
-      },
-      [&](LxModuleCursor& c) {
-        char name[260];
-        const Status st = c.walk.next(c.image.bytes(), ctx.lx->data(), c.nh, name);
-        if (st == kOk) std::memcpy(rec.module_name, name, sizeof name);
-        return st;
-      });
-}
 }  // namespace
 
 Status has_imports(KorContext& ctx, bool& yes) {
@@ -152,15 +114,14 @@ Status has_imports(KorContext& ctx, bool& yes) {
   if (!ctx.imports_known) {
     bool has = false;
     if (ctx.format == kFormatNe) {
-      has = ((*ctx.ne)[0x1E] | (*ctx.ne)[0x1F] << 8) != 0;
+      has = header_image(ctx).h16(0x1E) != 0;  // module references
     } else if (ctx.format == kFormatPe) {
       FileImage image;
       if (auto st = image.open_pe(ctx.path.c_str())) return st;
       has = image.pe().section_holding(image.pe().dir_rva(1)) != kNoSection;
       if (!has && image.pe().sections_cut()) return kReadFault;  // not an answer: nothing cached
     } else if (ctx.format == kFormatLe || ctx.format == kFormatLx) {
-      const auto& h = *ctx.lx;
-      has = (h[0x74] | h[0x75] << 8 | h[0x76] << 16 | static_cast<std::uint32_t>(h[0x77]) << 24) != 0;
+      has = header_image(ctx).h32(0x74) != 0;  // imported modules
     }
     ctx.has_imports = has;
     ctx.imports_known = true;
@@ -185,9 +146,10 @@ extern "C" BOOL WINAPI KorGetImportedModules(KorContext* ctx, KorModuleFile* rec
     Status st;
     switch (ctx->format) {
       case kFormatPe: st = pe_modules(*ctx, *rec); break;
-      case kFormatNe: st = ne_modules(*ctx, *rec); break;
+      case kFormatNe: st = ne_modules_step(*ctx, rec->module_name, rec->module_reference); break;
       case kFormatLe:
-      case kFormatLx: return lx_modules(*ctx, *rec);  // loaders of these formats are not asked
+      case kFormatLx:  // loaders of these formats are not asked
+        return lx_names_step(*ctx, nx::LxNameList::kModules, rec->module_name);
       default: return kNotApplicable;
     }
     if (st == kOk && rec->locate) locate(*ctx, *rec);
@@ -220,7 +182,7 @@ extern "C" BOOL WINAPI KorGetImports(KorContext* ctx, void* record, char* name) 
     if (!name) return suite::kInvalidParameter;
     auto* c = ctx->cursor<PeModuleCursor>(kSlotPeImportedModules);
     if (!c) return kNotOpen;
-    PeImportRecord rec;
+    KorPeImport rec;
     char text[260];
     const Status st = c->walk.next_import(c->image.pe(), rec, text);
     std::memcpy(record, &rec, sizeof rec);  // zeroed by the walk on every call
