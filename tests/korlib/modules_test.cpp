@@ -137,6 +137,13 @@ TEST(KorModules, LeAndLxNames) {
   const auto names = module_names(c2, m);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].size(), 127u);
+  // As for every LE/LX name, the walk then moves past the whole stored length.
+  Bytes two = fixtures::lx_file("LX", {"A", "B"});
+  two.resize(0x40 + 196);
+  two += '\x85' + Bytes(0x85, 'y') + "\x04NEXT" + Bytes(1, '\0');
+  TempFile after(two);
+  Ctx c3(after.path());
+  EXPECT_EQ(module_names(c3, m), (std::vector<std::string>{std::string(127, 'y'), "NEXT"}));
 }
 
 class Search : public ::testing::Test {
