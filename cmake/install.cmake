@@ -1,6 +1,6 @@
 # What programs built against the suite get from `cmake --install`:
 #   bin/      the DLLs and korprobe16.exe
-#   include/  each library's header
+#   include/  each library's header (and the records header it includes)
 #   lib/      per DLL the GNU import libraries by name (lib<name>.dll.a) and by
 #             ordinal (lib<name>_ord.dll.a) and a Microsoft-format <name>.lib
 #   lib/cmake/ExplorerSuite/  the package: one imported target per DLL
@@ -44,9 +44,14 @@ foreach(lib IN LISTS SUITE_LIBS)
                 ${msvc_lib}
           DESTINATION lib)
   if(EXISTS "${CMAKE_SOURCE_DIR}/include/${lib}.h")
-    # The public header and the record headers it includes.
-    file(GLOB records CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/include/${lib}_records*.h")
-    install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}.h" ${records} DESTINATION include)
+    install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}.h" DESTINATION include)
+  endif()
+  # The records the header includes, laid out once for the library and its callers
+  # (korlib's running-system records have a header of their own beside them).
+  file(GLOB records CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/include/${lib}_records.h"
+       "${CMAKE_SOURCE_DIR}/include/${lib}_records_*.h")
+  if(records)
+    install(FILES ${records} DESTINATION include)
   endif()
 
   # The suite's DLLs it binds to (through their _ord or _imp import libraries)

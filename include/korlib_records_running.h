@@ -9,11 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifdef __cplusplus
-#define KOR_RUNNING_LAYOUT(cond, what) static_assert(cond, what)
-#else
-#define KOR_RUNNING_LAYOUT(cond, what) _Static_assert(cond, what)
-#endif
+#include "korlib_records.h" /* KOR_LAYOUT */
 
 #pragma pack(push, 1)
 /* One running process. */
@@ -80,56 +76,56 @@ typedef struct KorHeapEntry32 {
 } KorHeapEntry32;
 #pragma pack(pop)
 
-KOR_RUNNING_LAYOUT(sizeof(KorProcessEntry) == 552, "process record size");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, process_id) == 0, "process id");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, parent_process_id) == 4, "parent process id");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, module_id) == 8, "process module id");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, default_heap_id) == 12, "default heap id");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, usage_count) == 16, "process usage count");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, thread_count) == 20, "thread count");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, base_priority) == 24, "process base priority");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, file_name) == 28, "process file name");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, exe_path) == 288, "process executable path");
-KOR_RUNNING_LAYOUT(offsetof(KorProcessEntry, cursor) == 548, "process cursor word");
+KOR_LAYOUT(sizeof(KorProcessEntry) == 552);
+KOR_LAYOUT(offsetof(KorProcessEntry, process_id) == 0);
+KOR_LAYOUT(offsetof(KorProcessEntry, parent_process_id) == 4);
+KOR_LAYOUT(offsetof(KorProcessEntry, module_id) == 8);
+KOR_LAYOUT(offsetof(KorProcessEntry, default_heap_id) == 12);
+KOR_LAYOUT(offsetof(KorProcessEntry, usage_count) == 16);
+KOR_LAYOUT(offsetof(KorProcessEntry, thread_count) == 20);
+KOR_LAYOUT(offsetof(KorProcessEntry, base_priority) == 24);
+KOR_LAYOUT(offsetof(KorProcessEntry, file_name) == 28);
+KOR_LAYOUT(offsetof(KorProcessEntry, exe_path) == 288);
+KOR_LAYOUT(offsetof(KorProcessEntry, cursor) == 548);
 
-KOR_RUNNING_LAYOUT(sizeof(KorModule32Entry) == 556, "module record size");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, process_id) == 0, "module process id");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, module_id) == 4, "module id");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, global_usage) == 8, "global usage");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, process_usage) == 12, "process usage");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, base_size) == 16, "base size");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, base_address) == 20, "base address");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, module_handle) == 24, "module handle");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, process_module) == 28, "process-module flag");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, module_name) == 32, "module name");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, module_path) == 292, "module path");
-KOR_RUNNING_LAYOUT(offsetof(KorModule32Entry, cursor) == 552, "module cursor word");
+KOR_LAYOUT(sizeof(KorModule32Entry) == 556);
+KOR_LAYOUT(offsetof(KorModule32Entry, process_id) == 0);
+KOR_LAYOUT(offsetof(KorModule32Entry, module_id) == 4);
+KOR_LAYOUT(offsetof(KorModule32Entry, global_usage) == 8);
+KOR_LAYOUT(offsetof(KorModule32Entry, process_usage) == 12);
+KOR_LAYOUT(offsetof(KorModule32Entry, base_size) == 16);
+KOR_LAYOUT(offsetof(KorModule32Entry, base_address) == 20);
+KOR_LAYOUT(offsetof(KorModule32Entry, module_handle) == 24);
+KOR_LAYOUT(offsetof(KorModule32Entry, process_module) == 28);
+KOR_LAYOUT(offsetof(KorModule32Entry, module_name) == 32);
+KOR_LAYOUT(offsetof(KorModule32Entry, module_path) == 292);
+KOR_LAYOUT(offsetof(KorModule32Entry, cursor) == 552);
 
-KOR_RUNNING_LAYOUT(sizeof(KorThreadEntry) == 32, "thread record size");
-KOR_RUNNING_LAYOUT(offsetof(KorThreadEntry, owner_process_id) == 0, "owner process id");
-KOR_RUNNING_LAYOUT(offsetof(KorThreadEntry, thread_id) == 4, "thread id");
-KOR_RUNNING_LAYOUT(offsetof(KorThreadEntry, usage_count) == 8, "thread usage count");
-KOR_RUNNING_LAYOUT(offsetof(KorThreadEntry, priority_class) == 12, "priority class");
-KOR_RUNNING_LAYOUT(offsetof(KorThreadEntry, relative_priority) == 16, "relative priority");
-KOR_RUNNING_LAYOUT(offsetof(KorThreadEntry, base_priority) == 20, "thread base priority");
-KOR_RUNNING_LAYOUT(offsetof(KorThreadEntry, priority_level) == 24, "priority level");
-KOR_RUNNING_LAYOUT(offsetof(KorThreadEntry, cursor) == 28, "thread cursor word");
+KOR_LAYOUT(sizeof(KorThreadEntry) == 32);
+KOR_LAYOUT(offsetof(KorThreadEntry, owner_process_id) == 0);
+KOR_LAYOUT(offsetof(KorThreadEntry, thread_id) == 4);
+KOR_LAYOUT(offsetof(KorThreadEntry, usage_count) == 8);
+KOR_LAYOUT(offsetof(KorThreadEntry, priority_class) == 12);
+KOR_LAYOUT(offsetof(KorThreadEntry, relative_priority) == 16);
+KOR_LAYOUT(offsetof(KorThreadEntry, base_priority) == 20);
+KOR_LAYOUT(offsetof(KorThreadEntry, priority_level) == 24);
+KOR_LAYOUT(offsetof(KorThreadEntry, cursor) == 28);
 
-KOR_RUNNING_LAYOUT(sizeof(KorHeapListEntry) == 16, "heap list record size");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapListEntry, process_id) == 0, "heap list process id");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapListEntry, heap_id) == 4, "heap list heap id");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapListEntry, flags) == 8, "heap list flags");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapListEntry, cursor) == 12, "heap list cursor word");
+KOR_LAYOUT(sizeof(KorHeapListEntry) == 16);
+KOR_LAYOUT(offsetof(KorHeapListEntry, process_id) == 0);
+KOR_LAYOUT(offsetof(KorHeapListEntry, heap_id) == 4);
+KOR_LAYOUT(offsetof(KorHeapListEntry, flags) == 8);
+KOR_LAYOUT(offsetof(KorHeapListEntry, cursor) == 12);
 
-KOR_RUNNING_LAYOUT(sizeof(KorHeapEntry32) == 36, "heap block record size");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, process_id) == 0, "heap block process id");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, heap_id) == 4, "heap block heap id");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, block_handle) == 8, "block handle");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, block_address) == 12, "block address");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, block_size) == 16, "block size");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, lock_count) == 20, "lock count");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, block_flags) == 24, "block flags");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, default_heap) == 28, "default-heap flag");
-KOR_RUNNING_LAYOUT(offsetof(KorHeapEntry32, cursor) == 32, "heap block cursor word");
+KOR_LAYOUT(sizeof(KorHeapEntry32) == 36);
+KOR_LAYOUT(offsetof(KorHeapEntry32, process_id) == 0);
+KOR_LAYOUT(offsetof(KorHeapEntry32, heap_id) == 4);
+KOR_LAYOUT(offsetof(KorHeapEntry32, block_handle) == 8);
+KOR_LAYOUT(offsetof(KorHeapEntry32, block_address) == 12);
+KOR_LAYOUT(offsetof(KorHeapEntry32, block_size) == 16);
+KOR_LAYOUT(offsetof(KorHeapEntry32, lock_count) == 20);
+KOR_LAYOUT(offsetof(KorHeapEntry32, block_flags) == 24);
+KOR_LAYOUT(offsetof(KorHeapEntry32, default_heap) == 28);
+KOR_LAYOUT(offsetof(KorHeapEntry32, cursor) == 32);
 
 #endif
