@@ -399,3 +399,31 @@ TEST(Running, CloseEndsTheQueriesUnderWay) {
   EXPECT_EQ(handles_after, handles_before);  // every snapshot closed
 }
 }  // namespace
+
+namespace {
+// The process-walk slot is one position shared by the queries that use it.
+TEST(Running, QueriesOfOneSlotShareItsPosition) {
+  Helpers h;
+  ASSERT_NE(h.start(), 0u);
+  ASSERT_NE(h.start(), 0u);
+  Ctx ctx(h.exe());
+  ASSERT_TRUE(ctx.get());
+  KorProcessEntry first = zeroed<KorProcessEntry>(), p = zeroed<KorProcessEntry>();
+  ASSERT_TRUE(KorGetProcessInstances(ctx, &first));
+  // The child query goes on from there (the helpers have no children) to the end...
+  SetLastError(0xDEADBEEF);
+  EXPECT_FALSE(KorGetChildProcesses(ctx, &first, &p));
+  EXPECT_EQ(GetLastError(), 0u);
+  // ...so the instance query starts over instead of giving the second instance.
+  ASSERT_TRUE(KorGetProcessInstances(ctx, &p));
+  EXPECT_EQ(p.process_id, first.process_id);
+  // KorIsLoaded goes on with the walk under way (finding the second instance) and ends it.
+  DWORD kind = 0;
+  ASSERT_TRUE(KorIsLoaded(ctx, &kind));
+  EXPECT_EQ(kind, DWORD{KOR_LOADED_PROCESS});
+  ASSERT_TRUE(KorGetProcessInstances(ctx, &p));
+  EXPECT_EQ(p.process_id, first.process_id);
+  EXPECT_TRUE(KorEndProcessInstances(ctx));
+  EXPECT_TRUE(KorEndChildProcesses(ctx));  // nothing under way: still 1
+}
+}  // namespace
