@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     if (round < 3) naive_flag = std::min(naive_flag, best_ms(1, [&] { naive_flagged_modules(); }));
     kor_p = std::min(kor_p, best_ms(1, [&] { kor_processes(); }));
     kor_m = std::min(kor_m, best_ms(1, [&] { kor_mods = kor_modules(); }));
+    bare_m = std::min(bare_m, best_ms(1, [&] { bare_modules(); }));  // once more, right after korlib's
     child = std::min(child, best_ms(1, [&] {
       children = 0;
       for (KorModule32Entry m{}; KorGetModule32ChildModules(ctx, &own, &m);) ++children;

@@ -50,12 +50,14 @@ struct ProcessWalk {
 struct ModuleWalk {
   std::uint32_t snapshot;
   SysModule entry;
-  ProcessWalk* processes;   // supplies the processes one by one
-  KorProcessEntry process;  // the process whose modules are listed
-  // Module ids of the processes running when the walk started: the process-module
-  // flag is looked up here instead of walking every process once per module.
-  std::uint32_t* ids;
-  std::uint32_t id_count, id_capacity;
+  // The processes of one snapshot taken at the first call, in its order: the walk
+  // lists their modules one process after the other, and the process-module flag is
+  // looked up among their module ids instead of walking every process once per
+  // module entry.
+  struct Process {
+    std::uint32_t id, module_id;
+  }* processes;
+  std::uint32_t count, capacity, next;
 };
 
 struct ThreadWalk {
@@ -187,30 +189,29 @@ Status next(Host& host, ProcessWalk*& walk, KorProcessEntry& out) noexcept {
 void end(Host& host, ModuleWalk*& walk) noexcept {
   if (!walk) return;
   close_snapshot(host, walk->snapshot);
-  end(host, walk->processes);
-  if (walk->ids) host.release(walk->ids);
+  if (walk->processes) host.release(walk->processes);
   drop(host, walk);
 }
 
 namespace {
-Status add_id(Host& host, ModuleWalk& w, std::uint32_t id) noexcept {
-  if (w.id_count == w.id_capacity) {
-    const std::uint32_t capacity = w.id_capacity ? w.id_capacity * 2 : 16;
-    auto* grown = static_cast<std::uint32_t*>(host.alloc(capacity * sizeof(std::uint32_t)));
+Status add_process(Host& host, ModuleWalk& w, const SysProcess& p) noexcept {
+  if (w.count == w.capacity) {
+    const std::uint32_t capacity = w.capacity ? w.capacity * 2 : 16;
+    auto* grown = static_cast<ModuleWalk::Process*>(host.alloc(capacity * sizeof(ModuleWalk::Process)));
     if (!grown) return suite::kOutOfMemory;
-    if (w.ids) {
-      std::memcpy(grown, w.ids, w.id_count * sizeof(std::uint32_t));
-      host.release(w.ids);
+    if (w.processes) {
+      std::memcpy(grown, w.processes, w.count * sizeof(ModuleWalk::Process));
+      host.release(w.processes);
     }
-    w.ids = grown;
-    w.id_capacity = capacity;
+    w.processes = grown;
+    w.capacity = capacity;
   }
-  w.ids[w.id_count++] = id;
+  w.processes[w.count++] = {p.process_id, p.module_id};
   return suite::kOk;
 }
 
-// One process snapshot of its own, read for the module ids alone.
-Status gather_process_modules(Host& host, ModuleWalk& w) noexcept {
+// The process snapshot of the walk, read whole at its first call.
+Status take_processes(Host& host, ModuleWalk& w) noexcept {
   if (auto st = host.bind(kCreateSnapshot | kProcessFirst | kProcessNext)) return st;
   std::uint32_t snap = host.snapshot(kSnapProcess, 0);
   SysProcess e{};
@@ -222,24 +223,23 @@ Status gather_process_modules(Host& host, ModuleWalk& w) noexcept {
       if (st == suite::kEndOfList) st = suite::kOk;
       break;
     }
-    if ((st = add_id(host, w, e.module_id))) break;
+    if ((st = add_process(host, w, e))) break;
   }
   close_snapshot(host, snap);
   return st;
 }
 
 bool is_process_module(const ModuleWalk& w, std::uint32_t module_id) noexcept {
-  for (std::uint32_t i = 0; i < w.id_count; ++i)
-    if (w.ids[i] == module_id) return true;
+  for (std::uint32_t i = 0; i < w.count; ++i)
+    if (w.processes[i].module_id == module_id) return true;
   return false;
 }
 
 // Moves to the first module of the next process that has a module list.
 Status advance(Host& host, ModuleWalk& w) noexcept {
   if (auto st = host.bind(kCreateSnapshot | kModuleFirst)) return st;
-  for (;;) {
-    if (auto st = next(host, w.processes, w.process)) return st;  // the processes are done (or failed)
-    const std::uint32_t snap = host.snapshot(kSnapModule, w.process.process_id);
+  while (w.next < w.count) {
+    const std::uint32_t snap = host.snapshot(kSnapModule, w.processes[w.next++].id);
     // A process whose module list cannot be had (most often one that has ended since
     // the process snapshot) is passed over rather than ending the walk.
     if (!usable(snap)) continue;
@@ -249,6 +249,7 @@ Status advance(Host& host, ModuleWalk& w) noexcept {
     if (host.module_first(snap, w.entry)) return suite::kOk;
     return end_or_failure(host.last_error());
   }
+  return suite::kEndOfList;
 }
 }  // namespace
 
@@ -262,7 +263,7 @@ Status next(Host& host, ModuleWalk*& walk, KorModule32Entry& out) noexcept {
   if (!walk) {
     walk = make<ModuleWalk>(host);
     if (!walk) return suite::kOutOfMemory;
-    st = gather_process_modules(host, *walk);
+    st = take_processes(host, *walk);
     if (st == suite::kOk) st = advance(host, *walk);
   } else if (!host.module_next(walk->snapshot, walk->entry)) {
     close_snapshot(host, walk->snapshot);
