@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "korlib_records_sources.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -429,6 +431,42 @@ static_assert(sizeof(KorLxResource) == 14 && offsetof(KorLxResource, offset) == 
 #endif
 
 /* ==== end of NE/LE/LX section ==== */
+
+/* ==== Version information, registry and COM sources, program control ==== */
+
+/* Version information of an opened file; the first call reads the root block and
+   the translations into the context. Description buffers hold 128 characters. */
+#define KOR_VER_FILE_DESCRIPTION 0
+#define KOR_VER_PRODUCT_NAME 1
+#define KOR_VER_COMPANY_NAME 2
+#define KOR_VER_FILE_VERSION 3
+#define KOR_VER_PRODUCT_VERSION 4
+#define KOR_VER_LEGAL_COPYRIGHT 5
+#define KOR_VER_LEGAL_TRADEMARKS 6
+#define KOR_VER_COMMENTS 7
+#define KOR_VER_INTERNAL_NAME 8
+#define KOR_VER_ORIGINAL_FILENAME 9
+#define KOR_VER_PRIVATE_BUILD 10
+#define KOR_VER_SPECIAL_BUILD 11
+#define KOR_IDS_CODE_PAGE 7100  /* 7100..7111 */
+#define KOR_IDS_VER_TEXT 7200   /* 7200..7256: value names and field descriptions */
+BOOL KORAPI KorGetVerLanguageCount(KorContext* ctx, DWORD* count);
+BOOL KORAPI KorGetVerRootBlock(KorContext* ctx, void* buffer); /* a KorVerRootBlock */
+/* *text: library-owned, valid until KorClose or until a call with a translation
+   index out of range empties the cache; null on failure. */
+BOOL KORAPI KorGetVerValue(KorContext* ctx, DWORD index, DWORD translation, const char** text);
+BOOL KORAPI KorGetVerLanguageDesc(KorContext* ctx, DWORD translation, char* buffer);
+BOOL KORAPI KorGetVerLanguageCode(KorContext* ctx, DWORD translation, DWORD* code);
+BOOL KORAPI KorGetVerCodePageDesc(KorContext* ctx, DWORD translation, char* buffer);
+BOOL KORAPI KorGetVerCodePageCode(KorContext* ctx, DWORD translation, DWORD* code);
+BOOL KORAPI KorGetVerFileFlagsDesc(KorContext* ctx, char* buffer);
+BOOL KORAPI KorGetVerFileOSDesc(KorContext* ctx, char* buffer);
+BOOL KORAPI KorGetVerFileTypeDesc(KorContext* ctx, char* buffer);
+BOOL KORAPI KorGetVerFileSubtypeDesc(KorContext* ctx, char* buffer);
+BOOL KORAPI KorGetVerFileProdVersion(KorContext* ctx, char* file_version, char* product_version);
+DWORD KORAPI KorGetVerNumberAsString(DWORD high, DWORD low, char* buffer);
+
+/* ==== end of sources section ==== */
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/status.h"
+#include "korlib/system/version_block.h"
 
 namespace kor {
 using suite::Status;
@@ -74,6 +75,7 @@ struct KorContext {
   std::string short_path;
   std::unique_ptr<std::array<std::uint8_t, 60>> attributes;
   std::unique_ptr<kor::Cursor> cursors[kor::kSlotCount];
+  std::unique_ptr<kor::ver::Cache> version;  // filled by the first version call
 
   bool valid() const { return !path.empty(); }
   // The new header's file offset (DOS header 0x3C); only meaningful for NE/PE/LE/LX.
