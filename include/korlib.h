@@ -466,6 +466,25 @@ BOOL KORAPI KorGetVerFileSubtypeDesc(KorContext* ctx, char* buffer);
 BOOL KORAPI KorGetVerFileProdVersion(KorContext* ctx, char* file_version, char* product_version);
 DWORD KORAPI KorGetVerNumberAsString(DWORD high, DWORD low, char* buffer);
 
+/* Registry sources (HKEY_LOCAL_MACHINE) in a KorModuleFile: zero the record, call
+   until 0, then always call the End function (the walk stays open at its end and
+   answers the end again). 0 with last error 0 is the end of the list; 0 with a
+   non-zero last error is the registry's failure. Texts longer than their fields
+   are cut to the field. */
+BOOL KORAPI KorEnumSharedDlls(KorModuleFile* entry);
+BOOL KORAPI KorEnumKnownDlls(KorModuleFile* entry, DWORD bits32); /* 0: Known16DLLs */
+BOOL KORAPI KorEnumAppPaths(KorModuleFile* entry);
+BOOL KORAPI KorEnumDatabaseDrivers(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumSharedDlls(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumKnownDlls(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumAppPaths(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumDatabaseDrivers(KorModuleFile* entry);
+/* The executables of a folder: walk is pelfile's folder-walk record, prepared by
+   the caller; files that do not open as executables are passed over. */
+struct PelFolderWalk;
+BOOL KORAPI KorEnumFolder(struct PelFolderWalk* walk);
+BOOL KORAPI KorEndEnumFolder(struct PelFolderWalk* walk);
+
 /* ==== end of sources section ==== */
 
 #ifdef __cplusplus

@@ -1,0 +1,26 @@
+// Registry reads shared by the registry-source and COM walks. Texts of any length
+// are read whole, so that the caller can cut them to its field: a long entry is
+// never skipped and never stops a walk at its index.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "common/status.h"
+
+namespace kor::reg {
+using suite::Status;
+
+// The text of value `name` (null or empty: the default value) of `root\path`;
+// kOk with the text (trailing NULs dropped), else the registry's code.
+[[nodiscard]] Status read_text(HKEY root, const std::string& path, const char* name, std::string& out);
+// The same, but an unreadable value is an empty text.
+std::string text_or_empty(HKEY root, const std::string& path, const char* name = nullptr);
+// Does `root\path` exist (it opens for reading)?
+bool exists(HKEY root, const std::string& path);
+// Entry `index` of an open key: the value's name and, when `data` is given, its
+// data as text; or the subkey's name. kEndOfList at the end, else the registry's
+// code.
+[[nodiscard]] Status value_at(HKEY key, DWORD index, std::string& name, std::string* data);
+[[nodiscard]] Status subkey_at(HKEY key, DWORD index, std::string& name);
+}  // namespace kor::reg
