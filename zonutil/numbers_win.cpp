@@ -1,5 +1,6 @@
 // Number-text exports: the user's separators come from the registry, the rest is core.
 #define ZONUTIL_BUILD
+#include "common/export_win.h"
 #include "zonutil.h"
 #include "zonutil/core/numbers.h"
 #include "zonutil/registry_win.h"
@@ -21,10 +22,7 @@ bool read_symbol(const char* value, char (&out)[2]) {
 }  // namespace
 
 extern "C" BOOL ZONAPI ZonAddCommas(char* buffer, DWORD value) {
-  if (!buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!buffer) return suite::fail(ERROR_INVALID_PARAMETER);
   char sep[2] = {};
   // An empty setting means no grouping; inserting its NUL would cut the text short.
   const char use = read_symbol("sThousand", sep) ? sep[0] : ',';
@@ -33,10 +31,7 @@ extern "C" BOOL ZONAPI ZonAddCommas(char* buffer, DWORD value) {
 }
 
 extern "C" BOOL ZONAPI ZonGetDecimal(char* buffer) {
-  if (!buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!buffer) return suite::fail(ERROR_INVALID_PARAMETER);
   char sym[2] = {};
   if (!read_symbol("sDecimal", sym)) {
     sym[0] = '.';
@@ -60,10 +55,7 @@ extern "C" void ZONAPI ZonDWordToBin(DWORD value, char* buffer) {
 extern "C" BOOL ZONAPI ZonHexToDWord(const char* text, DWORD* value) {
   std::uint32_t v = 0;
   const suite::Status st = zon::hex_to_dword(text, value ? &v : nullptr);
-  if (st != suite::kOk) {
-    SetLastError(st);
-    return FALSE;
-  }
+  if (st != suite::kOk) return suite::fail(st);
   *value = v;
   return TRUE;
 }
