@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "korlib/file/unique_win.h"
+#include "common/handle_win.h"
 #include "korlib/system/registry_win.h"
 
 namespace kor::reg {
@@ -19,9 +19,8 @@ std::string as_text(const std::vector<char>& buf, DWORD len) {
 
 Status read_text(HKEY root, const std::string& path, const char* name, std::string& out) {
   out.clear();
-  HKEY raw = nullptr;
-  if (const LONG r = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &raw)) return static_cast<Status>(r);
-  UniqueKey key(raw);
+  suite::UniqueKey key;
+  if (const LONG r = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, key.put())) return static_cast<Status>(r);
   std::vector<char> buf(1024);
   for (;;) {
     DWORD len = static_cast<DWORD>(buf.size());
@@ -43,10 +42,8 @@ std::string text_or_empty(HKEY root, const std::string& path, const char* name) 
 }
 
 bool exists(HKEY root, const std::string& path) {
-  HKEY raw = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &raw)) return false;
-  UniqueKey key(raw);
-  return true;
+  suite::UniqueKey key;
+  return RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS;
 }
 
 Status value_at(HKEY key, DWORD index, std::string& name, std::string* data) {

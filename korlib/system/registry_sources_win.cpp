@@ -10,7 +10,8 @@
 
 #include "korlib.h"
 #include "korlib/file/shell_win.h"
-#include "korlib/file/unique_win.h"
+#include "common/cursor_word_win.h"
+#include "common/handle_win.h"
 #include "korlib/system/registry_win.h"
 #include "korlib/system/sources_text.h"
 #include "pelfile.h"
@@ -42,7 +43,7 @@ SourceKey key_of(Source s) {
 // The state behind a record's cursor word.
 struct RegistryWalk {
   Source source = Source::kShared;
-  UniqueKey key;
+  suite::UniqueKey key;
   DWORD index = 0;  // the next entry; it stays at the end once the list is done
 };
 
@@ -59,33 +60,33 @@ Status fill(RegistryWalk& w, KorModuleFile& rec) {
   switch (w.source) {
     case Source::kShared: {
       if (auto st = reg::value_at(w.key.get(), w.index, name, nullptr)) return st;
-      src::cut_copy(rec.short_path, name);
-      src::cut_copy(rec.full_path, name);
-      src::cut_copy(rec.module_name, src::file_name(name));
+      reg::cut(rec.short_path, name);
+      reg::cut(rec.full_path, name);
+      reg::cut(rec.module_name, src::file_name(name));
       convert_paths(rec);
       break;
     }
     case Source::kKnown32:
     case Source::kKnown16: {
       if (auto st = reg::value_at(w.key.get(), w.index, name, &data)) return st;
-      src::cut_copy(rec.module_name, data);
+      reg::cut(rec.module_name, data);
       char folder[MAX_PATH] = {};
       PelsysGetFolder(folder, 1);
       folder[MAX_PATH - 1] = 0;
-      src::cut_copy(rec.short_path, std::string(folder) + "\\" + data);
+      reg::cut(rec.short_path, std::string(folder) + "\\" + data);
       std::memcpy(rec.full_path, rec.short_path, sizeof rec.full_path);
       convert_paths(rec);
       break;
     }
     case Source::kAppPaths: {
       if (auto st = reg::subkey_at(w.key.get(), w.index, name)) return st;
-      src::cut_copy(rec.module_name, name);
+      reg::cut(rec.module_name, name);
       rec.short_path[0] = 0;
       rec.full_path[0] = 0;
       rec.found = 0;
       std::string target;
       if (reg::read_text(HKEY_LOCAL_MACHINE, std::string(kAppPathsKey) + "\\" + name, nullptr, target) == kOk) {
-        src::cut_copy(rec.full_path, target);
+        reg::cut(rec.full_path, target);
         rec.found = 1;
         if (!PelGetShortPath(rec.full_path, rec.short_path)) {
           rec.short_path[0] = 0;
@@ -98,9 +99,9 @@ Status fill(RegistryWalk& w, KorModuleFile& rec) {
     case Source::kOdbc: {
       if (auto st = reg::value_at(w.key.get(), w.index, name, nullptr)) return st;
       const std::string driver = reg::text_or_empty(HKEY_LOCAL_MACHINE, std::string(kOdbcKey) + "\\" + name, "Driver");
-      src::cut_copy(rec.full_path, driver);
+      reg::cut(rec.full_path, driver);
       src::lower(rec.full_path);
-      src::cut_copy(rec.short_path, src::file_name(driver));
+      reg::cut(rec.short_path, src::file_name(driver));
       src::lower(rec.short_path);
       std::memcpy(rec.module_name, rec.short_path, sizeof rec.module_name);
       break;
@@ -110,33 +111,27 @@ Status fill(RegistryWalk& w, KorModuleFile& rec) {
   return kOk;
 }
 
-// One call of a registry walk. The state is made and the key opened at the first
+// One call of a registry walk: the state is made and the key opened at the first
 // call; afterwards only the End call releases them.
-Status registry_step(KorModuleFile* rec, Source source) {
-  if (!rec) return suite::kInvalidParameter;
-  RegistryWalk* w = nullptr;
-  std::memcpy(&w, &rec->enum_state, sizeof w);
-  if (!w) {
-    auto fresh = std::unique_ptr<RegistryWalk>(new (std::nothrow) RegistryWalk);
-    if (!fresh) return suite::kOutOfMemory;
-    fresh->source = source;
-    const SourceKey k = key_of(source);
-    HKEY raw = nullptr;
-    if (const LONG r = RegOpenKeyExA(HKEY_LOCAL_MACHINE, k.path, 0, k.access, &raw)) return static_cast<Status>(r);
-    fresh->key.reset(raw);
-    w = fresh.release();
-    std::memcpy(&rec->enum_state, &w, sizeof w);
-  }
-  return fill(*w, *rec);
+BOOL registry_step(KorModuleFile* rec, Source source) {
+  return suite::cursor_walk_kept<RegistryWalk>(rec, sizeof *rec, [&](RegistryWalk*& w) -> Status {
+    if (!w) {
+      auto fresh = std::unique_ptr<RegistryWalk>(new (std::nothrow) RegistryWalk);
+      if (!fresh) return suite::kOutOfMemory;
+      fresh->source = source;
+      const SourceKey k = key_of(source);
+      if (const LONG r = RegOpenKeyExA(HKEY_LOCAL_MACHINE, k.path, 0, k.access, fresh->key.put()))
+        return static_cast<Status>(r);
+      w = fresh.release();
+    }
+    return fill(*w, *rec);
+  });
 }
 
-Status registry_end(KorModuleFile* rec) {
-  if (!rec) return suite::kInvalidParameter;
-  RegistryWalk* w = nullptr;
-  std::memcpy(&w, &rec->enum_state, sizeof w);
-  delete w;
-  rec->enum_state = 0;
-  return kOk;
+BOOL registry_end(KorModuleFile* rec) {
+  if (!rec) return suite::fail(suite::kInvalidParameter);
+  suite::cursor_end<RegistryWalk>(rec, sizeof *rec);
+  return TRUE;
 }
 }  // namespace
 }  // namespace kor
@@ -144,28 +139,28 @@ Status registry_end(KorModuleFile* rec) {
 using namespace kor;
 
 extern "C" BOOL WINAPI KorEnumSharedDlls(KorModuleFile* rec) {
-  return step([&] { return registry_step(rec, Source::kShared); });
+  return registry_step(rec, Source::kShared);
 }
 extern "C" BOOL WINAPI KorEnumKnownDlls(KorModuleFile* rec, DWORD bits32) {
-  return step([&] { return registry_step(rec, bits32 ? Source::kKnown32 : Source::kKnown16); });
+  return registry_step(rec, bits32 ? Source::kKnown32 : Source::kKnown16);
 }
 extern "C" BOOL WINAPI KorEnumAppPaths(KorModuleFile* rec) {
-  return step([&] { return registry_step(rec, Source::kAppPaths); });
+  return registry_step(rec, Source::kAppPaths);
 }
 extern "C" BOOL WINAPI KorEnumDatabaseDrivers(KorModuleFile* rec) {
-  return step([&] { return registry_step(rec, Source::kOdbc); });
+  return registry_step(rec, Source::kOdbc);
 }
 extern "C" BOOL WINAPI KorEndEnumKnownDlls(KorModuleFile* rec) {
-  return suite::publish([&] { return registry_end(rec); });
+  return registry_end(rec);
 }
 extern "C" BOOL WINAPI KorEndEnumSharedDlls(KorModuleFile* rec) {
-  return suite::publish([&] { return registry_end(rec); });
+  return registry_end(rec);
 }
 extern "C" BOOL WINAPI KorEndEnumAppPaths(KorModuleFile* rec) {
-  return suite::publish([&] { return registry_end(rec); });
+  return registry_end(rec);
 }
 extern "C" BOOL WINAPI KorEndEnumDatabaseDrivers(KorModuleFile* rec) {
-  return suite::publish([&] { return registry_end(rec); });
+  return registry_end(rec);
 }
 
 // Files of a folder that open as executables; others are passed over silently.

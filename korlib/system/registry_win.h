@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
+#include "common/export_win.h"
 #include "common/status.h"
 
 namespace kor::reg {
@@ -23,4 +25,10 @@ bool exists(HKEY root, const std::string& path);
 // code.
 [[nodiscard]] Status value_at(HKEY key, DWORD index, std::string& name, std::string* data);
 [[nodiscard]] Status subkey_at(HKEY key, DWORD index, std::string& name);
+
+// A text into a record field, cut to the field.
+template <std::size_t N>
+void cut(char (&field)[N], std::string_view text) noexcept {
+  suite::copy_cut(field, N, text.data(), text.size());
+}
 }  // namespace kor::reg

@@ -7,15 +7,6 @@ namespace {
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
-void cut_copy(char* field, std::size_t cap, std::string_view text) noexcept {
-  if (!cap) return;
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
-  const std::size_t n = text.size() < cap - 1 ? text.size() : cap - 1;
-  if (n) std::memcpy(field, text.data(), n);
-  field[n] = 0;
-}
-
 std::string_view file_name(std::string_view path) noexcept {
   const std::size_t slash = path.rfind('\\');
   return slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);

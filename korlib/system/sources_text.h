@@ -1,19 +1,12 @@
-// Text rules of the registry and COM sources: registry texts of any length are cut
-// to the record field that receives them (never past it, never hiding the entry),
-// file names are what follows the last backslash, and registry numbers are read
-// the way the standard decimal conversion reads them. Portable.
+// Text rules of the registry and COM sources: file names are what follows the last
+// backslash, registry numbers are read the way the standard decimal conversion
+// reads them, threading models and class kinds by their registry names. Portable.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace kor::src {
-// Copies at most cap - 1 characters of `text` (up to its first NUL) and a NUL.
-void cut_copy(char* field, std::size_t cap, std::string_view text) noexcept;
-template <std::size_t N>
-void cut_copy(char (&field)[N], std::string_view text) noexcept {
-  cut_copy(field, N, text);
-}
 // What follows the last backslash; empty without one.
 std::string_view file_name(std::string_view path) noexcept;
 void lower(char* text) noexcept;  // ASCII letters

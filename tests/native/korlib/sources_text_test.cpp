@@ -9,24 +9,6 @@
 namespace {
 using namespace kor::src;
 
-TEST(SourcesText, CutCopyNeverPassesTheField) {
-  char field[8 + 1];
-  field[8] = '#';
-  const struct {
-    std::string text;
-    const char* want;
-  } rows[] = {{"", ""}, {"short", "short"}, {"exactly7", "exactly"}, {"much longer than the field", "much lo"},
-              {std::string("nul\0after", 9), "nul"}};
-  for (const auto& r : rows) {
-    cut_copy(field, 8, r.text);
-    EXPECT_STREQ(field, r.want);
-    EXPECT_EQ(field[8], '#') << "a byte past the field was written";
-  }
-  char rec[5];
-  cut_copy(rec, "0409 and more");
-  EXPECT_STREQ(rec, "0409");
-}
-
 TEST(SourcesText, NamesCaseAndNumbers) {
   EXPECT_EQ(file_name("C:\\windows\\system32\\ole32.dll"), "ole32.dll");
   EXPECT_EQ(file_name("sqlsrv32.dll"), "");
