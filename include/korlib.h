@@ -485,6 +485,23 @@ struct PelFolderWalk;
 BOOL KORAPI KorEnumFolder(struct PelFolderWalk* walk);
 BOOL KORAPI KorEndEnumFolder(struct PelFolderWalk* walk);
 
+/* The COM registry (HKEY_CLASSES_ROOT). The class and type-library walks end
+   themselves at the end of their lists (the cursor word is 0 again); the AppID walk
+   stays open until KorEndEnumComDistObjects. Filters: KOR_COM_FILTER_LOCAL_ONLY,
+   KOR_COM_FILTER_INPROC or one kind flag; any other value lists every class. */
+BOOL KORAPI KorEnumComObjects(KorComClassEntry* entry, DWORD filter);
+BOOL KORAPI KorEndEnumComObjects(KorComClassEntry* entry);
+/* Fills every field for the class identifier in entry; 0 for a class without a server. */
+BOOL KORAPI KorGetFullClassEntry(KorComClassEntry* entry);
+BOOL KORAPI KorEnumComTypeLibraries(KorTypeLibEntry* entry);
+BOOL KORAPI KorEndEnumComTypeLibraries(KorTypeLibEntry* entry);
+/* The type-library walk limited to the class's type library. */
+BOOL KORAPI KorGetComTypeLibrariesFromClass(const KorComClassEntry* cls, KorTypeLibEntry* entry);
+BOOL KORAPI KorEndComTypeLibrariesFromClass(const KorComClassEntry* cls, KorTypeLibEntry* entry);
+/* AppIDs whose class has a server: server file name, short and full path, AppID. */
+BOOL KORAPI KorEnumComDistObjects(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumComDistObjects(KorModuleFile* entry);
+
 /* ==== end of sources section ==== */
 
 #ifdef __cplusplus

@@ -1,7 +1,9 @@
+#include <cstring>
 #include <vector>
 
 #include "common/handle_win.h"
 #include "korlib/system/registry_win.h"
+#include "pelfile.h"
 
 namespace kor::reg {
 namespace {
@@ -73,5 +75,13 @@ Status subkey_at(HKEY key, DWORD index, std::string& name) {
   if (r) return static_cast<Status>(r);
   name.assign(n, len < sizeof n ? len : sizeof n - 1);
   return suite::kOk;
+}
+std::string command_file(const std::string& command) {
+  char in[PEL_PATH], out[PEL_PATH];
+  suite::copy_cut(in, sizeof in, command.data(), command.size());
+  std::memcpy(out, in, sizeof out);
+  PelGetCommandFile(in, out);
+  out[PEL_PATH - 1] = 0;
+  return out;
 }
 }  // namespace kor::reg

@@ -40,12 +40,9 @@ SourceKey key_of(Source s) {
   return {"Software\\ODBC\\ODBCINST.INI\\ODBC Drivers", KEY_QUERY_VALUE};
 }
 
-// The state behind a record's cursor word.
-struct RegistryWalk {
-  Source source = Source::kShared;
-  suite::UniqueKey key;
-  DWORD index = 0;  // the next entry; it stays at the end once the list is done
-};
+// The state behind a record's cursor word: the source's key and the next index,
+// which stays at the end once the list is done. The source is the export's own.
+using RegistryWalk = reg::KeyWalk;
 
 // Short and long form of the paths already in the record, in place; found is 1
 // when both exist.
@@ -55,9 +52,9 @@ void convert_paths(KorModuleFile& rec) {
   if (!PelGetFullPath(rec.full_path, rec.full_path)) rec.found = 0;
 }
 
-Status fill(RegistryWalk& w, KorModuleFile& rec) {
+Status fill(Source source, RegistryWalk& w, KorModuleFile& rec) {
   std::string name, data;
-  switch (w.source) {
+  switch (source) {
     case Source::kShared: {
       if (auto st = reg::value_at(w.key.get(), w.index, name, nullptr)) return st;
       reg::cut(rec.short_path, name);
@@ -118,22 +115,22 @@ BOOL registry_step(KorModuleFile* rec, Source source) {
     if (!w) {
       auto fresh = std::unique_ptr<RegistryWalk>(new (std::nothrow) RegistryWalk);
       if (!fresh) return suite::kOutOfMemory;
-      fresh->source = source;
       const SourceKey k = key_of(source);
       if (const LONG r = RegOpenKeyExA(HKEY_LOCAL_MACHINE, k.path, 0, k.access, fresh->key.put()))
         return static_cast<Status>(r);
       w = fresh.release();
     }
-    return fill(*w, *rec);
+    return fill(source, *w, *rec);
   });
 }
 
-BOOL registry_end(KorModuleFile* rec) {
+}  // namespace
+
+BOOL reg::end_walk(KorModuleFile* rec) {
   if (!rec) return suite::fail(suite::kInvalidParameter);
   suite::cursor_end<RegistryWalk>(rec, sizeof *rec);
   return TRUE;
 }
-}  // namespace
 }  // namespace kor
 
 using namespace kor;
@@ -151,16 +148,16 @@ extern "C" BOOL WINAPI KorEnumDatabaseDrivers(KorModuleFile* rec) {
   return registry_step(rec, Source::kOdbc);
 }
 extern "C" BOOL WINAPI KorEndEnumKnownDlls(KorModuleFile* rec) {
-  return registry_end(rec);
+  return reg::end_walk(rec);
 }
 extern "C" BOOL WINAPI KorEndEnumSharedDlls(KorModuleFile* rec) {
-  return registry_end(rec);
+  return reg::end_walk(rec);
 }
 extern "C" BOOL WINAPI KorEndEnumAppPaths(KorModuleFile* rec) {
-  return registry_end(rec);
+  return reg::end_walk(rec);
 }
 extern "C" BOOL WINAPI KorEndEnumDatabaseDrivers(KorModuleFile* rec) {
-  return registry_end(rec);
+  return reg::end_walk(rec);
 }
 
 // Files of a folder that open as executables; others are passed over silently.

@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "common/export_win.h"
+#include "common/handle_win.h"
 #include "common/status.h"
+
+struct KorModuleFile;
 
 namespace kor::reg {
 using suite::Status;
@@ -25,6 +28,20 @@ bool exists(HKEY root, const std::string& path);
 // code.
 [[nodiscard]] Status value_at(HKEY key, DWORD index, std::string& name, std::string* data);
 [[nodiscard]] Status subkey_at(HKEY key, DWORD index, std::string& name);
+
+// The state of a walk over one open key: the key and the index of the next entry.
+struct KeyWalk {
+  suite::UniqueKey key;
+  DWORD index = 0;
+};
+
+// The End call of the walks that keep a KeyWalk behind a KorModuleFile's cursor
+// word (the registry sources and the AppIDs): 87 for a null record, else TRUE.
+BOOL end_walk(KorModuleFile* rec);
+
+// A registered server command line reduced to its file (pelfile's rule), or the
+// text itself, cut to a path, when it cannot be reduced.
+std::string command_file(const std::string& command);
 
 // A text into a record field, cut to the field.
 template <std::size_t N>

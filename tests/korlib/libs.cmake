@@ -15,3 +15,18 @@ set(kor_helpers ${CMAKE_CURRENT_SOURCE_DIR}/korlib/helpers)
 add_library(kor_version_fixture SHARED ${kor_helpers}/empty_dll.cpp ${kor_helpers}/version_fixture.rc)
 set_target_properties(kor_version_fixture PROPERTIES PREFIX "")
 add_dependencies(korlib_test kor_version_fixture)
+
+# One type library in three registrations: versions 1.0 and 2.5, locales 0 and 0x409.
+foreach(variant "v10_0;1.0;0" "v10_409;1.0;0x409" "v25_0;2.5;0")
+  list(GET variant 0 tag)
+  list(GET variant 1 ver)
+  list(GET variant 2 lcid)
+  set(tlb ${CMAKE_BINARY_DIR}/bin/kor_fixture_${tag}.tlb)
+  add_custom_command(OUTPUT ${tlb}
+    COMMAND i686-w64-mingw32-widl -m32 -t -DTL_VERSION=${ver} -DTL_LCID=${lcid} -o ${tlb}
+            ${kor_helpers}/fixture_typelib.idl
+    DEPENDS ${kor_helpers}/fixture_typelib.idl VERBATIM)
+  list(APPEND kor_fixture_tlbs ${tlb})
+endforeach()
+add_custom_target(kor_fixture_tlbs DEPENDS ${kor_fixture_tlbs})
+add_dependencies(korlib_test kor_fixture_tlbs)
