@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "common/cursor_word_win.h"
 #include "common/handle_win.h"
@@ -39,8 +40,12 @@ bool of_kind(std::string_view id, std::uint32_t kind) {
   return false;
 }
 
+// Long paths of server files already looked up in this walk: most classes share a
+// few servers, and the file-system lookup costs more than the rest of a class.
+using ServerPaths = std::unordered_map<std::string, std::string>;
+
 // The class's server: in-process first, then local. 0 when it has neither.
-std::uint32_t server_of(std::string_view id, char (&server)[260]) {
+std::uint32_t server_of(std::string_view id, char (&server)[260], ServerPaths* known = nullptr) {
   std::uint32_t flag = KOR_COM_INPROC_SERVER;
   std::string command = text(class_key(id) + "\\InprocServer32");
   if (command.empty()) {
@@ -51,13 +56,22 @@ std::uint32_t server_of(std::string_view id, char (&server)[260]) {
   char reduced[PEL_PATH];
   reg::cut(reduced, reg::command_file(command));
   src::lower(reduced);
+  if (known) {
+    if (const auto it = known->find(reduced); it != known->end()) {
+      reg::cut(server, it->second);
+      return flag;
+    }
+  }
   if (!PelGetFullPath(reduced, server)) std::memcpy(server, reduced, sizeof server);
   server[sizeof server - 1] = 0;
   src::lower(server);
+  if (known) known->emplace(reduced, server);
   return flag;
 }
 
-using ClassWalk = reg::KeyWalk;
+struct ClassWalk : reg::KeyWalk {
+  ServerPaths servers;
+};
 
 Status next_class(ClassWalk*& w, KorComClassEntry& rec, DWORD filter) {
   if (!w) {
@@ -77,7 +91,7 @@ Status next_class(ClassWalk*& w, KorComClassEntry& rec, DWORD filter) {
     reg::cut(rec.class_id, id);
     src::upper(rec.class_id);
     if (kind_filter && !of_kind(id, filter)) continue;
-    const std::uint32_t flag = server_of(id, rec.server);
+    const std::uint32_t flag = server_of(id, rec.server, &w->servers);
     if (!flag) continue;
     if (filter == KOR_COM_FILTER_LOCAL_ONLY && flag == KOR_COM_INPROC_SERVER) continue;
     if (filter == KOR_COM_FILTER_INPROC && flag != KOR_COM_INPROC_SERVER) continue;

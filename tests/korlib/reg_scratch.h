@@ -20,6 +20,7 @@ public:
     RegOverridePredefKey(predefined_, nullptr);
     if (key_) RegCloseKey(key_);
     RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\SuiteTests");  // only once it is empty
   }
   ScratchRoot(const ScratchRoot&) = delete;
   ScratchRoot& operator=(const ScratchRoot&) = delete;
