@@ -502,6 +502,18 @@ BOOL KORAPI KorEndComTypeLibrariesFromClass(const KorComClassEntry* cls, KorType
 BOOL KORAPI KorEnumComDistObjects(KorModuleFile* entry);
 BOOL KORAPI KorEndEnumComDistObjects(KorModuleFile* entry);
 
+/* Program control. These run the target's code: that is their job.
+   KorExecute: the context's file, else `file` searched on the system's path; with
+   `wait`, until the started program waits for input. KorRegister: the context's
+   file, else the file a pelfile reference stands for; registers (reg non-zero) or
+   unregisters its type library, its DLL entry point or its /regserver switch; 0
+   with KOR_ERROR_REGISTER_NOTHING when nothing succeeded. A DLL's entry point
+   succeeds when it returns a success code and leaves the last error 0. KorLoad
+   loads the library into the calling process and keeps it loaded. */
+BOOL KORAPI KorExecute(KorContext* ctx, const char* file, const char* params, DWORD wait);
+BOOL KORAPI KorRegister(KorContext* ctx, DWORD file_ref, DWORD reg);
+BOOL KORAPI KorLoad(KorContext* ctx, const char* file);
+
 /* ==== end of sources section ==== */
 
 #ifdef __cplusplus
