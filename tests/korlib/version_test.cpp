@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/ne_builder.h"
 #include "fixtures/version_builder.h"
 #include "korlib/kor_util.h"
 
@@ -32,6 +33,36 @@ struct VerFile {
   TempFile file;
   Ctx ctx;
 };
+
+// An NE DLL whose resource table holds `block` as version resource 1, placed after
+// the image on a 16-byte unit.
+fixtures::Bytes ne_with_version(const fixtures::Bytes& block) {
+  auto table = [](std::uint16_t unit_offset, std::uint16_t units) {
+    fx::Bytes t;
+    fx::add16(t, 4);         // alignment shift
+    fx::add16(t, 0x8010);    // numbered type 16
+    fx::add16(t, 1);
+    fx::add32(t, 0);
+    fx::add16(t, unit_offset);
+    fx::add16(t, units);
+    fx::add16(t, 0x0030);
+    fx::add16(t, 0x8001);    // numbered id 1
+    fx::add32(t, 0);
+    fx::add16(t, 0);         // end of the types
+    return t;
+  };
+  fx::NeLayout layout;
+  layout.flags = 0x8001;  // library
+  layout.resources = table(0, 0);
+  const std::size_t size = fx::build_ne(layout).bytes.size();  // the table's size does not change
+  const std::size_t at = (size + 15) / 16 * 16;
+  layout.resources = table(static_cast<std::uint16_t>(at / 16), static_cast<std::uint16_t>((block.size() + 15) / 16));
+  fx::Bytes image = fx::build_ne(layout).bytes;
+  image.resize(at, 0);
+  image.insert(image.end(), block.begin(), block.end());
+  image.resize(at + (block.size() + 15) / 16 * 16, 0);
+  return fixtures::Bytes(image.begin(), image.end());
+}
 
 std::string value(KorContext* ctx, DWORD index, DWORD tr, DWORD* error = nullptr) {
   const char* text = reinterpret_cast<const char*>(1);
@@ -152,6 +183,28 @@ TEST(KorVersion, CacheKeepsValuesUntilAnIndexAtTheCount) {
   DWORD count = 0;
   EXPECT_TRUE(KorGetVerLanguageCount(f.ctx, &count));
   EXPECT_EQ(count, 3u);
+}
+
+TEST(KorVersion, NeFileWithTheSixteenBitBlock) {
+  VerInfo v = three_translations();
+  v.wide = false;
+  v.fixed.type = 3;
+  v.fixed.subtype = 4;
+  v.fixed.os = 0x10001;
+  kortest::TempFile file(ne_with_version(fixtures::version_block(v)), "ne16.dll");
+  Ctx ctx(file.path());
+  ASSERT_TRUE(ctx.get()) << ctx.error();
+  ASSERT_EQ(KorGetFormat(ctx), DWORD{KOR_FORMAT_NE});
+  DWORD count = 0;
+  ASSERT_TRUE(KorGetVerLanguageCount(ctx, &count)) << GetLastError();
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(value(ctx, KOR_VER_COMPANY_NAME, 0), "Line one  two");
+  EXPECT_EQ(value(ctx, KOR_VER_COMMENTS, 1), "Deutscher Kommentar");
+  char buf[128];
+  ASSERT_TRUE(KorGetVerFileSubtypeDesc(ctx, buf));
+  EXPECT_STREQ(buf, "Display Driver");
+  ASSERT_TRUE(KorGetVerFileOSDesc(ctx, buf));
+  EXPECT_STREQ(buf, "Win16 with DOS");
 }
 
 TEST(KorVersion, NoTranslationTable) {
