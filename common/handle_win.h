@@ -61,49 +61,32 @@ struct FileP {
   static bool valid(T h) noexcept { return h && h != INVALID_HANDLE_VALUE; }
   static void close(T h) noexcept { CloseHandle(h); }
 };
-struct HandleP : FileP {
-  static T empty() noexcept { return nullptr; }
-};
 struct FindP : FileP {
   static void close(T h) noexcept { FindClose(h); }
 };
-struct ViewP {
-  using T = const void*;
-  static T empty() noexcept { return nullptr; }
-  static bool valid(T p) noexcept { return p != nullptr; }
-  static void close(T p) noexcept { UnmapViewOfFile(p); }
-};
-struct KeyP {
-  using T = HKEY;
-  static T empty() noexcept { return nullptr; }
-  static bool valid(T k) noexcept { return k != nullptr; }
-  static void close(T k) noexcept { RegCloseKey(k); }
-};
-struct ModuleP {
-  using T = HMODULE;
-  static T empty() noexcept { return nullptr; }
-  static bool valid(T m) noexcept { return m != nullptr; }
-  static void close(T m) noexcept { FreeLibrary(m); }
-};
-struct GlobalP {
-  using T = HGLOBAL;
-  static T empty() noexcept { return nullptr; }
-  static bool valid(T g) noexcept { return g != nullptr; }
-  static void close(T g) noexcept { GlobalFree(g); }
-};
-template <class H>
-struct GdiP {
+// Every other kind is empty when null; Close says how it goes.
+template <class H, class Close>
+struct NullP {
   using T = H;
   static T empty() noexcept { return nullptr; }
   static bool valid(T h) noexcept { return h != nullptr; }
-  static void close(T h) noexcept { DeleteObject(h); }
+  static void close(T h) noexcept { Close{}(h); }
 };
-struct DcP {
-  using T = HDC;
-  static T empty() noexcept { return nullptr; }
-  static bool valid(T h) noexcept { return h != nullptr; }
-  static void close(T h) noexcept { DeleteDC(h); }
-};
+struct CloseKernel { void operator()(HANDLE h) const noexcept { CloseHandle(h); } };
+struct CloseView { void operator()(const void* p) const noexcept { UnmapViewOfFile(p); } };
+struct CloseKey { void operator()(HKEY k) const noexcept { RegCloseKey(k); } };
+struct CloseModule { void operator()(HMODULE m) const noexcept { FreeLibrary(m); } };
+struct CloseGlobal { void operator()(HGLOBAL g) const noexcept { GlobalFree(g); } };
+struct CloseGdi { void operator()(HGDIOBJ h) const noexcept { DeleteObject(h); } };
+struct CloseDc { void operator()(HDC h) const noexcept { DeleteDC(h); } };
+using HandleP = NullP<HANDLE, CloseKernel>;
+using ViewP = NullP<const void*, CloseView>;
+using KeyP = NullP<HKEY, CloseKey>;
+using ModuleP = NullP<HMODULE, CloseModule>;
+using GlobalP = NullP<HGLOBAL, CloseGlobal>;
+template <class H>
+using GdiP = NullP<H, CloseGdi>;
+using DcP = NullP<HDC, CloseDc>;
 
 using UniqueFile = Unique<FileP>;
 using UniqueSnapshot = Unique<FileP>;
