@@ -46,6 +46,11 @@ foreach(lib IN LISTS SUITE_LIBS)
   if(EXISTS "${CMAKE_SOURCE_DIR}/include/${lib}.h")
     install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}.h" DESTINATION include)
   endif()
+  # The record headers a library's header includes.
+  file(GLOB lib_records CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/include/${lib}_records*.h")
+  if(lib_records)
+    install(FILES ${lib_records} DESTINATION include)
+  endif()
 
   # The suite's DLLs it binds to (through their _ord or _imp import libraries)
   # become link dependencies of its imported target, so that a caller's
