@@ -180,17 +180,13 @@ unsigned open_handles() {
   return n;
 }
 
+// Closes the helpers' windows (their programs end after that, on their own time).
 void close_helpers() {
   for (int i = 0; i < 100; ++i) {
     HWND w = FindWindowA("KorGuiHelper", nullptr);
     if (!w) return;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
     PostMessageA(w, WM_CLOSE, 0, 0);
-    if (HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid)) {
-      WaitForSingleObject(p, 5000);
-      CloseHandle(p);
-    }
+    for (int k = 0; k < 500 && IsWindow(w); ++k) Sleep(10);
   }
 }
 

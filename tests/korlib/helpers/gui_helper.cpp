@@ -19,14 +19,16 @@ LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR cmd, int show) {
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR cmd, int) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = proc;
   wc.hInstance = inst;
   wc.lpszClassName = "KorGuiHelper";
   RegisterClassA(&wc);
   HWND w = CreateWindowA("KorGuiHelper", "helper", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, inst, nullptr);
-  ShowWindow(w, show);
+  // Never shown: waiting for input needs no visible window, and a window that was
+  // mapped takes the display driver seconds to withdraw when there is no window
+  // manager.
   SetTimer(w, 1, 5000, nullptr);
   if (cmd && *cmd) {
     if (FILE* f = std::fopen(cmd, "w")) {
