@@ -1,7 +1,8 @@
 // The full class walk over the registry of the prefix it runs in: every class
-// under HKEY_CLASSES_ROOT\CLSID with its server, through korlib; the walk with the
-// full entry of each class; the type-library walk; and the bare subkey enumeration
-// of the same key as the floor. Each call continues from its open key and index,
+// under HKEY_CLASSES_ROOT\CLSID with its server, through korlib; the same work done
+// plainly per class (server text, command file, long path for every class); the
+// walk with the full entry of each class; the type-library walk; and the bare
+// subkey enumeration of the same key as the floor. Each call continues from its open key and index,
 // so the calls of the last tenth of the walk cost what those of the first do:
 // both are printed.
 //   bench_korlib_com [rounds]
@@ -12,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "korlib.h"
+#include "pelfile.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -57,7 +60,7 @@ void report(const char* what, const std::vector<Run>& runs) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-  std::vector<Run> classes, full, libs, bare;
+  std::vector<Run> classes, plain, full, libs, bare;
   for (int r = 0; r < rounds; ++r) {
     KorComClassEntry rec;
     std::memset(&rec, 0, sizeof rec);
@@ -70,6 +73,36 @@ int main(int argc, char** argv) {
       KorGetFullClassEntry(&one);
       return true;
     }));
+    HKEY clsid = nullptr;
+    RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_ENUMERATE_SUB_KEYS, &clsid);
+    DWORD at = 0;
+    plain.push_back(timed_walk([&] {
+      for (;;) {
+        char name[1024];
+        DWORD len = sizeof name;
+        if (RegEnumKeyExA(clsid, at++, name, &len, nullptr, nullptr, nullptr, nullptr)) return false;
+        char server[1024];
+        bool found = false;
+        for (const char* kind : {"\\InprocServer32", "\\LocalServer32"}) {
+          const std::string key = std::string("CLSID\\") + name + kind;
+          DWORD n = sizeof server;
+          if (!RegGetValueA(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
+                            RRF_NOEXPAND, nullptr, server, &n) && server[0]) {
+            found = true;
+            break;
+          }
+        }
+        if (!found) continue;
+        char in[PEL_PATH], out[PEL_PATH];
+        lstrcpynA(in, server, PEL_PATH);
+        lstrcpyA(out, in);
+        PelGetCommandFile(in, out);
+        char full[PEL_PATH];
+        PelGetFullPath(out, full);
+        return true;
+      }
+    }));
+    RegCloseKey(clsid);
     KorTypeLibEntry tl;
     std::memset(&tl, 0, sizeof tl);
     libs.push_back(timed_walk([&] { return KorEnumComTypeLibraries(&tl) != 0; }));
@@ -85,6 +118,7 @@ int main(int argc, char** argv) {
   }
   std::printf("best of %d rounds\n", rounds);
   report("class walk (KorEnumComObjects)", classes);
+  report("same work per class, uncached", plain);
   report("class walk + KorGetFullClassEntry", full);
   report("type-library walk", libs);
   report("bare RegEnumKeyExA over CLSID", bare);
