@@ -87,16 +87,11 @@ bool executable_step(const std::string& path, bool reg) {
   return execute(path.c_str(), reg ? "/regserver" : "/unregserver", true) == kOk;
 }
 
-// Closes a context this call opened, keeping the last error.
-struct OwnedContext {
-  KorContext* ctx = nullptr;
-  ~OwnedContext() {
-    if (ctx) {
-      suite::KeepLastError keep;
-      KorClose(ctx);
-    }
-  }
+// A context this call opened: closed again when the call ends, keeping the answer.
+struct CloseContext {
+  void operator()(KorContext* c) const noexcept { KorClose(c); }
 };
+using UniqueContext = suite::Unique<suite::NullP<KorContext*, CloseContext>>;
 }  // namespace
 }  // namespace kor
 
@@ -122,13 +117,13 @@ extern "C" BOOL WINAPI KorExecute(KorContext* ctx, const char* file, const char*
 }
 
 extern "C" BOOL WINAPI KorRegister(KorContext* ctx, DWORD file_ref, DWORD reg) {
-  OwnedContext opened;
+  UniqueContext opened;
   if (!ctx) {
     char path[MAX_PATH] = {};
     if (!PelResolveFileRef(file_ref, path)) return FALSE;  // the resolver's last error
-    opened.ctx = KorOpen(path);
-    if (!opened.ctx) return FALSE;  // KorOpen's last error
-    ctx = opened.ctx;
+    opened.reset(KorOpen(path));
+    if (!opened) return FALSE;  // KorOpen's last error
+    ctx = opened.get();
   }
   const Status st = suite::guarded([&]() -> Status {
     const std::string path = ctx->path;
