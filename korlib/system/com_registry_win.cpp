@@ -17,6 +17,7 @@
 #include "korlib/file/shell_win.h"
 #include "korlib/system/registry_win.h"
 #include "korlib/system/sources_text.h"
+#include "korlib/system/typelib_walk.h"
 #include "pelfile.h"
 
 namespace kor {
@@ -137,71 +138,44 @@ Status full_class(KorComClassEntry& rec) {
   return kOk;
 }
 
-// Three open keys, one per level, and the index of the next subkey at each.
-struct TypeLibWalk {
-  suite::UniqueKey root, library, version;
-  DWORD library_index = 0, version_index = 0, locale_index = 0;
-  std::string library_name, version_name;
+// The type-library walk's registry: keys under HKEY_CLASSES_ROOT, opened to list
+// their subkeys.
+struct ClassesRoot {
+  using Key = suite::UniqueKey;
+  Status subkey(const Key& key, std::uint32_t index, std::string& name) { return reg::subkey_at(key.get(), index, name); }
+  Status open(const std::string& path, Key& out) {
+    return static_cast<Status>(RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, out.put()));
+  }
 };
+using TypeLibWalk = com::TypeLibWalk<ClassesRoot>;
 
 Status next_type_library(TypeLibWalk*& w, KorTypeLibEntry& rec) {
+  ClassesRoot root;
   if (!w) {
     auto fresh = std::unique_ptr<TypeLibWalk>(new (std::nothrow) TypeLibWalk);
     if (!fresh) return suite::kOutOfMemory;
-    if (const LONG r = RegOpenKeyExA(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_ENUMERATE_SUB_KEYS, fresh->root.put()))
-      return static_cast<Status>(r);
+    if (auto st = root.open("TypeLib", fresh->root)) return st;
     w = fresh.release();
   }
-  for (;;) {
-    if (!w->library) {
-      if (auto st = reg::subkey_at(w->root.get(), w->library_index, w->library_name)) return st;
-      const std::string path = "TypeLib\\" + w->library_name;
-      if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, w->library.put())) {
-        ++w->library_index;
-        continue;
-      }
-      w->version_index = 0;
-    }
-    const std::string library_path = "TypeLib\\" + w->library_name;
-    if (!w->version) {
-      if (reg::subkey_at(w->library.get(), w->version_index, w->version_name)) {
-        w->library.reset();
-        ++w->library_index;
-        continue;
-      }
-      const std::string path = library_path + "\\" + w->version_name;
-      if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, w->version.put())) {
-        ++w->version_index;
-        continue;
-      }
-      w->locale_index = 0;
-    }
-    std::string locale;
-    if (reg::subkey_at(w->version.get(), w->locale_index, locale)) {
-      w->version.reset();
-      ++w->version_index;
-      continue;
-    }
-    ++w->locale_index;
-    if (src::same_nocase(locale, "flags") || src::same_nocase(locale, "helpdir")) continue;
-    const std::string version_path = library_path + "\\" + w->version_name;
-    reg::cut(rec.locale, locale);
-    src::lower(rec.locale);
-    reg::cut(rec.help_dir, text(version_path + "\\HELPDIR"));
-    reg::cut(rec.flags, text(version_path + "\\FLAGS"));
-    char file[PEL_PATH];
-    reg::cut(file, text(version_path + "\\" + locale + "\\win32"));
-    src::lower(file);
-    reg::cut(file, reg::command_file(file));
-    if (!PelGetFullPath(file, rec.file)) std::memcpy(rec.file, file, sizeof rec.file);
-    rec.file[sizeof rec.file - 1] = 0;
-    src::lower(rec.file);
-    reg::cut(rec.version, w->version_name);
-    reg::cut(rec.description, text(version_path));
-    reg::cut(rec.type_lib, w->library_name);
-    src::upper(rec.type_lib);
-    return kOk;
-  }
+  com::TypeLibPlace at;
+  if (auto st = com::next_locale(root, *w, at)) return st;
+  const std::string version_path = "TypeLib\\" + at.library + "\\" + at.version;
+  reg::cut(rec.locale, at.locale);
+  src::lower(rec.locale);
+  reg::cut(rec.help_dir, text(version_path + "\\HELPDIR"));
+  reg::cut(rec.flags, text(version_path + "\\FLAGS"));
+  char file[PEL_PATH];
+  reg::cut(file, text(version_path + "\\" + at.locale + "\\win32"));
+  src::lower(file);
+  reg::cut(file, reg::command_file(file));
+  if (!PelGetFullPath(file, rec.file)) std::memcpy(rec.file, file, sizeof rec.file);
+  rec.file[sizeof rec.file - 1] = 0;
+  src::lower(rec.file);
+  reg::cut(rec.version, at.version);
+  reg::cut(rec.description, text(version_path));
+  reg::cut(rec.type_lib, at.library);
+  src::upper(rec.type_lib);
+  return kOk;
 }
 
 // The AppID walk keeps a KeyWalk, as the registry sources do, and shares their End.
