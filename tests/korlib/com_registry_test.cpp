@@ -138,6 +138,32 @@ TEST_F(ComTree, ClassWalkFillsIdServerAndFlagOnly) {
   EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
 }
 
+TEST_F(ComTree, LongTextsAreCutToTheirFields) {
+  const std::string key = "CLSID\\" + cls(9);
+  root.text(key, "", std::string(300, 'd'));
+  root.text(key + "\\InprocServer32", "", dll);
+  root.text(key + "\\ProgID", "", std::string(100, 'p'));
+  root.text(key + "\\VersionIndependentProgID", "", std::string(100, 'v'));
+  root.text(key + "\\Version", "", "1234567890.12");
+  root.text(key + "\\TypeLib", "", std::string(60, 't'));
+  root.text(key, "AppID", std::string(60, 'a'));
+  KorComClassEntry rec;
+  std::memset(&rec, 0x5A, sizeof rec);
+  std::memset(rec.class_id, 0, sizeof rec.class_id);
+  std::strcpy(rec.class_id, cls(9).c_str());
+  rec.threading_model = 0;
+  rec.flags = 0;
+  ASSERT_TRUE(KorGetFullClassEntry(&rec));
+  EXPECT_EQ(std::string(rec.description), std::string(128, 'd'));
+  EXPECT_EQ(std::string(rec.prog_id), std::string(39, 'p'));
+  EXPECT_EQ(std::string(rec.version_independent_prog_id), std::string(39, 'v'));
+  EXPECT_EQ(std::string(rec.version), "123456789");
+  EXPECT_EQ(std::string(rec.type_lib), std::string(38, 'T'));
+  EXPECT_EQ(std::string(rec.app_id), std::string(38, 'A'));
+  EXPECT_EQ(rec.threading_model, 0u) << "the next field is untouched by the texts before it";
+  EXPECT_EQ(rec.misc_status, 0x5A5A5A5A) << "a missing MiscStatus leaves its field";
+}
+
 TEST_F(ComTree, WalkResumesEndsEarlyAndRestarts) {
   KorComClassEntry rec;
   std::memset(&rec, 0, sizeof rec);
