@@ -1,6 +1,6 @@
 # What programs built against the suite get from `cmake --install`:
 #   bin/      the DLLs and korprobe16.exe
-#   include/  each library's header
+#   include/  each library's header (and the records header it includes)
 #   lib/      per DLL the GNU import libraries by name (lib<name>.dll.a) and by
 #             ordinal (lib<name>_ord.dll.a) and a Microsoft-format <name>.lib
 #   lib/cmake/ExplorerSuite/  the package: one imported target per DLL

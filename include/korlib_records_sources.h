@@ -7,11 +7,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifdef __cplusplus
-#define KOR_SOURCES_ASSERT(cond, what) static_assert(cond, what)
-#else
-#define KOR_SOURCES_ASSERT(cond, what) _Static_assert(cond, what)
-#endif
+#include "korlib_records.h" /* KOR_LAYOUT, KOR_PATH */
+
+/* String-table ids of the version texts. */
+#define KOR_IDS_CODE_PAGE 7100 /* 7100..7111: code-page descriptions */
+#define KOR_IDS_VER_TEXT 7200  /* 7200..7211 value names; to 7256 field descriptions */
+#define KOR_IDS_VER_UNKNOWN 7220
+#define KOR_IDS_VER_RESERVED 7227
 
 #pragma pack(push, 1)
 
@@ -55,7 +57,7 @@ typedef struct KorComClassEntry {
   char class_id[39];  /* upper case, the subkey name under CLSID */
   char app_id[39];    /* upper case */
   char type_lib[39];  /* type library identifier, upper case */
-  char server[260];   /* server path, lower case */
+  char server[KOR_PATH]; /* server path, lower case */
   char version[10];
   char description[129];
   char prog_id[40];
@@ -74,20 +76,20 @@ typedef struct KorComClassEntry {
 
 /* One registered type library in one version and one locale. */
 typedef struct KorTypeLibEntry {
-  char file[260];        /* the "win32" entry, lower case */
+  char file[KOR_PATH];   /* the "win32" entry, lower case */
   char type_lib[39];     /* identifier, upper case */
   char version[10];      /* the version subkey's name */
   char description[129]; /* the version key's default value */
   char locale[5];        /* the locale subkey's name, lower case */
   char flags[9];         /* "FLAGS" text */
-  char help_dir[260];    /* "HELPDIR" text */
+  char help_dir[KOR_PATH]; /* "HELPDIR" text */
   uint32_t cursor;
 } KorTypeLibEntry;
 
 #pragma pack(pop)
 
-KOR_SOURCES_ASSERT(sizeof(KorVerRootBlock) == 52, "root block is 52 bytes");
-KOR_SOURCES_ASSERT(offsetof(KorVerRootBlock, signature) == 0 && offsetof(KorVerRootBlock, struct_version) == 4 &&
+KOR_LAYOUT(sizeof(KorVerRootBlock) == 52);
+KOR_LAYOUT(offsetof(KorVerRootBlock, signature) == 0 && offsetof(KorVerRootBlock, struct_version) == 4 &&
                        offsetof(KorVerRootBlock, file_version_high) == 8 &&
                        offsetof(KorVerRootBlock, file_version_low) == 12 &&
                        offsetof(KorVerRootBlock, product_version_high) == 16 &&
@@ -95,11 +97,10 @@ KOR_SOURCES_ASSERT(offsetof(KorVerRootBlock, signature) == 0 && offsetof(KorVerR
                        offsetof(KorVerRootBlock, flags_mask) == 24 && offsetof(KorVerRootBlock, flags) == 28 &&
                        offsetof(KorVerRootBlock, os) == 32 && offsetof(KorVerRootBlock, type) == 36 &&
                        offsetof(KorVerRootBlock, subtype) == 40 && offsetof(KorVerRootBlock, date_high) == 44 &&
-                       offsetof(KorVerRootBlock, date_low) == 48,
-                   "root block layout");
+                       offsetof(KorVerRootBlock, date_low) == 48);
 
-KOR_SOURCES_ASSERT(sizeof(KorComClassEntry) == 636, "class record is 636 bytes");
-KOR_SOURCES_ASSERT(offsetof(KorComClassEntry, class_id) == 0 && offsetof(KorComClassEntry, app_id) == 39 &&
+KOR_LAYOUT(sizeof(KorComClassEntry) == 636);
+KOR_LAYOUT(offsetof(KorComClassEntry, class_id) == 0 && offsetof(KorComClassEntry, app_id) == 39 &&
                        offsetof(KorComClassEntry, type_lib) == 78 && offsetof(KorComClassEntry, server) == 117 &&
                        offsetof(KorComClassEntry, version) == 377 &&
                        offsetof(KorComClassEntry, description) == 387 &&
@@ -113,15 +114,13 @@ KOR_SOURCES_ASSERT(offsetof(KorComClassEntry, class_id) == 0 && offsetof(KorComC
                        offsetof(KorComClassEntry, misc_status_8) == 620 &&
                        offsetof(KorComClassEntry, misc_status_16) == 624 &&
                        offsetof(KorComClassEntry, misc_status_32) == 628 &&
-                       offsetof(KorComClassEntry, cursor) == 632,
-                   "class record layout");
+                       offsetof(KorComClassEntry, cursor) == 632);
 
-KOR_SOURCES_ASSERT(sizeof(KorTypeLibEntry) == 716, "type library record is 716 bytes");
-KOR_SOURCES_ASSERT(offsetof(KorTypeLibEntry, file) == 0 && offsetof(KorTypeLibEntry, type_lib) == 260 &&
+KOR_LAYOUT(sizeof(KorTypeLibEntry) == 716);
+KOR_LAYOUT(offsetof(KorTypeLibEntry, file) == 0 && offsetof(KorTypeLibEntry, type_lib) == 260 &&
                        offsetof(KorTypeLibEntry, version) == 299 &&
                        offsetof(KorTypeLibEntry, description) == 309 && offsetof(KorTypeLibEntry, locale) == 438 &&
                        offsetof(KorTypeLibEntry, flags) == 443 && offsetof(KorTypeLibEntry, help_dir) == 452 &&
-                       offsetof(KorTypeLibEntry, cursor) == 712,
-                   "type library record layout");
+                       offsetof(KorTypeLibEntry, cursor) == 712);
 
 #endif

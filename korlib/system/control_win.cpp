@@ -18,7 +18,7 @@
 
 namespace kor {
 namespace {
-constexpr Status kRegisteredNothing = 0x20000009u;
+constexpr Status kRegisteredNothing = KOR_ERROR_REGISTER_NOTHING;
 
 // Starts `path` with `params` through the shell; with `wait`, until the new
 // process waits for input. The process handle the shell gives is closed here.

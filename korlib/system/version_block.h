@@ -17,8 +17,8 @@
 namespace kor::ver {
 using suite::Status;
 
-inline constexpr Status kItemMissing = 0x20000003u;  // a value or its description is not there
-inline constexpr Status kNoVersion = 0x20000005u;    // no version information, or it cannot be read
+inline constexpr Status kItemMissing = KOR_ERROR_VERSION_ITEM;  // a value or its description is not there
+inline constexpr Status kNoVersion = KOR_ERROR_NO_VERSION;      // no version information, or it cannot be read
 
 inline constexpr std::uint32_t kValueCount = 12;
 inline constexpr std::uint32_t kRootSize = 52;
@@ -29,10 +29,10 @@ inline constexpr std::uint16_t kDefaultCodePage = 1252;
 inline constexpr std::uint16_t kUnicodeCodePage = 1200;
 
 // String-table ids of the texts.
-inline constexpr std::uint32_t kIdsCodePage = 7100;   // 7100..7111
-inline constexpr std::uint32_t kIdsValueName = 7200;  // 7200..7211, one per value index
-inline constexpr std::uint32_t kIdsUnknown = 7220;
-inline constexpr std::uint32_t kIdsReserved = 7227;
+inline constexpr std::uint32_t kIdsCodePage = KOR_IDS_CODE_PAGE;
+inline constexpr std::uint32_t kIdsValueName = KOR_IDS_VER_TEXT;  // one per value index
+inline constexpr std::uint32_t kIdsUnknown = KOR_IDS_VER_UNKNOWN;
+inline constexpr std::uint32_t kIdsReserved = KOR_IDS_VER_RESERVED;
 
 // A node's value as the block stores it. `units` is the stored value length: bytes
 // for binary values and for the texts of the 16-bit form, UTF-16 units for the texts
