@@ -46,12 +46,10 @@ foreach(lib IN LISTS SUITE_LIBS)
   if(EXISTS "${CMAKE_SOURCE_DIR}/include/${lib}.h")
     install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}.h" DESTINATION include)
   endif()
-  # The records the header includes, laid out once for the library and its callers
-  # (korlib's running-system records have a header of their own beside them).
-  file(GLOB records CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/include/${lib}_records.h"
-       "${CMAKE_SOURCE_DIR}/include/${lib}_records_*.h")
-  if(records)
-    install(FILES ${records} DESTINATION include)
+  # The record headers a library's header includes.
+  file(GLOB lib_records CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/include/${lib}_records*.h")
+  if(lib_records)
+    install(FILES ${lib_records} DESTINATION include)
   endif()
 
   # The suite's DLLs it binds to (through their _ord or _imp import libraries)

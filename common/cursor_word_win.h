@@ -55,6 +55,19 @@ BOOL cursor_walk(void* record, std::uint32_t record_size, Step&& step, Release r
   return answer(st);
 }
 
+// One call of a walk that stays open at the end of its list and after a failure:
+// the state, once made by `step`, stays behind the word until the walk's End call
+// (cursor_end) releases it, so a further call answers the end again instead of
+// starting over. A first call that fails before making a state leaves the word 0.
+template <class State, class Step>
+BOOL cursor_walk_kept(void* record, std::uint32_t record_size, Step&& step) noexcept {
+  if (!record) return answer(kInvalidParameter);
+  State* state = load_cursor<State>(record, record_size);
+  const Status st = guarded([&] { return step(state); });
+  store_cursor(record, record_size, state);
+  return answer(st);
+}
+
 // Ends a walk early. True when one was in progress; the caller's last error stays.
 template <class State, class Release = DeleteState>
 bool cursor_end(void* record, std::uint32_t record_size, Release release = {}) noexcept {

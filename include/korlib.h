@@ -9,6 +9,7 @@
 
 #include "korlib_records.h" /* records, error and classification codes, table ids */
 #include "korlib_records_running.h" /* the running-system walks' records */
+#include "korlib_records_sources.h" /* version, COM class and type-library records */
 
 #ifdef __cplusplus
 extern "C" {
@@ -221,6 +222,88 @@ BOOL KORAPI KorCanRegister(KorContext* ctx, DWORD file_ref, BOOL reg);
 
 
 /* ==== end of NE/LE/LX section ==== */
+
+/* ==== Version information, registry and COM sources, program control ==== */
+
+/* Version information of an opened file; the first call reads the root block and
+   the translations into the context. Description buffers hold 128 characters. */
+#define KOR_VER_FILE_DESCRIPTION 0
+#define KOR_VER_PRODUCT_NAME 1
+#define KOR_VER_COMPANY_NAME 2
+#define KOR_VER_FILE_VERSION 3
+#define KOR_VER_PRODUCT_VERSION 4
+#define KOR_VER_LEGAL_COPYRIGHT 5
+#define KOR_VER_LEGAL_TRADEMARKS 6
+#define KOR_VER_COMMENTS 7
+#define KOR_VER_INTERNAL_NAME 8
+#define KOR_VER_ORIGINAL_FILENAME 9
+#define KOR_VER_PRIVATE_BUILD 10
+#define KOR_VER_SPECIAL_BUILD 11
+BOOL KORAPI KorGetVerLanguageCount(KorContext* ctx, DWORD* count);
+BOOL KORAPI KorGetVerRootBlock(KorContext* ctx, void* buffer); /* a KorVerRootBlock */
+/* *text: library-owned, valid until KorClose or until a call with a translation
+   index out of range empties the cache; null on failure. */
+BOOL KORAPI KorGetVerValue(KorContext* ctx, DWORD index, DWORD translation, const char** text);
+BOOL KORAPI KorGetVerLanguageDesc(KorContext* ctx, DWORD translation, char* buffer);
+BOOL KORAPI KorGetVerLanguageCode(KorContext* ctx, DWORD translation, DWORD* code);
+BOOL KORAPI KorGetVerCodePageDesc(KorContext* ctx, DWORD translation, char* buffer);
+BOOL KORAPI KorGetVerCodePageCode(KorContext* ctx, DWORD translation, DWORD* code);
+BOOL KORAPI KorGetVerFileFlagsDesc(KorContext* ctx, char* buffer);
+BOOL KORAPI KorGetVerFileOSDesc(KorContext* ctx, char* buffer);
+BOOL KORAPI KorGetVerFileTypeDesc(KorContext* ctx, char* buffer);
+BOOL KORAPI KorGetVerFileSubtypeDesc(KorContext* ctx, char* buffer);
+BOOL KORAPI KorGetVerFileProdVersion(KorContext* ctx, char* file_version, char* product_version);
+DWORD KORAPI KorGetVerNumberAsString(DWORD high, DWORD low, char* buffer);
+
+/* Registry sources (HKEY_LOCAL_MACHINE) in a KorModuleFile: zero the record, call
+   until 0, then always call the End function (the walk stays open at its end and
+   answers the end again). 0 with last error 0 is the end of the list; 0 with a
+   non-zero last error is the registry's failure. Texts longer than their fields
+   are cut to the field. */
+BOOL KORAPI KorEnumSharedDlls(KorModuleFile* entry);
+BOOL KORAPI KorEnumKnownDlls(KorModuleFile* entry, DWORD bits32); /* 0: Known16DLLs */
+BOOL KORAPI KorEnumAppPaths(KorModuleFile* entry);
+BOOL KORAPI KorEnumDatabaseDrivers(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumSharedDlls(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumKnownDlls(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumAppPaths(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumDatabaseDrivers(KorModuleFile* entry);
+/* The executables of a folder: walk is pelfile's folder-walk record, prepared by
+   the caller; files that do not open as executables are passed over. */
+struct PelFolderWalk;
+BOOL KORAPI KorEnumFolder(struct PelFolderWalk* walk);
+BOOL KORAPI KorEndEnumFolder(struct PelFolderWalk* walk);
+
+/* The COM registry (HKEY_CLASSES_ROOT). The class and type-library walks end
+   themselves at the end of their lists (the cursor word is 0 again); the AppID walk
+   stays open until KorEndEnumComDistObjects. Filters: KOR_COM_FILTER_LOCAL_ONLY,
+   KOR_COM_FILTER_INPROC or one kind flag; any other value lists every class. */
+BOOL KORAPI KorEnumComObjects(KorComClassEntry* entry, DWORD filter);
+BOOL KORAPI KorEndEnumComObjects(KorComClassEntry* entry);
+/* Fills every field for the class identifier in entry; 0 for a class without a server. */
+BOOL KORAPI KorGetFullClassEntry(KorComClassEntry* entry);
+BOOL KORAPI KorEnumComTypeLibraries(KorTypeLibEntry* entry);
+BOOL KORAPI KorEndEnumComTypeLibraries(KorTypeLibEntry* entry);
+/* The type-library walk limited to the class's type library. */
+BOOL KORAPI KorGetComTypeLibrariesFromClass(const KorComClassEntry* cls, KorTypeLibEntry* entry);
+BOOL KORAPI KorEndComTypeLibrariesFromClass(const KorComClassEntry* cls, KorTypeLibEntry* entry);
+/* AppIDs whose class has a server: server file name, short and full path, AppID. */
+BOOL KORAPI KorEnumComDistObjects(KorModuleFile* entry);
+BOOL KORAPI KorEndEnumComDistObjects(KorModuleFile* entry);
+
+/* Program control. These run the target's code: that is their job.
+   KorExecute: the context's file, else `file` searched on the system's path; with
+   `wait`, until the started program waits for input. KorRegister: the context's
+   file, else the file a pelfile reference stands for; registers (reg non-zero) or
+   unregisters its type library, its DLL entry point or its /regserver switch; 0
+   with KOR_ERROR_REGISTER_NOTHING when nothing succeeded. A DLL's entry point
+   succeeds when it returns a success code and leaves the last error 0. KorLoad
+   loads the library into the calling process and keeps it loaded. */
+BOOL KORAPI KorExecute(KorContext* ctx, const char* file, const char* params, DWORD wait);
+BOOL KORAPI KorRegister(KorContext* ctx, DWORD file_ref, DWORD reg);
+BOOL KORAPI KorLoad(KorContext* ctx, const char* file);
+
+/* ==== end of sources section ==== */
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 
 #include "korlib/file/byte_view.h"
 #include "korlib/file/codes.h"
+#include "korlib/system/version_block.h"
 
 namespace kor {
 // One slot per table walk; a slot is empty while no walk of its table runs.
@@ -61,6 +62,7 @@ struct KorContext {
   std::unique_ptr<kor::Cursor> cursors[kor::kSlotCount];
   // The running-system queries under way on this file (their walks, in one block).
   std::unique_ptr<kor::Cursor> relations;
+  std::unique_ptr<kor::ver::Cache> version;  // filled by the first version call
 
   bool valid() const { return !path.empty(); }
   // The new header's file offset (DOS header 0x3C); only meaningful for NE/PE/LE/LX.

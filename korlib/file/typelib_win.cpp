@@ -27,22 +27,10 @@ extern "C" EXCEPTION_DISPOSITION __cdecl loader_fault(EXCEPTION_RECORD* rec, voi
   __builtin_longjmp(static_cast<LoaderGuard*>(frame)->jump, 1);
 }
 
-__attribute__((noinline)) bool load_type_library(const wchar_t* wide) {
-  void* jump[5];
-  LoaderGuard guard{nullptr, reinterpret_cast<void*>(&loader_fault), jump};
-  LoaderGuard* volatile prev = nullptr;
-  asm volatile("movl %%fs:0, %0" : "=r"(guard.prev) : : "memory");
-  prev = guard.prev;
-  if (__builtin_setjmp(jump)) {
-    LoaderGuard* chain = prev;
-    asm volatile("movl %0, %%fs:0" : : "r"(chain) : "memory");
-    return false;
-  }
-  asm volatile("movl %0, %%fs:0" : : "r"(&guard) : "memory");
+bool load_type_library(void* arg) {
   ITypeLib* lib = nullptr;
-  const bool ok = SUCCEEDED(LoadTypeLibEx(wide, REGKIND_NONE, &lib)) && lib;
+  const bool ok = SUCCEEDED(LoadTypeLibEx(static_cast<const wchar_t*>(arg), REGKIND_NONE, &lib)) && lib;
   if (lib) lib->Release();  // releasing walks what was loaded: inside the guard too
-  asm volatile("movl %0, %%fs:0" : : "r"(guard.prev) : "memory");
   return ok;
 }
 // The loader reads an executable's first TYPELIB resource: its bytes get the same
@@ -60,6 +48,23 @@ bool embedded_sound(const char* path) {
   return ok;
 }
 }  // namespace
+
+__attribute__((noinline)) bool fault_guarded(bool (*fn)(void*), void* arg) {
+  void* jump[5];
+  LoaderGuard guard{nullptr, reinterpret_cast<void*>(&loader_fault), jump};
+  LoaderGuard* volatile prev = nullptr;
+  asm volatile("movl %%fs:0, %0" : "=r"(guard.prev) : : "memory");
+  prev = guard.prev;
+  if (__builtin_setjmp(jump)) {
+    LoaderGuard* chain = prev;
+    asm volatile("movl %0, %%fs:0" : : "r"(chain) : "memory");
+    return false;
+  }
+  asm volatile("movl %0, %%fs:0" : : "r"(&guard) : "memory");
+  const bool ok = fn(arg);
+  asm volatile("movl %0, %%fs:0" : : "r"(guard.prev) : "memory");
+  return ok;
+}
 
 // The platform's type-library loader decides, but a file without "MZ" reaches it
 // only when its structure is sound: the guard above cannot give back what the
@@ -79,6 +84,6 @@ bool type_library_test(const char* path) {
   wchar_t wide[MAX_PATH];
   if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
   const suite::ComScope com;  // the caller's apartment, or one for this call alone
-  return com.ready() && load_type_library(wide);
+  return com.ready() && fault_guarded(load_type_library, wide);
 }
 }  // namespace kor
