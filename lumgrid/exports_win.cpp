@@ -54,7 +54,7 @@ Status sized(Instance& in, Body&& body) {
   suite::WindowDc dc(in.wnd);
   if (!dc) return body(nullptr);
   suite::Selected font(dc.get(), in.font);
-  lumw::WinPass pass(dc.get(), in.font);
+  lumw::WinPass pass(dc.get());
   return body(&pass);
 }
 

@@ -73,13 +73,12 @@ class WinPlatform final : public lum::Platform {
 // the user's thousands separator is read at the first number that needs it.
 class WinPass final : public lum::Pass {
  public:
-  WinPass(HDC dc, HFONT font) : dc_(dc), font_(font) {}
+  explicit WinPass(HDC dc) : dc_(dc) {}
   char thousands_separator() override;
   bool measure(const char* text, std::uint32_t& width) override;
 
  private:
   HDC dc_;
-  HFONT font_;
   bool have_sep_ = false;
   char sep_ = ',';
 };

@@ -102,7 +102,7 @@ void paint_grid(Instance& in, HDC dc, const RECT& client) {
   lum::Grid& g = in.grid;
   lum::Tables& t = tables();
   WinPlatform platform(in);
-  WinPass pass(dc, in.font);
+  WinPass pass(dc);
   const lum::Rect& da = g.data_area;
   RECT cells{da.left, da.top, da.right, da.bottom};
   if (g.state & 0x1) cells.right = da.left + g.visible_width;
