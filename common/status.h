@@ -17,6 +17,9 @@ inline constexpr Status kInsufficientBuffer = 122; // ERROR_INSUFFICIENT_BUFFER
 inline constexpr Status kInvalidName = 123;        // ERROR_INVALID_NAME
 inline constexpr Status kFilenameTooLong = 206;    // ERROR_FILENAME_EXCED_RANGE
 inline constexpr Status kInvalidIndex = 1413;      // ERROR_INVALID_INDEX
-inline constexpr Status kEndOfList = 0xFFFFFFFFu;   // internal: a walk reached its end (result 0, last error 0)
+// Internal answers that the exports turn into result 0 with last error 0: the end
+// of a walk's list, and the answer "no" of a yes-or-no question.
+inline constexpr Status kEndOfList = 0xFFFFFFFFu;
+inline constexpr Status kNo = 0xE0000000u;
 inline constexpr std::uint32_t kMaxPath = 260;     // fixed text buffers: 259 characters and a NUL
 }  // namespace suite

@@ -1,2 +1,2 @@
 # The input can fail allocations: the core's counted allocator is needed.
-target_compile_definitions(tavstore_core PUBLIC TAV_FAULTS)
+set(fuzz_core tavstore_core_faults)

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t type = kTypes[in.byte() % 6];
   const std::uint32_t opts = in.byte() & 0xF;
   tav::Column* c = nullptr;
-  if (tav::guard([&] { return tav::Column::define(type, opts, 1 + in.byte() % 8, 4, c); })) return 0;
+  if (suite::guarded([&] { return tav::Column::define(type, opts, 1 + in.byte() % 8, 4, c); })) return 0;
   char value[16];
   for (int ops = 0; in.n && ops < 400; ++ops) {
     const std::uint8_t op = in.byte();
@@ -34,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (op & 0x40) tav::faults = {static_cast<long>(in.byte() % 8), false, 0};
     std::uint32_t out = 0;
     switch (op % 9) {
-      case 0: case 1: (void)tav::guard([&] { return c->insert(tav::kNone, v); }); break;
-      case 2: (void)tav::guard([&] { return c->insert(idx, v); }); break;
-      case 3: (void)tav::guard([&] { return c->update(idx, v); }); break;
+      case 0: case 1: (void)suite::guarded([&] { return c->insert(tav::kNone, v); }); break;
+      case 2: (void)suite::guarded([&] { return c->insert(idx, v); }); break;
+      case 3: (void)suite::guarded([&] { return c->update(idx, v); }); break;
       case 4: (void)c->remove(idx); break;
-      case 5: (void)tav::guard([&] { return c->undo(idx, op & 0x20); }); break;
-      case 6: (void)tav::guard([&] { return c->flush(); }); break;
-      case 7: (void)tav::guard([&] { return c->set_empty(idx); }); break;
-      default: (void)tav::guard([&] { return c->find(v, op & 1, out); }); break;
+      case 5: (void)suite::guarded([&] { return c->undo(idx, op & 0x20); }); break;
+      case 6: (void)suite::guarded([&] { return c->flush(); }); break;
+      case 7: (void)suite::guarded([&] { return c->set_empty(idx); }); break;
+      default: (void)suite::guarded([&] { return c->find(v, op & 1, out); }); break;
     }
     tav::faults = {};
     if (const char* bad = c->check(); *bad) {

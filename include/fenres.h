@@ -13,6 +13,10 @@ extern "C" {
 
 #ifdef FENRES_BUILD
 #define FENAPI __declspec(dllexport) WINAPI
+#elif defined(_MSC_VER)
+/* The Microsoft compilers take __declspec only before the declarator, not after
+   a returned pointer's '*'; calls without it go through the import library's thunks. */
+#define FENAPI WINAPI
 #else
 #define FENAPI __declspec(dllimport) WINAPI
 #endif

@@ -13,6 +13,10 @@ extern "C" {
 
 #ifdef KORLIB_BUILD
 #define KORAPI __declspec(dllexport) WINAPI
+#elif defined(_MSC_VER)
+/* The Microsoft compilers take __declspec only before the declarator, not after
+   a returned pointer's '*'; calls without it go through the import library's thunks. */
+#define KORAPI WINAPI
 #else
 #define KORAPI __declspec(dllimport) WINAPI
 #endif

@@ -10,6 +10,10 @@ extern "C" {
 
 #ifdef PELSYS_BUILD
 #define PELSYSAPI __declspec(dllexport) WINAPI
+#elif defined(_MSC_VER)
+/* The Microsoft compilers take __declspec only before the declarator, not after
+   a returned pointer's '*'; calls without it go through the import library's thunks. */
+#define PELSYSAPI WINAPI
 #else
 #define PELSYSAPI __declspec(dllimport) WINAPI
 #endif

@@ -12,6 +12,10 @@ extern "C" {
 
 #ifdef TAVSTORE_BUILD
 #define TAVAPI __declspec(dllexport) WINAPI
+#elif defined(_MSC_VER)
+/* The Microsoft compilers take __declspec only before the declarator, not after
+   a returned pointer's '*'; calls without it go through the import library's thunks. */
+#define TAVAPI WINAPI
 #else
 #define TAVAPI __declspec(dllimport) WINAPI
 #endif

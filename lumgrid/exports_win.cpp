@@ -21,7 +21,7 @@ Status locked(HWND wnd, Status missing, Body&& body) {
 
 template <class Body>
 BOOL grid_call(HWND wnd, Status missing, Body&& body) {
-  return suite::step([&] { return locked(wnd, missing, body); });
+  return suite::publish([&] { return locked(wnd, missing, body); });
 }
 
 // Attribute copies: a border block that could not be made still answers TRUE,
@@ -99,8 +99,7 @@ BOOL LUMAPI LumClear(HWND grid) {
     lumw::set_font(*in, font);
   }
   lumw::reset_scroll_bars(grid);
-  SetLastError(st);
-  return st == suite::kOk;
+  return suite::answer(st);
 }
 
 LRESULT LUMAPI LumRefresh(HWND grid) { return lumw::refresh(grid); }

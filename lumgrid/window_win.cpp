@@ -162,7 +162,7 @@ void on_paint(HWND wnd) {
   }
   suite::Hold hold(in->lock);
   suite::PaintDc paint(wnd);
-  HDC dc = paint.dc();
+  HDC dc = paint.get();
   if (!dc) return;
   suite::Selected font(dc, in->font);
   SetBkMode(dc, TRANSPARENT);

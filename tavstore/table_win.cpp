@@ -3,14 +3,15 @@
 #define TAVSTORE_BUILD
 #include <new>
 
+#include "common/export_win.h"
+#include "common/lock_win.h"
 #include "tavstore.h"
 #include "tavstore/core/table.h"
 
-// The lock is an in-process SRWLOCK: one per object, exclusive, not re-entrant,
-// waited for without a time limit. A kernel semaphore would cost a server round
-// trip per call, far more than the work it guards.
+// One lock per object (the kit's in-process lock), taken by every column and item
+// operation.
 struct TavObject {
-  SRWLOCK lock = SRWLOCK_INIT;
+  suite::Lock lock;
   tav::Table* table = nullptr;
 };
 
@@ -18,32 +19,13 @@ namespace {
 using tav::Column;
 using tav::Status;
 
-class Hold {
- public:
-  explicit Hold(TavObject* o) : o_(o) { AcquireSRWLockExclusive(&o_->lock); }
-  ~Hold() { ReleaseSRWLockExclusive(&o_->lock); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  TavObject* o_;
-};
-
-// BOOL result; an answer of "no" is 0 with last error 0.
-BOOL answer(Status st) {
-  if (st == tav::kNo) {
-    SetLastError(0);
-    return FALSE;
-  }
-  SetLastError(st);
-  return st == 0;
-}
+using suite::answer;  // an answer of "no" is 0 with last error 0
 
 template <class F>
 Status on_table(TavObject* o, F&& f) {
   if (!o) return ERROR_INVALID_PARAMETER;
-  Hold h(o);
-  return tav::guard([&]() -> Status { return f(*o->table); });
+  suite::Hold h(o->lock);
+  return suite::guarded([&]() -> Status { return f(*o->table); });
 }
 
 template <class F>
@@ -74,34 +56,30 @@ BOOL prop(TavObject* o, DWORD col, DWORD index, Column::Prop p, DWORD* out) {
 DWORD mark(TavObject* o, DWORD col, DWORD index, std::uint32_t bit) {
   std::uint32_t marks = 0;
   const Status st = on_column(o, col, [&](Column& c) { return c.prop(index, Column::kMarks, marks); });
-  SetLastError(st);
-  return st ? 0 : (marks & bit);
+  return answer(st) ? (marks & bit) : 0;
 }
 
 const void* pointer(TavObject* o, DWORD col, std::uint32_t by, DWORD n) {
   const void* p = nullptr;
   const Status st = on_column(o, col, [&](Column& c) { return c.pointer(by, n, p); });
-  SetLastError(st == tav::kNo ? 0 : st);
-  return st ? nullptr : p;
+  return answer(st) ? p : nullptr;
 }
 }  // namespace
 
 extern "C" {
 TavObject* TAVAPI TavCreate(DWORD columns) {
-  tav::Table* t = nullptr;
-  if (const Status st = tav::Table::create(columns, t)) {
-    SetLastError(st);
-    return nullptr;
-  }
-  auto* o = new (std::nothrow) TavObject;
-  if (!o) {
-    tav::destroy(t);
-    SetLastError(ERROR_OUTOFMEMORY);
-    return nullptr;
-  }
-  o->table = t;
-  SetLastError(0);
-  return o;
+  return suite::pointer<TavObject>([&](TavObject*& out) -> Status {
+    tav::Table* t = nullptr;
+    if (const Status st = tav::Table::create(columns, t)) return st;
+    auto* o = new (std::nothrow) TavObject;
+    if (!o) {
+      tav::destroy(t);
+      return ERROR_OUTOFMEMORY;
+    }
+    o->table = t;
+    out = o;
+    return 0;
+  });
 }
 
 BOOL TAVAPI TavDestroy(TavObject* obj) {
@@ -167,8 +145,7 @@ BOOL TAVAPI TavGetProtected(TavObject* obj, DWORD col) {
     on = c.is_protected();
     return 0;
   });
-  SetLastError(st);
-  return !st && on;
+  return answer(st) && on;
 }
 BOOL TAVAPI TavSetName(TavObject* obj, DWORD col, const char* name) {
   return answer(on_column(obj, col, [&](Column& c) { return c.set_name(name); }));

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "common/win_export.h"
+#include "common/export_win.h"
 #include "tavstore/core/checksum.h"
 
 static_assert(sizeof(tav::SystemTime) == sizeof(SYSTEMTIME));

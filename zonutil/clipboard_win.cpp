@@ -1,42 +1,32 @@
 // Text and file bytes to the clipboard, in movable zero-filled global blocks.
 #define ZONUTIL_BUILD
+#include "common/export_win.h"
+#include "common/handle_win.h"
 #include "zonutil.h"
 
 namespace {
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
+using suite::fail;
 
 // A locked block that is freed unless the clipboard took it.
 class Block {
 public:
   explicit Block(SIZE_T bytes) : h_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {
-    if (h_) p_ = static_cast<char*>(GlobalLock(h_));
+    if (h_) p_ = static_cast<char*>(GlobalLock(h_.get()));
   }
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
   ~Block() {
-    if (!h_) return;
-    const DWORD keep = GetLastError();
+    const suite::KeepLastError keep;  // the unlock answers with an error code of its own
     unlock();
-    GlobalFree(h_);
-    SetLastError(keep);
   }
   char* data() const { return p_; }
   void unlock() {
-    if (p_) GlobalUnlock(h_);
+    if (p_) GlobalUnlock(h_.get());
     p_ = nullptr;
   }
-  HGLOBAL release() {
-    HGLOBAL h = h_;
-    h_ = nullptr;
-    return h;
-  }
-  HGLOBAL get() const { return h_; }
+  HGLOBAL release() { return h_.release(); }
+  HGLOBAL get() const { return h_.get(); }
 
 private:
-  HGLOBAL h_;
+  suite::UniqueGlobal h_;  // freed last, after the unlock
   char* p_ = nullptr;
 };
 
@@ -49,14 +39,12 @@ BOOL hand_over(HWND wnd, Block& block, UINT format, BOOL open, BOOL close) {
   }
   block.unlock();
   if (SetClipboardData(format, block.get())) {
-    block.release();  // the clipboard owns it now
+    (void)block.release();  // the clipboard owns it now
     if (close) CloseClipboard();
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    return suite::answer(suite::kOk);
   }
-  const DWORD err = GetLastError();
+  const suite::KeepLastError keep;
   CloseClipboard();
-  SetLastError(err);
   return FALSE;
 }
 }  // namespace
@@ -73,25 +61,22 @@ extern "C" BOOL ZONAPI ZonCopyStringToClipboard(HWND wnd, const char* text, UINT
 extern "C" BOOL ZONAPI ZonCopyFileToClipboard(HWND wnd, const char* path, UINT format, BOOL open, BOOL close) {
   if (!path) return fail(ERROR_INVALID_PARAMETER);
   WIN32_FIND_DATAA fd;
-  HANDLE find = FindFirstFileA(path, &fd);
-  if (find == INVALID_HANDLE_VALUE) return fail(ERROR_FILE_NOT_FOUND);
-  FindClose(find);
+  if (!suite::UniqueFind(FindFirstFileA(path, &fd))) return fail(ERROR_FILE_NOT_FOUND);
   const DWORD size = fd.nFileSizeLow;
   // size + 1 must not wrap: the block holds the bytes and a NUL after them.
   if (size == MAXDWORD) return fail(ERROR_OUTOFMEMORY);
   Block block(static_cast<SIZE_T>(size) + 1);
   if (!block.data()) return FALSE;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
+  const suite::UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file)
     return fail(GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? ERROR_FILE_NOT_FOUND : ERROR_OPEN_FAILED);
   DWORD total = 0;
   while (total < size) {
     DWORD n = 0;
-    if (!ReadFile(file, block.data() + total, size - total, &n, nullptr) || n == 0) break;
+    if (!ReadFile(file.get(), block.data() + total, size - total, &n, nullptr) || n == 0) break;
     total += n;
   }
-  CloseHandle(file);
   if (total < size) return fail(ERROR_READ_FAULT);
   return hand_over(wnd, block, format, open, close);
 }

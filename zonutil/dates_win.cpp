@@ -1,5 +1,6 @@
 // Date and time exports: locale formatting through the platform, arithmetic in the core.
 #define ZONUTIL_BUILD
+#include "common/export_win.h"
 #include <cstdio>
 #include <cstring>
 
@@ -27,10 +28,7 @@ extern "C" BOOL ZONAPI ZonGetDateTime(const SYSTEMTIME* st, DWORD flags, char* d
 }
 
 extern "C" BOOL ZONAPI ZonSystemTimeToString(const SYSTEMTIME* st, DWORD flags, char* buffer) {
-  if (!st || !buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!st || !buffer) return suite::fail(ERROR_INVALID_PARAMETER);
   if (zon::is_null_date(st->wYear, st->wMonth, st->wDay)) {
     std::memcpy(buffer, "-", 2);
     return TRUE;
@@ -45,10 +43,7 @@ extern "C" BOOL ZONAPI ZonSystemTimeToString(const SYSTEMTIME* st, DWORD flags, 
 }
 
 extern "C" BOOL ZONAPI ZonGetFileDateTime(const FILETIME* utc, SYSTEMTIME* local) {
-  if (!utc || !local) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!utc || !local) return suite::fail(ERROR_INVALID_PARAMETER);
   FILETIME lft;
   return FileTimeToLocalFileTime(utc, &lft) && FileTimeToSystemTime(&lft, local);
 }
@@ -63,10 +58,7 @@ extern "C" BOOL ZONAPI ZonIsValidSecond(DWORD second) { return zon::valid_second
 
 // An invalid field gives 0 without an error of its own; only a missing out pointer sets one.
 extern "C" BOOL ZONAPI ZonDateValue(DWORD day, DWORD month, DWORD year, DWORD* day_number) {
-  if (!day_number) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!day_number) return suite::fail(ERROR_INVALID_PARAMETER);
   std::uint32_t n = 0;
   if (!zon::date_value(day, month, year, n)) return FALSE;
   *day_number = n;
@@ -74,10 +66,7 @@ extern "C" BOOL ZONAPI ZonDateValue(DWORD day, DWORD month, DWORD year, DWORD* d
 }
 
 extern "C" BOOL ZONAPI ZonTimeValue(DWORD hour, DWORD minute, DWORD second, DWORD* time_value) {
-  if (!time_value) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!time_value) return suite::fail(ERROR_INVALID_PARAMETER);
   std::uint32_t v = 0;
   if (!zon::time_value(hour, minute, second, v)) return FALSE;
   *time_value = v;

@@ -1,5 +1,6 @@
 // Common dialogs (open, save, font, colour) and modal dialogs from resources.
 #define ZONUTIL_BUILD
+#include "common/export_win.h"
 #include "zonutil.h"
 
 #include <commdlg.h>
@@ -11,10 +12,7 @@
 namespace {
 constexpr DWORD kPathChars = 260;
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
+using suite::fail;
 
 // Pairs written as "Text|*.txt|All|*.*||" become the platform's NUL-separated list.
 void split_filter(char* filter) {

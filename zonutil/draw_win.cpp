@@ -1,18 +1,16 @@
 // Measuring texts, drawing bitmaps with one colour transparent, image-list bitmaps.
 #define ZONUTIL_BUILD
+#include "common/export_win.h"
 #include <cstdlib>
 
 #include "zonutil.h"
-#include "zonutil/gdi_win.h"
+#include "common/handle_win.h"
 
 namespace {
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
+using suite::fail;
 
 BOOL measure(HDC dc, HFONT font, const char* text, DWORD* width) {
-  zon::Selected sel(dc, font);
+  suite::Selected sel(dc, font);
   if (!sel.ok()) return fail(ERROR_INVALID_HANDLE);
   SIZE size{};
   if (!GetTextExtentPoint32A(dc, text, lstrlenA(text), &size)) return FALSE;
@@ -27,14 +25,14 @@ BOOL measure(HDC dc, HFONT font, const char* text, DWORD* width) {
 BOOL compose(HDC target, HDC src, int w, int h, int x, int y, COLORREF transparent, bool restore) {
   // The copy that restores src has src's own format: one like the target's would lose
   // the colours a shallower target cannot hold.
-  zon::MemDc back(target), object(target), memory(target), save(src);
+  suite::UniqueDc back(CreateCompatibleDC(target)), object(CreateCompatibleDC(target)), memory(CreateCompatibleDC(target)), save(CreateCompatibleDC(src));
   if (!back || !object || !memory || !save) return FALSE;
-  zon::GdiObject bm_back(CreateBitmap(w, h, 1, 1, nullptr));
-  zon::GdiObject bm_object(CreateBitmap(w, h, 1, 1, nullptr));
-  zon::GdiObject bm_memory(CreateCompatibleBitmap(target, w, h));
-  zon::GdiObject bm_save(CreateCompatibleBitmap(src, w, h));
+  suite::UniqueGdiObject bm_back(CreateBitmap(w, h, 1, 1, nullptr));
+  suite::UniqueGdiObject bm_object(CreateBitmap(w, h, 1, 1, nullptr));
+  suite::UniqueGdiObject bm_memory(CreateCompatibleBitmap(target, w, h));
+  suite::UniqueGdiObject bm_save(CreateCompatibleBitmap(src, w, h));
   if (!bm_back || !bm_object || !bm_memory || !bm_save) return FALSE;
-  zon::Selected s1(back.get(), bm_back.get()), s2(object.get(), bm_object.get()),
+  suite::Selected s1(back.get(), bm_back.get()), s2(object.get(), bm_object.get()),
       s3(memory.get(), bm_memory.get()), s4(save.get(), bm_save.get());
   if (!s1.ok() || !s2.ok() || !s3.ok() || !s4.ok()) return fail(ERROR_INVALID_HANDLE);
   SetMapMode(src, GetMapMode(target));
@@ -66,21 +64,17 @@ extern "C" BOOL ZONAPI ZonCalcStringLengthHdc(HDC dc, HFONT font, const char* te
 
 extern "C" BOOL ZONAPI ZonCalcStringLengthWnd(HWND wnd, HFONT font, const char* text, DWORD* width) {
   if (!wnd || !font || !text || !width) return fail(ERROR_INVALID_PARAMETER);
-  HDC dc = GetDC(wnd);
+  const suite::WindowDc dc(wnd);
   if (!dc) return FALSE;
-  const BOOL ok = measure(dc, font, text, width);
-  const DWORD err = GetLastError();
-  ReleaseDC(wnd, dc);
-  SetLastError(err);
-  return ok;
+  return measure(dc.get(), font, text, width);
 }
 
 extern "C" BOOL ZONAPI ZonDrawTransparentBitmap(HDC dc, HBITMAP bitmap, LONG x, LONG y, COLORREF transparent) {
   BITMAP bm;
   if (!dc || !bitmap_size(bitmap, bm)) return fail(ERROR_INVALID_PARAMETER);
-  zon::MemDc src(dc);
+  suite::UniqueDc src(CreateCompatibleDC(dc));
   if (!src) return FALSE;
-  zon::Selected sel(src.get(), bitmap);
+  suite::Selected sel(src.get(), bitmap);
   if (!sel.ok()) return fail(ERROR_INVALID_HANDLE);  // e.g. selected into another context
   POINT size{bm.bmWidth, bm.bmHeight};
   DPtoLP(src.get(), &size, 1);
@@ -94,19 +88,19 @@ extern "C" BOOL ZONAPI ZonDrawStretchedTransparentBitmap(HDC dc, HBITMAP bitmap,
   if (!dc || !target || !bitmap_size(bitmap, bm)) return fail(ERROR_INVALID_PARAMETER);
   const int w = target->right - target->left, h = target->bottom - target->top;
   if (w <= 0 || h <= 0) return TRUE;  // nothing to cover
-  zon::MemDc src(dc);
+  suite::UniqueDc src(CreateCompatibleDC(dc));
   if (!src) return FALSE;
-  zon::Selected sel(src.get(), bitmap);
+  suite::Selected sel(src.get(), bitmap);
   if (!sel.ok()) return fail(ERROR_INVALID_HANDLE);
   POINT size{bm.bmWidth, bm.bmHeight};
   DPtoLP(src.get(), &size, 1);
   // The work happens on a stretched copy, so the caller's bitmap is never touched. The
   // copy keeps the bitmap's format: in the target's, colours near the transparent one
   // would become it.
-  zon::MemDc big(dc);
-  zon::GdiObject bm_big(CreateCompatibleBitmap(src.get(), w, h));
+  suite::UniqueDc big(CreateCompatibleDC(dc));
+  suite::UniqueGdiObject bm_big(CreateCompatibleBitmap(src.get(), w, h));
   if (!big || !bm_big) return FALSE;
-  zon::Selected sel_big(big.get(), bm_big.get());
+  suite::Selected sel_big(big.get(), bm_big.get());
   if (!sel_big.ok()) return fail(ERROR_INVALID_HANDLE);
   // Blending neighbours would make colours near the transparent one; copy pixels instead.
   SetStretchBltMode(big.get(), COLORONCOLOR);
@@ -117,7 +111,7 @@ extern "C" BOOL ZONAPI ZonDrawStretchedTransparentBitmap(HDC dc, HBITMAP bitmap,
 
 extern "C" BOOL ZONAPI ZonAddBitmap(HIMAGELIST list, HINSTANCE inst, DWORD id, int* index) {
   if (!list || !inst) return fail(ERROR_INVALID_PARAMETER);
-  zon::GdiObject bitmap(LoadImageA(inst, MAKEINTRESOURCEA(id & 0xFFFF), IMAGE_BITMAP, 16, 16, LR_DEFAULTCOLOR));
+  suite::UniqueGdiObject bitmap(LoadImageA(inst, MAKEINTRESOURCEA(id & 0xFFFF), IMAGE_BITMAP, 16, 16, LR_DEFAULTCOLOR));
   if (!bitmap) return FALSE;
   const int at = ImageList_AddMasked(list, static_cast<HBITMAP>(bitmap.get()), RGB(255, 0, 255));
   if (at < 0) return FALSE;

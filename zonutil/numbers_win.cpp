@@ -1,5 +1,6 @@
 // Number-text exports: the user's separators come from the registry, the rest is core.
 #define ZONUTIL_BUILD
+#include "common/export_win.h"
 #include "zonutil.h"
 #include "zonutil/core/numbers.h"
 #include "zonutil/registry_win.h"
@@ -18,9 +19,7 @@ bool read_symbol(const char* value, char (&out)[2]) {
   if (got < 2) out[got] = 0;
   return true;
 }
-}  // namespace
 
-namespace {
 // An empty setting means no grouping; inserting its NUL would cut the text short.
 char thousand_sep() {
   char sep[2] = {};
@@ -29,29 +28,20 @@ char thousand_sep() {
 }  // namespace
 
 extern "C" BOOL ZONAPI ZonAddCommas(char* buffer, DWORD value) {
-  if (!buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!buffer) return suite::fail(ERROR_INVALID_PARAMETER);
   zon::add_commas(buffer, value, thousand_sep());
   return TRUE;
 }
 
 extern "C" BOOL ZONAPI ZonGetThousandSep(char* buffer) {
-  if (!buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!buffer) return suite::fail(ERROR_INVALID_PARAMETER);
   buffer[0] = thousand_sep();
   buffer[1] = 0;
   return TRUE;
 }
 
 extern "C" BOOL ZONAPI ZonGetDecimal(char* buffer) {
-  if (!buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!buffer) return suite::fail(ERROR_INVALID_PARAMETER);
   char sym[2] = {};
   if (!read_symbol("sDecimal", sym)) {
     sym[0] = '.';
@@ -75,10 +65,7 @@ extern "C" void ZONAPI ZonDWordToBin(DWORD value, char* buffer) {
 extern "C" BOOL ZONAPI ZonHexToDWord(const char* text, DWORD* value) {
   std::uint32_t v = 0;
   const suite::Status st = zon::hex_to_dword(text, value ? &v : nullptr);
-  if (st != suite::kOk) {
-    SetLastError(st);
-    return FALSE;
-  }
+  if (st != suite::kOk) return suite::fail(st);
   *value = v;
   return TRUE;
 }

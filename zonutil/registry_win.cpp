@@ -1,27 +1,16 @@
 // Registry exports: each opens what it needs, does one thing and closes it again.
 #define ZONUTIL_BUILD
+#include "common/export_win.h"
 #include "zonutil/registry_win.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "common/handle_win.h"
 #include "zonutil.h"
 
 namespace {
-class Key {
-public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (h_) RegCloseKey(h_);
-  }
-  HKEY* out() { return &h_; }
-  HKEY get() const { return h_; }
-
-private:
-  HKEY h_ = nullptr;
-};
+using Key = suite::UniqueKey;
 
 const char* text_or_empty(const char* s) { return s ? s : ""; }
 
@@ -36,10 +25,7 @@ bool join(char (&path)[zon::kKeyPathChars], const char* prefix, const char* key)
 }
 
 // The registry's own code becomes the thread's last error; the result is 1 on success.
-BOOL finish(LONG rc) {
-  SetLastError(static_cast<DWORD>(rc));
-  return rc == ERROR_SUCCESS;
-}
+BOOL finish(LONG rc) { return suite::answer(static_cast<suite::Status>(rc)); }
 }  // namespace
 
 namespace zon {
@@ -49,7 +35,7 @@ LONG load_reg_entry(HKEY root, const char* prefix, const char* key, const char* 
   char path[kKeyPathChars] = {};
   if (!join(path, prefix, key)) return ERROR_INVALID_PARAMETER;
   Key k;
-  LONG rc = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, k.out());
+  LONG rc = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, k.put());
   if (rc != ERROR_SUCCESS) return rc;
   DWORD n = size;
   rc = RegQueryValueExA(k.get(), value, nullptr, nullptr, static_cast<BYTE*>(data), &n);
@@ -70,7 +56,7 @@ extern "C" BOOL ZONAPI ZonSaveRegEntry(HKEY root, const char* prefix, const char
   if (!join(path, prefix, key)) return finish(ERROR_INVALID_PARAMETER);
   Key k;
   char no_class[] = "";
-  LONG rc = RegCreateKeyExA(root, path, 0, no_class, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, k.out(),
+  LONG rc = RegCreateKeyExA(root, path, 0, no_class, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, k.put(),
                             nullptr);
   if (rc != ERROR_SUCCESS) return finish(rc);
   // Stored as text whatever the bytes are: callers keep numbers this way too.
@@ -87,7 +73,7 @@ extern "C" BOOL ZONAPI ZonGetRegValue(HKEY root, const char* path, const char* s
                      : std::snprintf(full, sizeof full, "%s", text_or_empty(path));
   if (n < 0 || static_cast<DWORD>(n) >= zon::kKeyPathChars) return finish(ERROR_INVALID_PARAMETER);
   Key k;
-  LONG rc = RegOpenKeyExA(root, full, 0, KEY_QUERY_VALUE, k.out());
+  LONG rc = RegOpenKeyExA(root, full, 0, KEY_QUERY_VALUE, k.put());
   if (rc != ERROR_SUCCESS) return finish(rc);
   // One byte more than the query may fill, so a value of exactly 1024 bytes without
   // its own NUL still reads as a bounded text.
@@ -105,7 +91,7 @@ extern "C" BOOL ZONAPI ZonGetRegValue(HKEY root, const char* path, const char* s
 extern "C" BOOL ZONAPI ZonDelRegEntry(HKEY root, const char* path, const char* subkey) {
   if (!subkey || !*subkey) return finish(ERROR_INVALID_PARAMETER);
   Key k;
-  LONG rc = RegOpenKeyExA(root, text_or_empty(path), 0, KEY_ALL_ACCESS, k.out());
+  LONG rc = RegOpenKeyExA(root, text_or_empty(path), 0, KEY_ALL_ACCESS, k.put());
   if (rc != ERROR_SUCCESS) return finish(rc);
   return finish(RegDeleteKeyA(k.get(), subkey));
 }

@@ -1,5 +1,6 @@
 // Shell, help viewer, GUID texts, random numbers and threads.
 #define ZONUTIL_BUILD
+#include "common/export_win.h"
 #include "zonutil.h"
 
 #include <objbase.h>
@@ -14,10 +15,7 @@ namespace {
 constexpr int kTextChars = 260;
 constexpr std::size_t kMaxAddress = kTextChars - 1 - (sizeof "mailto:" - 1);  // 252
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
+using suite::fail;
 
 BOOL shell_open(const char* target, int show) {
   SHELLEXECUTEINFOA sei{};
@@ -60,10 +58,7 @@ BOOL CALLBACK bind_help(PINIT_ONCE, PVOID, PVOID*) {
 }  // namespace
 
 extern "C" HWND ZONAPI ZonDisplayControlHelp(HWND wnd, HINSTANCE inst, const HELPINFO* help) {
-  if (!help) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!help) return fail(ERROR_INVALID_PARAMETER), nullptr;
   InitOnceExecuteOnce(&g_help_once, bind_help, nullptr, nullptr);
   if (!g_html_help) return nullptr;
   HelpPopup popup{};
@@ -115,10 +110,7 @@ extern "C" DWORD ZONAPI ZonGetRandomNumber(DWORD seed) {
 }
 
 extern "C" HANDLE ZONAPI ZonStartThread(LPVOID param, LPTHREAD_START_ROUTINE start, DWORD* id) {
-  if (!start) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!start) return fail(ERROR_INVALID_PARAMETER), nullptr;
   DWORD tid = 0;
   HANDLE h = CreateThread(nullptr, 0, start, param, CREATE_SUSPENDED, &tid);
   if (!h) return nullptr;

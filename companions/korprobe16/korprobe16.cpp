@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/handle_win.h"
+
 namespace {
 constexpr DWORD kTaskRecord = 299;
 
@@ -27,25 +29,22 @@ std::string replay_folder() {
 
 bool read_all(const std::string& path, std::string& out) {
   out.clear();
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  const suite::UniqueFile h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return false;
   char buf[65536];
   DWORD n = 0;
   bool ok = true;
-  while ((ok = ReadFile(h, buf, sizeof buf, &n, nullptr) != 0) && n) out.append(buf, n);
-  CloseHandle(h);
+  while ((ok = ReadFile(h.get(), buf, sizeof buf, &n, nullptr) != 0) && n) out.append(buf, n);
   return ok;
 }
 
 bool write_all(const std::string& path, const std::string& bytes, DWORD disposition = CREATE_ALWAYS) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  if (disposition == OPEN_ALWAYS) SetFilePointer(h, 0, nullptr, FILE_END);
+  const suite::UniqueFile h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, 0, nullptr));
+  if (!h) return false;
+  if (disposition == OPEN_ALWAYS) SetFilePointer(h.get(), 0, nullptr, FILE_END);
   DWORD n = 0;
-  const bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
-                                    n == bytes.size());
-  CloseHandle(h);
-  return ok;
+  return bytes.empty() || (WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
+                           n == bytes.size());
 }
 
 // The command follows the program name (quoted or not) and one blank.

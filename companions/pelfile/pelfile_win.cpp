@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "common/crc32.h"
-#include "common/win_export.h"
+#include "common/export_win.h"
+#include "common/handle_win.h"
 #include "companions/pelfile/core/command_file.h"
 #include "companions/pelfile/core/text_search.h"
 
@@ -36,21 +37,6 @@ Status path_result(DWORD n, std::size_t cap) {
   return suite::kOk;
 }
 
-struct FileHandle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  explicit FileHandle(HANDLE v) : h(v) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (h != INVALID_HANDLE_VALUE) {
-      const DWORD keep = GetLastError();
-      CloseHandle(h);
-      SetLastError(keep);
-    }
-  }
-  explicit operator bool() const { return h != INVALID_HANDLE_VALUE; }
-};
-
 HANDLE open_for_read(const char* path) {
   return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -59,12 +45,12 @@ HANDLE open_for_read(const char* path) {
 // Reads a file block by block; the callback returns false to stop early.
 template <class Fn>
 Status read_blocks(const char* path, Fn&& fn) {
-  FileHandle f(open_for_read(path));
+  suite::UniqueFile f(open_for_read(path));
   if (!f) return GetLastError();
   std::vector<std::uint8_t> buf(kBlock);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(f.h, buf.data(), kBlock, &got, nullptr)) return GetLastError();
+    if (!ReadFile(f.get(), buf.data(), kBlock, &got, nullptr)) return GetLastError();
     if (got == 0) return suite::kOk;
     if (!fn(buf.data(), got)) return suite::kOk;
   }
@@ -72,11 +58,8 @@ Status read_blocks(const char* path, Fn&& fn) {
 
 // Folder walks in progress; a record's handle is valid only while it is listed here.
 struct Walk {
-  HANDLE find = INVALID_HANDLE_VALUE;
+  suite::UniqueFind find;
   bool done = false;
-  ~Walk() {
-    if (find != INVALID_HANDLE_VALUE) FindClose(find);
-  }
 };
 std::mutex g_walks_lock;
 std::set<Walk*> g_walks;
@@ -160,8 +143,8 @@ extern "C" BOOL PELAPI PelFindNextFile(PelFolderWalk* rec) {
       search_path += rec->pattern[0] ? rec->pattern : "*.*";
       if (search_path.size() >= kPath) return suite::kFilenameTooLong;
       auto walk = std::make_unique<Walk>();
-      walk->find = FindFirstFileA(search_path.c_str(), &fd);
-      if (walk->find == INVALID_HANDLE_VALUE) {
+      walk->find.reset(FindFirstFileA(search_path.c_str(), &fd));
+      if (!walk->find) {
         const DWORD e = GetLastError();
         // An empty folder or no match is an empty list, not a failure.
         return (e == ERROR_FILE_NOT_FOUND || e == ERROR_NO_MORE_FILES) ? suite::kOk : e;
@@ -184,7 +167,7 @@ extern "C" BOOL PELAPI PelFindNextFile(PelFolderWalk* rec) {
     std::string base = full_folder;
     if (base.back() != '\\') base += '\\';
     for (;;) {
-      if (!have && !FindNextFileA(w->find, &fd)) {
+      if (!have && !FindNextFileA(w->find.get(), &fd)) {
         const DWORD e = GetLastError();
         w->done = true;
         return e == ERROR_NO_MORE_FILES ? suite::kOk : e;
@@ -266,11 +249,11 @@ extern "C" BOOL PELAPI PelGetFileAttributes(const char* path, PelFileAttributes*
   return suite::publish([&]() -> Status {
     if (!out) return suite::kInvalidParameter;
     if (auto st = check_path(path)) return st;
-    FileHandle f(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    suite::UniqueFile f(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!f) return GetLastError();
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(f.h, &info)) return GetLastError();
+    if (!GetFileInformationByHandle(f.get(), &info)) return GetLastError();
     static_assert(sizeof(info) == offsetof(PelFileAttributes, binary_type));
     PelFileAttributes rec{};
     std::memcpy(&rec, &info, sizeof info);

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "common/win_export.h"
+#include "common/export_win.h"
+#include "common/handle_win.h"
 
 using suite::Status;
 
@@ -20,16 +21,15 @@ Status folder_result(UINT n) {
 // The folder the session manager loads known DLLs from, as the registry names it
 // (an expandable text such as %SystemRoot%\system32); the system folder otherwise.
 Status known_dll_folder(char* out) {
-  HKEY key = nullptr;
+  suite::UniqueKey key;
   char raw[kPath];
   DWORD type = 0, size = sizeof raw;
   bool have = false;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs",
-                    0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-    have = RegQueryValueExA(key, "DllDirectory", nullptr, &type, reinterpret_cast<BYTE*>(raw), &size) ==
+                    0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS) {
+    have = RegQueryValueExA(key.get(), "DllDirectory", nullptr, &type, reinterpret_cast<BYTE*>(raw), &size) ==
                ERROR_SUCCESS &&
            (type == REG_SZ || type == REG_EXPAND_SZ) && size > 1 && size <= sizeof raw;
-    RegCloseKey(key);
   }
   if (have) {
     raw[size - 1] = 0;  // the stored value need not end in a NUL

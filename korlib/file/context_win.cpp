@@ -4,7 +4,7 @@
 #include <oleauto.h>
 
 #include <cstring>
-#include <new>
+#include <memory>
 
 #include "korlib.h"
 #include "korlib/file/detect.h"
@@ -51,23 +51,17 @@ Status open_context(char* path, KorContext& ctx) {
 using namespace kor;
 
 extern "C" KorContext* WINAPI KorOpen(char* path) {
-  KorContext* ctx = new (std::nothrow) KorContext;
-  if (!ctx) {
-    SetLastError(ERROR_OUTOFMEMORY);
-    return nullptr;
-  }
-  const Status st = suite::guarded([&] { return path ? open_context(path, *ctx) : suite::kInvalidParameter; });
-  if (st != kOk) {
-    delete ctx;
-    SetLastError(st);
-    return nullptr;
-  }
-  SetLastError(0);
-  return ctx;
+  return pointer<KorContext>([&](KorContext*& out) -> Status {
+    if (!path) return suite::kInvalidParameter;
+    auto ctx = std::make_unique<KorContext>();
+    if (auto st = open_context(path, *ctx)) return st;
+    out = ctx.release();
+    return kOk;
+  });
 }
 
 extern "C" BOOL WINAPI KorClose(KorContext* ctx) {
-  return suite::publish([&] {
+  return publish([&] {
     if (auto st = check_context(ctx)) return st;
     ctx->end_all_walks();  // cursors release their streams and views
     delete ctx;
@@ -100,7 +94,7 @@ extern "C" LONG WINAPI KorGetPlatform(KorContext* ctx) {
 }
 
 extern "C" BOOL WINAPI KorGetHeader(KorContext* ctx, DWORD kind, void* buffer) {
-  return suite::publish([&]() -> Status {
+  return publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
     if (!buffer || kind < KOR_HEADER_DOS || kind > KOR_HEADER_LX) return suite::kInvalidParameter;
     const std::uint8_t* src = nullptr;

@@ -6,7 +6,7 @@
 
 #include "korlib/file/byte_view.h"
 #include "korlib/file/pe_image.h"
-#include "korlib/file/unique_win.h"
+#include "common/handle_win.h"
 
 namespace kor {
 class FileImage {
@@ -25,9 +25,9 @@ public:
 
 private:
   [[nodiscard]] Status map(const char* path);
-  UniqueFile file_;
-  UniqueHandle mapping_;
-  UniqueView view_;
+  suite::UniqueFile file_;
+  suite::UniqueHandle mapping_;
+  suite::UniqueView view_;
   ByteView bytes_;
   PeImage pe_;
 };

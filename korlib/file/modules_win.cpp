@@ -80,9 +80,8 @@ void locate(const KorContext& ctx, KorModuleFile& rec) {
   if (!ok) ok = search(folder.c_str(), rec.module_name, nullptr, found);
   if (!ok) {
     const std::string key = std::string(kAppPaths) + "\\" + file_name;
-    HKEY raw = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &raw) == ERROR_SUCCESS) {
-      UniqueKey k(raw);
+    suite::UniqueKey k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS) {
       char value[1024 + 1];  // the value's 1024 bytes, and room for a NUL it may lack
       DWORD type = 0, size = sizeof value - 1;
       if (RegQueryValueExA(k.get(), "Path", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS) {
@@ -196,7 +195,7 @@ extern "C" BOOL WINAPI KorGetImportedModules(KorContext* ctx, KorModuleFile* rec
 }
 
 extern "C" BOOL WINAPI KorEndImportedModules(KorContext* ctx) {
-  return suite::publish([&]() -> Status {
+  return publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
     switch (ctx->format) {
       case kFormatPe: return end_step(*ctx, kSlotPeImportedModules);
@@ -230,7 +229,7 @@ extern "C" BOOL WINAPI KorGetImports(KorContext* ctx, void* record, char* name) 
 }
 
 extern "C" BOOL WINAPI KorEndImports(KorContext* ctx) {
-  return suite::publish([&]() -> Status {
+  return publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
     if (ctx->format == kFormatPe) return kOk;  // the procedures live inside the modules walk
     if (ctx->format == kFormatNe) return end_step(*ctx, kSlotNeImports);

@@ -27,9 +27,6 @@ static_assert(sizeof(KorNeResource) == sizeof(nx::NeResourceRecord));
 static_assert(sizeof(KorNeResourceName) == sizeof(nx::NeResourceNameRecord));
 static_assert(sizeof(KorLxResource) == sizeof(nx::LxResourceRecord));
 
-bool is_ne(const KorContext& ctx) { return ctx.format == kFormatNe; }
-bool is_linear(const KorContext& ctx) { return ctx.format == kFormatLe || ctx.format == kFormatLx; }
-
 // Opens the file for a walk whose table `id` the header says is present.
 Status open_walk(KorContext& ctx, std::uint32_t id, NxCursor& c) {
   c.img = header_image(ctx);
@@ -55,28 +52,6 @@ Status nx_step(KorContext& ctx, Slot slot, std::uint32_t table, Start&& start, N
       [&](WalkCursor<W>& c) { return next(c); });
 }
 
-template <class Body>
-BOOL get(KorContext* ctx, const void* record, bool (*applies)(const KorContext&), Body&& body) {
-  return step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!record) return suite::kInvalidParameter;
-    if (!applies(*ctx)) return kNotApplicable;
-    return body(*ctx);
-  });
-}
-
-BOOL end(KorContext* ctx, bool (*applies)(const KorContext&), Slot slot) {
-  return suite::publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!applies(*ctx)) return kNotApplicable;
-    return end_step(*ctx, slot);
-  });
-}
-
-bool ne_only(const KorContext& c) { return is_ne(c); }
-bool ne_or_linear(const KorContext& c) { return is_ne(c) || is_linear(c); }
-bool linear_only(const KorContext& c) { return is_linear(c); }
-bool lx_only(const KorContext& c) { return c.format == kFormatLx; }
 
 Status names_step(KorContext& ctx, void* record, nx::NameTable which) {
   const Slot slot = which == nx::NameTable::kResident ? kSlotResidentNames : kSlotNonResidentNames;
@@ -246,40 +221,40 @@ Status nx_has_exports(KorContext& ctx, bool& yes) {
 using namespace kor;
 
 extern "C" BOOL WINAPI KorGetSegmentEntries(KorContext* ctx, KorSegmentEntry* entry) {
-  return get(ctx, entry, ne_only, [&](KorContext& c) {
+  return get_export(ctx, entry, is_ne, [&](KorContext& c) {
     return nx_step<nx::SegmentsWalk>(
         c, kSlotNeSegments, 13, [](auto& w) { return w.walk.start(w.img); },
         [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::SegmentRecord*>(entry)); });
   });
 }
-extern "C" BOOL WINAPI KorEndSegmentEntries(KorContext* ctx) { return end(ctx, ne_only, kSlotNeSegments); }
+extern "C" BOOL WINAPI KorEndSegmentEntries(KorContext* ctx) { return end_export(ctx, is_ne, kSlotNeSegments); }
 
 extern "C" BOOL WINAPI KorGetResidentEntries(KorContext* ctx, void* entry) {
-  return get(ctx, entry, ne_or_linear, [&](KorContext& c) { return names_step(c, entry, nx::NameTable::kResident); });
+  return get_export(ctx, entry, is_ne_or_linear, [&](KorContext& c) { return names_step(c, entry, nx::NameTable::kResident); });
 }
-extern "C" BOOL WINAPI KorEndResidentEntries(KorContext* ctx) { return end(ctx, ne_or_linear, kSlotResidentNames); }
+extern "C" BOOL WINAPI KorEndResidentEntries(KorContext* ctx) { return end_export(ctx, is_ne_or_linear, kSlotResidentNames); }
 
 extern "C" BOOL WINAPI KorGetNonResidentEntries(KorContext* ctx, void* entry) {
-  return get(ctx, entry, ne_or_linear,
+  return get_export(ctx, entry, is_ne_or_linear,
              [&](KorContext& c) { return names_step(c, entry, nx::NameTable::kNonResident); });
 }
 extern "C" BOOL WINAPI KorEndNonResidentEntries(KorContext* ctx) {
-  return end(ctx, ne_or_linear, kSlotNonResidentNames);
+  return end_export(ctx, is_ne_or_linear, kSlotNonResidentNames);
 }
 
 extern "C" BOOL WINAPI KorGetImportedNameEntries(KorContext* ctx, KorImportedName* entry) {
-  return get(ctx, entry, ne_only, [&](KorContext& c) {
+  return get_export(ctx, entry, is_ne, [&](KorContext& c) {
     return nx_step<nx::ImportedNamesWalk>(
         c, kSlotNeImportedNames, 10, [](auto& w) { return w.walk.start(w.img); },
         [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::ImportedNameRecord*>(entry)); });
   });
 }
 extern "C" BOOL WINAPI KorEndImportedNameEntries(KorContext* ctx) {
-  return end(ctx, ne_only, kSlotNeImportedNames);
+  return end_export(ctx, is_ne, kSlotNeImportedNames);
 }
 
 extern "C" BOOL WINAPI KorGetNamedExports(KorContext* ctx, KorNamedExport* entry) {
-  return get(ctx, entry, ne_only, [&](KorContext& c) {
+  return get_export(ctx, entry, is_ne, [&](KorContext& c) {
     // Present when either names table is: the walk itself decides which to start with.
     return walk_step<WalkCursor<nx::NamedExportsWalk>>(
         c, kSlotNeNamedExports,
@@ -294,13 +269,11 @@ extern "C" BOOL WINAPI KorGetNamedExports(KorContext* ctx, KorNamedExport* entry
         });
   });
 }
-extern "C" BOOL WINAPI KorEndNamedExports(KorContext* ctx) { return end(ctx, ne_only, kSlotNeNamedExports); }
+extern "C" BOOL WINAPI KorEndNamedExports(KorContext* ctx) { return end_export(ctx, is_ne, kSlotNeNamedExports); }
 
 extern "C" BOOL WINAPI KorGetImportedEntryName(KorContext* ctx, WORD offset, char* buffer) {
-  return suite::publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!buffer) return suite::kInvalidParameter;
-    if (!is_ne(*ctx)) return kNotApplicable;
+  return publish([&]() -> Status {
+    if (auto st = open_checks(ctx, buffer, is_ne)) return st;
     NxCursor c;
     if (auto st = open_nx(*ctx, c)) return st;
     return nx::imported_entry_name(c.img, offset, buffer);
@@ -344,31 +317,31 @@ extern "C" BOOL WINAPI KorGetImportedProcedures(KorContext* ctx, char* name) {
   });
 }
 extern "C" BOOL WINAPI KorEndImportedProcedures(KorContext* ctx) {
-  return end(ctx, linear_only, kSlotLxImportedModules);
+  return end_export(ctx, is_linear, kSlotLxImportedModules);
 }
 
 extern "C" BOOL WINAPI KorGetObjectTableEntries(KorContext* ctx, KorObjectEntry* entry) {
-  return get(ctx, entry, linear_only, [&](KorContext& c) {
+  return get_export(ctx, entry, is_linear, [&](KorContext& c) {
     return nx_step<nx::ObjectsWalk>(
         c, kSlotLxObjects, 1, [](auto& w) { return w.walk.start(w.img); },
         [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::ObjectRecord*>(entry)); });
   });
 }
-extern "C" BOOL WINAPI KorEndObjectTableEntries(KorContext* ctx) { return end(ctx, linear_only, kSlotLxObjects); }
+extern "C" BOOL WINAPI KorEndObjectTableEntries(KorContext* ctx) { return end_export(ctx, is_linear, kSlotLxObjects); }
 
 extern "C" BOOL WINAPI KorGetObjectPageTableEntries(KorContext* ctx, KorObjectPageEntry* entry) {
-  return get(ctx, entry, lx_only, [&](KorContext& c) {
+  return get_export(ctx, entry, is_lx, [&](KorContext& c) {
     return nx_step<nx::ObjectPagesWalk>(
         c, kSlotLxObjectPages, 2, [](auto& w) { return w.walk.start(w.img); },
         [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::ObjectPageRecord*>(entry)); });
   });
 }
 extern "C" BOOL WINAPI KorEndObjectPageTableEntries(KorContext* ctx) {
-  return end(ctx, lx_only, kSlotLxObjectPages);
+  return end_export(ctx, is_lx, kSlotLxObjectPages);
 }
 
 extern "C" BOOL WINAPI KorGetResources(KorContext* ctx, void* entry) {
-  return get(ctx, entry, ne_or_linear, [&](KorContext& c) -> Status {
+  return get_export(ctx, entry, is_ne_or_linear, [&](KorContext& c) -> Status {
     if (is_ne(c))
       return nx_step<nx::ResourcesWalk>(
           c, kSlotNeResources, 3, [](auto& w) { return w.walk.start(w.img); },
@@ -379,7 +352,7 @@ extern "C" BOOL WINAPI KorGetResources(KorContext* ctx, void* entry) {
   });
 }
 extern "C" BOOL WINAPI KorEndResources(KorContext* ctx) {
-  return suite::publish([&]() -> Status {
+  return publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
     if (is_ne(*ctx)) return end_step(*ctx, kSlotNeResources);
     if (is_linear(*ctx)) return end_step(*ctx, kSlotLxResources);
@@ -388,10 +361,10 @@ extern "C" BOOL WINAPI KorEndResources(KorContext* ctx) {
 }
 
 extern "C" BOOL WINAPI KorGetResourceNames(KorContext* ctx, KorNeResourceName* entry) {
-  return get(ctx, entry, ne_only, [&](KorContext& c) {
+  return get_export(ctx, entry, is_ne, [&](KorContext& c) {
     return nx_step<nx::ResourceNamesWalk>(
         c, kSlotNeResourceNames, 4, [](auto& w) { return w.walk.start(w.img); },
         [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::NeResourceNameRecord*>(entry)); });
   });
 }
-extern "C" BOOL WINAPI KorEndResourceNames(KorContext* ctx) { return end(ctx, ne_only, kSlotNeResourceNames); }
+extern "C" BOOL WINAPI KorEndResourceNames(KorContext* ctx) { return end_export(ctx, is_ne, kSlotNeResourceNames); }

@@ -35,9 +35,7 @@ using namespace kor;
 
 extern "C" BOOL WINAPI KorGetSectionEntries(KorContext* ctx, KorSectionEntry* entry) {
   return step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!entry) return suite::kInvalidParameter;
-    if (ctx->format != kFormatPe) return kNotApplicable;
+    if (auto st = open_checks(ctx, entry, is_pe)) return st;
     std::uint8_t header[40];
     const Status st = walk_step<SectionCursor>(*ctx, kSlotPeSections, open_pe<SectionCursor>(*ctx),
                                                [&](SectionCursor& c) { return c.walk.next(c.image.pe(), header); });
@@ -47,18 +45,15 @@ extern "C" BOOL WINAPI KorGetSectionEntries(KorContext* ctx, KorSectionEntry* en
 }
 
 extern "C" BOOL WINAPI KorEndSectionEntries(KorContext* ctx) {
-  return suite::publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (ctx->format != kFormatPe) return kNotApplicable;
+  return publish([&]() -> Status {
+    if (auto st = open_checks(ctx, is_pe)) return st;
     return end_step(*ctx, kSlotPeSections);
   });
 }
 
 extern "C" BOOL WINAPI KorGetDataDirectories(KorContext* ctx, KorDataDirectory* entry) {
   return step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!entry) return suite::kInvalidParameter;
-    if (ctx->format != kFormatPe) return kNotApplicable;
+    if (auto st = open_checks(ctx, entry, is_pe)) return st;
     return walk_step<DirectoryCursor>(*ctx, kSlotPeDataDirectories, open_pe<DirectoryCursor>(*ctx),
                                       [&](DirectoryCursor& c) -> Status {
                                         std::uint32_t i = 0;
@@ -74,17 +69,15 @@ extern "C" BOOL WINAPI KorGetDataDirectories(KorContext* ctx, KorDataDirectory* 
 }
 
 extern "C" BOOL WINAPI KorEndDataDirectories(KorContext* ctx) {
-  return suite::publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (ctx->format != kFormatPe) return kNotApplicable;
+  return publish([&]() -> Status {
+    if (auto st = open_checks(ctx, is_pe)) return st;
     return end_step(*ctx, kSlotPeDataDirectories);
   });
 }
 
 extern "C" BOOL WINAPI KorGetExports(KorContext* ctx, void* record) {
   return step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!record) return suite::kInvalidParameter;
+    if (auto st = open_checks(ctx, record, nullptr)) return st;
     if (ctx->format == kFormatNe) return ne_exports_step(*ctx, record);  // entry table with names
     if (ctx->format != kFormatPe) return kNotApplicable;
     PeExportRecord rec;
@@ -95,7 +88,7 @@ extern "C" BOOL WINAPI KorGetExports(KorContext* ctx, void* record) {
 }
 
 extern "C" BOOL WINAPI KorEndExports(KorContext* ctx) {
-  return suite::publish([&]() -> Status {
+  return publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
     if (ctx->format == kFormatNe) return end_step(*ctx, kSlotNeExports);
     if (ctx->format != kFormatPe) return kNotApplicable;

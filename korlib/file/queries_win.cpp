@@ -94,16 +94,15 @@ Status internal_module_desc(KorContext& ctx, char* description, char* module_nam
 using namespace kor;
 
 extern "C" BOOL WINAPI KorGetInternalModuleDesc(KorContext* ctx, char* description, char* module_name) {
-  return suite::publish([&]() -> Status {
+  return publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
     return internal_module_desc(*ctx, description, module_name);
   });
 }
 
 extern "C" BOOL WINAPI KorGetModuleName(KorContext* ctx, char* buffer) {
-  return suite::publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!buffer) return suite::kInvalidParameter;
+  return publish([&]() -> Status {
+    if (auto st = open_checks(ctx, buffer, nullptr)) return st;
     buffer[0] = 0;
     if (ctx->format == kFormatNe) return internal_module_desc(*ctx, buffer, nullptr);
     const std::size_t slash = ctx->path.rfind('\\');
@@ -113,18 +112,16 @@ extern "C" BOOL WINAPI KorGetModuleName(KorContext* ctx, char* buffer) {
 }
 
 extern "C" BOOL WINAPI KorGetLongFileName(KorContext* ctx, char* buffer) {
-  return suite::publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!buffer) return suite::kInvalidParameter;
+  return publish([&]() -> Status {
+    if (auto st = open_checks(ctx, buffer, nullptr)) return st;
     copy_path(buffer, ctx->path);
     return kOk;
   });
 }
 
 extern "C" BOOL WINAPI KorGetShortFileName(KorContext* ctx, char* buffer) {
-  return suite::publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!buffer) return suite::kInvalidParameter;
+  return publish([&]() -> Status {
+    if (auto st = open_checks(ctx, buffer, nullptr)) return st;
     if (ctx->short_path.empty()) {
       char path[MAX_PATH] = {};
       SetLastError(0);
@@ -139,7 +136,7 @@ extern "C" BOOL WINAPI KorGetShortFileName(KorContext* ctx, char* buffer) {
 }
 
 extern "C" BOOL WINAPI KorGetCRC(KorContext* ctx, DWORD* crc) {
-  return suite::publish([&]() -> Status {
+  return publish([&]() -> Status {
     if (!crc) return suite::kInvalidParameter;  // before the context, as callers rely on
     if (auto st = check_context(ctx)) return st;
     if (!ctx->crc) {
@@ -154,9 +151,8 @@ extern "C" BOOL WINAPI KorGetCRC(KorContext* ctx, DWORD* crc) {
 }
 
 extern "C" BOOL WINAPI KorGetAttributes(KorContext* ctx, void* attributes) {
-  return suite::publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!attributes) return suite::kInvalidParameter;
+  return publish([&]() -> Status {
+    if (auto st = open_checks(ctx, attributes, nullptr)) return st;
     if (!ctx->attributes) {
       auto rec = std::make_unique<std::array<std::uint8_t, 60>>();
       SetLastError(0);

@@ -1,33 +1,44 @@
-// What the file-side exports share: result helpers that set the last error last,
-// the walk-step driver, and the cursor types of the walks that hold a file image.
+// What the file-side exports share on top of the shell kit: the context prologue
+// (context, record and format checks), the slot-walk driver, and the cursor types of
+// the walks that hold a file image.
 #pragma once
 #include <windows.h>
 
 #include <memory>
 
-#include "common/win_export.h"
+#include "common/export_win.h"
+#include "common/handle_win.h"
 #include "korlib/file/context.h"
 #include "korlib/file/file_image_win.h"
 
 namespace kor {
 extern HMODULE g_module;
 
-// A walk step: kOk is a record (1), kEndOfList the end (0, last error 0), anything
-// else a failure (0, last error set).
-template <class Body>
-BOOL step(Body&& body) noexcept {
-  const Status st = suite::guarded(body);
-  SetLastError(st == kEndOfList ? 0 : st);
-  return st == kOk;
-}
+using suite::pointer;
+using suite::publish;
+using suite::step;
+using suite::value;
 
-// A value result (codes, sizes): the body fills `out` and returns a status.
-template <class T, class Body>
-T value(Body&& body) noexcept {
-  T out{};
-  const Status st = suite::guarded([&] { return body(out); });
-  SetLastError(st);
-  return st == kOk ? out : T{};
+// The formats a file-side export applies to.
+inline bool is_ne(const KorContext& c) { return c.format == kFormatNe; }
+inline bool is_pe(const KorContext& c) { return c.format == kFormatPe; }
+inline bool is_linear(const KorContext& c) { return c.format == kFormatLe || c.format == kFormatLx; }
+inline bool is_lx(const KorContext& c) { return c.format == kFormatLx; }
+inline bool is_ne_or_linear(const KorContext& c) { return is_ne(c) || is_linear(c); }
+using Applies = bool (*)(const KorContext&);
+
+// The checks that open the exports, in their order: the context (87 null,
+// 0x20000006 not open), the caller's record (87), the file's format (0x20000008).
+inline Status open_checks(const KorContext* ctx, const void* record, Applies applies) {
+  if (auto st = check_context(ctx)) return st;
+  if (!record) return suite::kInvalidParameter;
+  if (applies && !applies(*ctx)) return kNotApplicable;
+  return kOk;
+}
+inline Status open_checks(const KorContext* ctx, Applies applies) {
+  if (auto st = check_context(ctx)) return st;
+  if (applies && !applies(*ctx)) return kNotApplicable;
+  return kOk;
 }
 
 // Runs one step of the walk in `slot`: a missing cursor is made and started first.
@@ -50,6 +61,22 @@ Status walk_step(KorContext& ctx, Slot slot, Start&& start, Produce&& produce) {
 
 // The End call of a walk: 1 when one was in progress, else 0x20000006.
 inline Status end_step(KorContext& ctx, Slot slot) { return ctx.end_walk(slot) ? kOk : kNotOpen; }
+
+// A Get export of a walk: the checks, then one step of `body(ctx)`.
+template <class Body>
+BOOL get_export(KorContext* ctx, const void* record, Applies applies, Body&& body) noexcept {
+  return step([&]() -> Status {
+    if (auto st = open_checks(ctx, record, applies)) return st;
+    return body(*ctx);
+  });
+}
+// The End export of a walk kept in one slot.
+inline BOOL end_export(KorContext* ctx, Applies applies, Slot slot) noexcept {
+  return publish([&]() -> Status {
+    if (auto st = open_checks(ctx, applies)) return st;
+    return end_step(*ctx, slot);
+  });
+}
 
 // Cursors of walks that read a file image.
 struct ImageCursor : Cursor {

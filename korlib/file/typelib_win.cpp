@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "common/com_win.h"
+#include "common/handle_win.h"
 #include "korlib/file/file_image_win.h"
 #include "korlib/file/typelib_check.h"
 
@@ -46,16 +48,15 @@ __attribute__((noinline)) bool load_type_library(const wchar_t* wide) {
 // The loader reads an executable's first TYPELIB resource: its bytes get the same
 // check. Without one the loader is asked as before (it answers no).
 bool embedded_sound(const char* path) {
-  HMODULE m = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  suite::UniqueModule m(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!m) return true;
   bool ok = true;
-  if (HRSRC r = FindResourceA(m, MAKEINTRESOURCEA(1), "TYPELIB")) {
-    const DWORD n = SizeofResource(m, r);
-    HGLOBAL g = LoadResource(m, r);
+  if (HRSRC r = FindResourceA(m.get(), MAKEINTRESOURCEA(1), "TYPELIB")) {
+    const DWORD n = SizeofResource(m.get(), r);
+    HGLOBAL g = LoadResource(m.get(), r);
     const void* p = g ? LockResource(g) : nullptr;
     ok = p && type_library_sound(ByteView(static_cast<const std::uint8_t*>(p), n));
   }
-  FreeLibrary(m);
   return ok;
 }
 }  // namespace
@@ -77,6 +78,7 @@ bool type_library_test(const char* path) {
   }
   wchar_t wide[MAX_PATH];
   if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;
-  return load_type_library(wide);
+  const suite::ComScope com;  // the caller's apartment, or one for this call alone
+  return com.ready() && load_type_library(wide);
 }
 }  // namespace kor

@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+#include "common/cursor_word_win.h"
+#include "common/handle_win.h"
+
 #include "korlib/system/probe16.h"
 #include "korlib/system/probe16_walk.h"
 
@@ -19,8 +22,6 @@ namespace {
 using kor::probe16::Kind;
 using kor::probe16::Walk;
 using suite::Status;
-
-static_assert(sizeof(void*) == sizeof(DWORD), "the cursor word holds the walk's state pointer");
 
 // The probe's full path beside this library, or empty when it is not there.
 void probe_beside_library(char (&out)[MAX_PATH]) {
@@ -56,24 +57,21 @@ public:
     STARTUPINFOA si;
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    std::memset(&pi, 0, sizeof pi);
+    suite::ProcessInfo pi;
     if (!CreateProcessA(app[0] ? app : nullptr, command_line, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &si, &pi)) {
+                        nullptr, nullptr, &si, pi.put())) {
       const DWORD err = GetLastError();
       return err ? err : suite::kOpenFailed;
     }
     // The probe's exit code says nothing korlib relies on: the run is done once it ends.
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    WaitForSingleObject(pi.process(), INFINITE);
     return suite::kOk;
   }
 
   Status open(const char* path, void*& file) noexcept override {
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    suite::UniqueFile h(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h) {
       switch (GetLastError()) {
       case ERROR_FILE_NOT_FOUND:
       case ERROR_PATH_NOT_FOUND: return suite::kFileNotFound;
@@ -82,7 +80,7 @@ public:
       default: return suite::kOpenFailed;
       }
     }
-    file = h;
+    file = h.release();  // the walk owns it from here and gives it back through close()
     return suite::kOk;
   }
 
@@ -102,62 +100,42 @@ public:
     return suite::kOk;
   }
 
-  void close(void* file) noexcept override { CloseHandle(static_cast<HANDLE>(file)); }
+  void close(void* file) noexcept override { suite::UniqueFile closing(static_cast<HANDLE>(file)); }
   void remove(const char* path) noexcept override { DeleteFileA(path); }
 };
 
-Walk* load_cursor(const void* record, std::uint32_t size) {
-  DWORD word;
-  std::memcpy(&word, static_cast<const char*>(record) + size - kor::probe16::kCursorSize, sizeof word);
-  return reinterpret_cast<Walk*>(static_cast<std::uintptr_t>(word));
-}
-
-void store_cursor(void* record, std::uint32_t size, Walk* walk) {
-  const auto word = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(walk));
-  std::memcpy(static_cast<char*>(record) + size - kor::probe16::kCursorSize, &word, sizeof word);
-}
-
-BOOL enum_step(Kind kind, void* record) noexcept {
-  if (!record) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::uint32_t size = kor::probe16::record_size(kind);
-  WinHost host;
-  Walk* walk = load_cursor(record, size);
-  Status error = suite::kOk;
-  const bool got = kor::probe16::next(host, kind, walk, static_cast<std::uint8_t*>(record), error);
-  store_cursor(record, size, walk);
-  SetLastError(error);
-  return got;
-}
-
-BOOL end_step(Kind kind, void* record) noexcept {
-  if (!record) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::uint32_t size = kor::probe16::record_size(kind);
-  Walk* walk = load_cursor(record, size);
-  if (walk) {
-    // Closing and deleting the result file must not disturb the caller's last error.
-    const DWORD keep = GetLastError();
+// How a probe walk's state goes when the walk ends early: its result file is
+// closed and deleted with it.
+struct EndProbeWalk {
+  void operator()(Walk* walk) const noexcept {
     WinHost host;
     kor::probe16::end(host, walk);
-    store_cursor(record, size, walk);
-    SetLastError(keep);
   }
+};
+
+BOOL enum_step(Kind kind, void* record) noexcept {
+  const std::uint32_t size = kor::probe16::record_size(kind);
+  return suite::cursor_walk<Walk>(record, size, [&](Walk*& walk) -> Status {
+    WinHost host;
+    Status error = suite::kOk;
+    if (kor::probe16::next(host, kind, walk, static_cast<std::uint8_t*>(record), error)) return suite::kOk;
+    return error ? error : suite::kEndOfList;
+  }, EndProbeWalk{});
+}
+
+// Ends a walk early; answers 1 with or without a walk in progress.
+BOOL end_step(Kind kind, void* record) noexcept {
+  if (!record) return suite::answer(suite::kInvalidParameter);
+  suite::cursor_end<Walk>(record, kor::probe16::record_size(kind), EndProbeWalk{});
   return TRUE;
 }
 }  // namespace
 
 namespace kor {
 bool find_running_module16(const char* name, char* path_out) {
-  const DWORD keep = GetLastError();
+  const suite::KeepLastError keep;
   WinHost host;
-  const bool found = probe16::find_module(host, name, path_out);
-  SetLastError(keep);
-  return found;
+  return probe16::find_module(host, name, path_out);
 }
 }  // namespace kor
 
@@ -170,14 +148,11 @@ BOOL KORAPI KorEnumHeapEntries16(KorHeapEntry16* entry) { return enum_step(Kind:
 BOOL KORAPI KorEndEnumHeapEntries16(KorHeapEntry16* entry) { return end_step(Kind::heap, entry); }
 
 BOOL KORAPI KorTerminateTask(const KorTaskEntry* task) {
-  if (!task) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  WinHost host;
-  const Status st = kor::probe16::terminate(host, reinterpret_cast<const std::uint8_t*>(task));
   // A probe that cannot be started leaves the system's reason.
-  SetLastError(st);
-  return st == suite::kOk;
+  return suite::publish([&]() -> Status {
+    if (!task) return suite::kInvalidParameter;
+    WinHost host;
+    return kor::probe16::terminate(host, reinterpret_cast<const std::uint8_t*>(task));
+  });
 }
 }

@@ -13,7 +13,7 @@ namespace lum {
 inline constexpr Status kNoGrid = 0x20000006;      // no instance, or no rows or columns
 inline constexpr Status kNotSorted = 0x20000008;   // the sort column keeps no sort order
 // Result 0 with last error 0: nothing changed, a missing record, a value of length 0.
-inline constexpr Status kNothing = suite::kEndOfList;
+inline constexpr Status kNothing = suite::kNo;
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // Result 1 with last error ERROR_OUTOFMEMORY: the attributes were copied, but a
 // border block could not be made and the copy stopped there.

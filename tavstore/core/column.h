@@ -12,7 +12,7 @@ using suite::Status;
 
 // An answer of "no" (not found, no older version...): the export returns 0 and sets
 // the last error to 0. Never handed to SetLastError as it is.
-inline constexpr Status kNo = 0xE0000000u;
+using suite::kNo;  // the answer "no": result 0, last error 0
 inline constexpr Status kProtectedError = 0x20000007u;
 inline constexpr Status kOptionNotSet = 0x20000008u;
 

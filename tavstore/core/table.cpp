@@ -5,7 +5,7 @@
 namespace tav {
 Status Table::create(std::uint32_t count, Table*& out) {
   if (count == 0) return suite::kInvalidParameter;
-  return guard([&]() -> Status {
+  return guarded([&]() -> Status {
     Table* t = make<Table>();
     try {
       t->cols_.assign(count, nullptr);
@@ -29,7 +29,7 @@ Status Table::column(std::uint32_t col, Column*& out) const {
 }
 
 Status Table::add_column() {
-  return guard([&]() -> Status {
+  return guarded([&]() -> Status {
     reserve_blocks(cols_, cols_.size() + 1, 1);
     cols_.push_back(nullptr);
     return suite::kOk;
@@ -38,7 +38,7 @@ Status Table::add_column() {
 
 Status Table::insert_column(std::uint32_t pos) {
   if (pos >= cols_.size()) return suite::kInvalidParameter;
-  return guard([&]() -> Status {
+  return guarded([&]() -> Status {
     reserve_blocks(cols_, cols_.size() + 1, 1);
     cols_.insert(cols_.begin() + pos, nullptr);
     return suite::kOk;
@@ -55,7 +55,7 @@ Status Table::delete_column(std::uint32_t col) {
 Status Table::define_column(std::uint32_t col, std::uint32_t type, std::uint32_t options,
                             std::uint32_t growth, std::uint32_t fixed_len) {
   if (col >= cols_.size()) return suite::kInvalidParameter;
-  return guard([&]() -> Status {
+  return guarded([&]() -> Status {
     Column* c = nullptr;
     if (auto st = Column::define(type, options, growth, fixed_len, c)) return st;
     destroy(std::exchange(cols_[col], c));
@@ -68,7 +68,7 @@ Status Table::clear_column(std::uint32_t col) {
   if (auto st = column(col, old)) return st;
   if (old->is_protected()) return kProtectedError;
   // The fresh column is made before the old one goes, so a failure changes nothing.
-  return guard([&]() -> Status {
+  return guarded([&]() -> Status {
     Column* c = nullptr;
     if (auto st = Column::define(old->type(), old->options(), old->growth(), old->fixed_len(), c)) return st;
     destroy(std::exchange(cols_[col], c));
@@ -84,7 +84,7 @@ Status Table::swap_columns(std::uint32_t a, std::uint32_t b) {
 
 Status Table::merge(Table& source) {
   if (&source == this) return suite::kInvalidParameter;  // would own its columns twice
-  return guard([&]() -> Status {
+  return guarded([&]() -> Status {
     reserve_blocks(cols_, cols_.size() + source.cols_.size(), 1);
     cols_.insert(cols_.end(), source.cols_.begin(), source.cols_.end());
     // The columns now belong here alone; the source is left with no slots, so

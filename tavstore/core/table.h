@@ -3,8 +3,8 @@
 // call; this part is plain data and single-threaded.
 #pragma once
 #include <cstdint>
-#include <new>
-#include <stdexcept>
+
+#include "common/guard.h"
 
 #include "tavstore/core/column.h"
 
@@ -35,15 +35,5 @@ class Table {
   Vec<Column*> cols_;
 };
 
-// Runs a body that returns a Status; memory shortage becomes ERROR_OUTOFMEMORY.
-template <class Body>
-Status guard(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return suite::kOutOfMemory;
-  } catch (const std::length_error&) {  // a size no allocation can satisfy
-    return suite::kOutOfMemory;
-  }
-}
+using suite::guarded;
 }  // namespace tav

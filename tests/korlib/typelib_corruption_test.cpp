@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/handle_win.h"
 #include "korlib/kor_util.h"
 
 using kortest::Ctx;
@@ -20,12 +21,11 @@ std::string data_path(const char* name) {
 }
 
 std::string read_all(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string b(GetFileSize(h, nullptr), '\0');
+  const suite::UniqueFile h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return {};
+  std::string b(GetFileSize(h.get(), nullptr), '\0');
   DWORD got = 0;
-  ReadFile(h, b.data(), static_cast<DWORD>(b.size()), &got, nullptr);
-  CloseHandle(h);
+  ReadFile(h.get(), b.data(), static_cast<DWORD>(b.size()), &got, nullptr);
   b.resize(got);
   return b;
 }

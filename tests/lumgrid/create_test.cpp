@@ -9,6 +9,23 @@ using lumtest::GridTest;
 
 HMODULE lib() { return GetModuleHandleA("lumgrid.dll"); }
 
+TEST(LumExports, EveryNameAtItsOrdinal) {
+  const char* names[] = {"LumCreate", "LumClear", "LumRefresh", "LumGetStyle", "LumAddColumn", "LumGetColCount",
+                         "LumGetColTitle", "LumGetColDataType", "LumSetColData", "LumGetColData", "LumSetColColor",
+                         "LumSetColCells", "LumSetColumnWidth", "LumGetColumnWidth", "LumAutoSizeColumn",
+                         "LumAutoSizeColumns", "LumGetColAttributes", "LumGetRowCount", "LumSetRowData",
+                         "LumGetRowData", "LumSetRowColor", "LumSetRowCells", "LumAutoSizeRows",
+                         "LumGetRowAttributes", "LumSetCell", "LumGetCell", "LumGetCellDir", "LumSetCellColor",
+                         "LumGetCellAttributes", "LumShowColbar", "LumShowRowbar", "LumShowRowbarNumeric",
+                         "LumEnableSort"};
+  for (WORD i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    FARPROC by_name = GetProcAddress(lib(), names[i]);
+    EXPECT_NE(by_name, nullptr);
+    EXPECT_EQ(by_name, GetProcAddress(lib(), MAKEINTRESOURCEA(i + 1)));
+  }
+}
+
 TEST(LumClass, RegisteredWithItsPropertiesAndResources) {
   char name[64] = {};
   ASSERT_GT(LoadStringA(lib(), 1, name, sizeof name), 0);

@@ -10,7 +10,7 @@
 
 #include "common/win_temp.h"
 #include "test_res.h"
-#include "watchdog.h"
+#include "common/watchdog.h"
 #include "zonutil.h"
 
 namespace {

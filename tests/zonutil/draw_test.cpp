@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/handle_win.h"
 #include "test_res.h"
 #include "zonutil.h"
 
@@ -20,30 +21,28 @@ struct Dib {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    owner.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bmp = owner.get();
     px = static_cast<DWORD*>(bits);
   }
-  ~Dib() { DeleteObject(bmp); }
   DWORD& at(int x, int y) { return px[y * w + x]; }
   std::vector<DWORD> copy() const { return std::vector<DWORD>(px, px + w * h); }
   void fill(DWORD v) {
     for (int i = 0; i < w * h; ++i) px[i] = v;
   }
   int w, h;
+  suite::UniqueBitmap owner;
   HBITMAP bmp = nullptr;
   DWORD* px = nullptr;
 };
 
 // A memory context with a target DIB selected.
 struct Canvas {
-  Canvas(int w, int h) : dib(w, h), dc(CreateCompatibleDC(nullptr)) { old = SelectObject(dc, dib.bmp); }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-  }
+  Canvas(int w, int h) : dib(w, h), owner(CreateCompatibleDC(nullptr)), dc(owner.get()), sel(dc, dib.bmp) {}
   Dib dib;
+  suite::UniqueDc owner;
   HDC dc;
-  HGDIOBJ old;
+  suite::Selected sel;  // undone before the context goes
 };
 
 // 4 x 4 source: red on the diagonal, green in the top row, magenta (transparent) elsewhere.

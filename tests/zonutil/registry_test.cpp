@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handle_win.h"
 #include "zonutil.h"
 
 namespace {
@@ -15,11 +16,10 @@ public:
     static int counter = 0;
     name_ = "k" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
     path_ = parent() + name_;
-    HKEY h = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+    suite::UniqueKey h;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, h.put(),
                               nullptr),
               ERROR_SUCCESS);
-    if (h) RegCloseKey(h);
   }
   ~ScratchKey() {
     RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());

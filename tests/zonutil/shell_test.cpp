@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/win_temp.h"
-#include "watchdog.h"
+#include "common/watchdog.h"
 #include "zonutil.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/native/korlib/nx_walk_all.h"
+#include "korlib/file/nx_walk_all.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -34,10 +34,10 @@ Table* fixture(std::uint32_t type, std::uint32_t opts) {
     const std::int32_t n = i % 3;
     const void* v = type == tav::kText ? static_cast<const void*>(texts[i])
                     : type == tav::kFixed ? static_cast<const void*>("abc") : &n;
-    EXPECT_EQ(tav::guard([&] { return c->insert(tav::kNone, v); }), 0u);
+    EXPECT_EQ(suite::guarded([&] { return c->insert(tav::kNone, v); }), 0u);
   }
   if (opts & tav::kUndo) {
-    EXPECT_EQ(tav::guard([&] { return c->update(1, type == tav::kText ? static_cast<const void*>("shell32") : "xyz"); }), 0u);
+    EXPECT_EQ(suite::guarded([&] { return c->update(1, type == tav::kText ? static_cast<const void*>("shell32") : "xyz"); }), 0u);
     EXPECT_EQ(c->undo(1, false), 0u);
   }
   EXPECT_EQ(c->set_name("col"), 0u);
@@ -57,7 +57,7 @@ using Op = std::function<tav::Status(Table&)>;
 tav::Status on0(Table& t, const std::function<tav::Status(Column&)>& f) {
   Column* c = nullptr;
   if (auto st = t.column(0, c)) return st;
-  return tav::guard([&] { return f(*c); });
+  return suite::guarded([&] { return f(*c); });
 }
 
 TEST(TavFaults, EveryAllocationMayFail) {
@@ -133,7 +133,7 @@ TEST(TavFaults, CreateAndPersistentFailure) {
   Column* c = nullptr;
   ASSERT_EQ(t->column(0, c), 0u);
   tav::faults = {40, true, 0};
-  EXPECT_EQ(tav::guard([&] { return c->insert(5000, "far"); }), suite::kOutOfMemory);
+  EXPECT_EQ(suite::guarded([&] { return c->insert(5000, "far"); }), suite::kOutOfMemory);
   tav::faults = {};
   EXPECT_GT(c->item_count(), 7u);
   EXPECT_LT(c->item_count(), 5001u);

@@ -1,2 +1,2 @@
-# The native core counts its allocations and can fail any chosen one (see heap.h).
-target_compile_definitions(tavstore_core PUBLIC TAV_FAULTS)
+# The native core tests count allocations and fail chosen ones (see heap.h).
+set(native_core tavstore_core_faults)

@@ -10,19 +10,19 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/handle_win.h"
+
 class DialogWatchdog {
 public:
   using Action = std::function<void(HWND)>;
   explicit DialogWatchdog(Action act, DWORD limit_ms = 10000)
       : act_(std::move(act)), owner_(GetCurrentThreadId()), limit_(limit_ms) {
-    stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+    stop_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    thread_.reset(CreateThread(nullptr, 0, run, this, 0, nullptr));
   }
   ~DialogWatchdog() {
-    SetEvent(stop_);
-    WaitForSingleObject(thread_, INFINITE);  // the thread itself ends within its limits
-    CloseHandle(thread_);
-    CloseHandle(stop_);
+    SetEvent(stop_.get());
+    WaitForSingleObject(thread_.get(), INFINITE);  // the thread itself ends within its limits
   }
   DialogWatchdog(const DialogWatchdog&) = delete;
   DialogWatchdog& operator=(const DialogWatchdog&) = delete;
@@ -55,14 +55,14 @@ private:
     const DWORD start = GetTickCount();
     HWND dlg = nullptr;
     while (!dlg && GetTickCount() - start < self->limit_) {
-      if (WaitForSingleObject(self->stop_, 50) == WAIT_OBJECT_0) return 0;
+      if (WaitForSingleObject(self->stop_.get(), 50) == WAIT_OBJECT_0) return 0;
       dlg = self->find();
     }
     if (!dlg) {
       // Too late for the test, which fails; a dialog that turns up after all is still
       // cancelled, and a call that neither returns nor shows one ends the program.
       while (!dlg && GetTickCount() - start < 3 * self->limit_) {
-        if (WaitForSingleObject(self->stop_, 50) == WAIT_OBJECT_0) return 0;
+        if (WaitForSingleObject(self->stop_.get(), 50) == WAIT_OBJECT_0) return 0;
         dlg = self->find();
       }
       if (dlg) cancel(dlg);
@@ -72,9 +72,9 @@ private:
       self->acted_ = true;
     }
     // The action should end the modal loop; if not, close harder, then give up loudly.
-    if (WaitForSingleObject(self->stop_, self->limit_) == WAIT_OBJECT_0) return 0;
+    if (WaitForSingleObject(self->stop_.get(), self->limit_) == WAIT_OBJECT_0) return 0;
     if (dlg && IsWindow(dlg)) PostMessageA(dlg, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(self->stop_, self->limit_) == WAIT_OBJECT_0) return 0;
+    if (WaitForSingleObject(self->stop_.get(), self->limit_) == WAIT_OBJECT_0) return 0;
     std::fprintf(stderr, "watchdog: a modal call did not end; ending the test program\n");
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
@@ -84,7 +84,7 @@ private:
   Action act_;
   DWORD owner_;
   DWORD limit_;
-  HANDLE stop_ = nullptr;
-  HANDLE thread_ = nullptr;
+  suite::UniqueHandle stop_;
+  suite::UniqueHandle thread_;  // declared last: joined and closed first
   std::atomic<bool> acted_{false};
 };
