@@ -67,7 +67,11 @@ extern "C" {
    column's default attributes are copied into each new cell, its border blocks
    included, so they stay the caller's.
    Pointers handed out to live records and values stay valid until the grid next
-   grows, is cleared or is destroyed. */
+   grows, is cleared or is destroyed.
+   Threads: every export may be called from any thread; each holds the grid's lock
+   around its work and gives it back before anything that sends the window a
+   message, so calls never wait for the window's thread to paint. Destroying the
+   window while another thread is inside an export on it is the caller's error. */
 
 HWND LUMAPI LumCreate(LumCreateInfo* info);
 BOOL LUMAPI LumClear(HWND grid);

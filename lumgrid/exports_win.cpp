@@ -95,7 +95,6 @@ BOOL LUMAPI LumClear(HWND grid) {
     const HFONT font = in->font;
     lumw::tear_down(*in);
     st = info ? lumw::build(*in, *info) : ERROR_INVALID_PARAMETER;
-    in->grid.style = info ? info->style : 0;
     lumw::set_font(*in, font);
   }
   lumw::reset_scroll_bars(grid);

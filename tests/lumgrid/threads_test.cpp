@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/handle_win.h"
 #include "grid_fixture.h"
 
 namespace {
@@ -14,31 +15,30 @@ constexpr DWORD kRunMs = 4000;
 constexpr DWORD kLimitMs = 30000;
 
 // Ends the program when the test has not finished within the limit: a deadlock
-// would otherwise hang the whole run.
+// would otherwise hang the whole run. (The dialog watchdog of tests/common answers
+// dialogs; this one only keeps time.)
 class Watchdog {
  public:
   Watchdog() : done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-    thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+    thread_.reset(CreateThread(nullptr, 0, run, this, 0, nullptr));
   }
   ~Watchdog() {
-    SetEvent(done_);
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    CloseHandle(done_);
+    SetEvent(done_.get());
+    WaitForSingleObject(thread_.get(), INFINITE);
   }
 
  private:
   static DWORD WINAPI run(void* p) {
     auto* self = static_cast<Watchdog*>(p);
-    if (WaitForSingleObject(self->done_, kLimitMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(self->done_.get(), kLimitMs) == WAIT_TIMEOUT) {
       std::fprintf(stderr, "threads test: no progress within %lu ms (deadlock)\n", kLimitMs);
       std::fflush(stderr);
       ExitProcess(3);
     }
     return 0;
   }
-  HANDLE done_;
-  HANDLE thread_ = nullptr;
+  suite::UniqueHandle done_;
+  suite::UniqueHandle thread_;  // declared last: joined first
 };
 
 struct Shared {
@@ -135,8 +135,9 @@ TEST_F(GridTest, ExportsFromAnotherThreadWhileTheWindowWorks) {
                    CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma")};
   Shared s;
   s.grid = grid_;
-  HANDLE t = CreateThread(nullptr, 0, worker, &s, 0, nullptr);
-  ASSERT_NE(t, nullptr);
+  suite::UniqueHandle thread(CreateThread(nullptr, 0, worker, &s, 0, nullptr));
+  ASSERT_TRUE(thread);
+  HANDLE t = thread.get();
   const DWORD start = GetTickCount();
   long ticks = 0;
   char text[64];
@@ -160,7 +161,6 @@ TEST_F(GridTest, ExportsFromAnotherThreadWhileTheWindowWorks) {
   s.stop = true;
   // Keep answering the worker's messages until it has stopped.
   while (MsgWaitForMultipleObjects(1, &t, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) lumtest::pump();
-  CloseHandle(t);
   std::printf("threads test: %ld rounds of every export, %ld rounds of window work\n", s.rounds.load(), ticks);
   EXPECT_EQ(s.failures.load(), 0) << s.first_failure;
   EXPECT_GT(s.rounds.load(), 10);
