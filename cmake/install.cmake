@@ -46,6 +46,10 @@ foreach(lib IN LISTS SUITE_LIBS)
   if(EXISTS "${CMAKE_SOURCE_DIR}/include/${lib}.h")
     install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}.h" DESTINATION include)
   endif()
+  # The interface records live beside the header, which includes them.
+  if(EXISTS "${CMAKE_SOURCE_DIR}/include/${lib}_records.h")
+    install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}_records.h" DESTINATION include)
+  endif()
 
   # The suite's DLLs it binds to (through their _ord or _imp import libraries)
   # become link dependencies of its imported target, so that a caller's

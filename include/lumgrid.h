@@ -15,6 +15,10 @@ extern "C" {
 
 #ifdef LUMGRID_BUILD
 #define LUMAPI __declspec(dllexport) WINAPI
+#elif defined(_MSC_VER)
+/* The Microsoft compilers take __declspec only before the declarator; calls
+   without it go through the import library's thunks. */
+#define LUMAPI WINAPI
 #else
 #define LUMAPI __declspec(dllimport) WINAPI
 #endif

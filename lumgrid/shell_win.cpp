@@ -47,9 +47,11 @@ void detach() {
 HINSTANCE module() { return g_module; }
 
 Instance* find(HWND wnd) {
-  // Only a window of our class has our extra bytes; any other window (or a stale
-  // handle) has no instance.
+  // Only a window of our class in this process has our extra bytes; any other
+  // window (another class, another process's grid, a stale handle) has no instance.
   if (!wnd || !g_class || GetClassWord(wnd, GCW_ATOM) != g_class) return nullptr;
+  DWORD pid = 0;
+  if (!GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
   return reinterpret_cast<Instance*>(GetWindowLongPtrA(wnd, kSlotInstance));
 }
 
