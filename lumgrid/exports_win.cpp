@@ -13,9 +13,10 @@ using lumw::tables;
 // without an instance, reported before the lock is touched.
 template <class Body>
 Status locked(HWND wnd, Status missing, Body&& body) {
-  Instance* in = lumw::find(wnd);
+  lumw::Ref in(wnd);
   if (!in) return missing;
-  suite::Hold hold(in->lock);
+  suite::Hold hold(in->lock);  // released before the reference goes
+  if (in->dead) return missing;
   return body(*in);
 }
 
@@ -81,17 +82,15 @@ HWND LUMAPI LumCreate(LumCreateInfo* info) {
 }
 
 BOOL LUMAPI LumClear(HWND grid) {
-  Instance* in = lumw::find(grid);
-  if (!in) {
-    SetLastError(lum::kNoGrid);
-    return FALSE;
-  }
-  const auto* info = reinterpret_cast<const LumCreateInfo*>(GetWindowLongPtrA(grid, lumw::kSlotCreateInfo));
+  lumw::Ref in(grid);
+  if (!in) return suite::fail(lum::kNoGrid);
   Status st = suite::kOk;
   {
     // The instance and its lock stay; only the grid inside is rebuilt, so a caller
     // waiting for the lock meanwhile finds a fresh grid, never freed memory.
     suite::Hold hold(in->lock);
+    if (in->dead) return suite::fail(lum::kNoGrid);
+    const auto* info = reinterpret_cast<const LumCreateInfo*>(GetWindowLongPtrA(grid, lumw::kSlotCreateInfo));
     const HFONT font = in->font;
     lumw::tear_down(*in);
     st = info ? lumw::build(*in, *info) : ERROR_INVALID_PARAMETER;

@@ -8,6 +8,9 @@
 namespace lumw {
 namespace {
 HINSTANCE g_module = nullptr;
+// Held only while a reference is made or an instance leaves its window: never
+// while waiting for a grid's lock.
+suite::Lock g_instances;
 ATOM g_class = 0;
 HCURSOR g_row_cursor = nullptr, g_col_cursor = nullptr;
 
@@ -53,6 +56,25 @@ Instance* find(HWND wnd) {
   DWORD pid = 0;
   if (!GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
   return reinterpret_cast<Instance*>(GetWindowLongPtrA(wnd, kSlotInstance));
+}
+
+Ref::Ref(HWND wnd) {
+  suite::Hold hold(g_instances);
+  in_ = find(wnd);
+  if (in_) ++in_->refs;
+}
+
+Ref::~Ref() {
+  if (in_) release(in_);
+}
+
+void detach_instance(HWND wnd) {
+  suite::Hold hold(g_instances);
+  SetWindowLongPtrA(wnd, kSlotInstance, 0);
+}
+
+void release(Instance* in) {
+  if (--in->refs == 0) delete in;
 }
 
 lum::Status TavTables::create(std::uint32_t columns, lum::Table& out) {
@@ -196,11 +218,12 @@ void reset_scroll_bars(HWND wnd) {
 }
 
 LRESULT refresh(HWND wnd) {
-  Instance* in = find(wnd);
-  if (!in) return 0;
   lum::ScrollRange h, v;
   {
+    Ref in(wnd);
+    if (!in) return 0;
     suite::Hold hold(in->lock);
+    if (in->dead) return 0;
     RECT rc{};
     GetClientRect(wnd, &rc);
     lum::layout(in->grid, tables(), rc.right - rc.left, rc.bottom - rc.top);

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+
 #include "common/handle_win.h"
 #include "common/lock_win.h"
 #include "lumgrid.h"
@@ -15,10 +17,13 @@ inline constexpr int kSlotCreateInfo = 4;
 inline constexpr UINT kClassNameId = 1;
 inline constexpr int kRowHeightCursor = 200, kColumnWidthCursor = 201;
 
-// One per grid window, made at WM_CREATE and freed at WM_DESTROY. LumClear rebuilds
-// the grid inside it, so the lock and the empty-area brush stay.
+// One per grid window, made at WM_CREATE. LumClear rebuilds the grid inside it, so
+// the lock and the empty-area brush stay. WM_DESTROY empties it and marks it dead;
+// it is freed when the last reference goes (the window's own, or a call's).
 struct Instance {
   suite::Lock lock;
+  std::atomic<long> refs{1};
+  bool dead = false;  // under the lock
   lum::Grid grid;
   HWND wnd = nullptr;
   HWND parent = nullptr;
@@ -28,7 +33,29 @@ struct Instance {
 
 HINSTANCE module();
 // The instance of a grid window of this process, or null (not a grid, destroyed).
+// For the window's own thread, where the window is destroyed too.
 Instance* find(HWND wnd);
+
+// A counted reference to a grid's instance, for calls from any thread: a window
+// destroyed meanwhile is never freed under the caller, who finds it dead once it
+// holds the lock and reports that there is no instance.
+class Ref {
+ public:
+  explicit Ref(HWND wnd);
+  ~Ref();
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  Instance* operator->() const { return in_; }
+  Instance& operator*() const { return *in_; }
+  explicit operator bool() const { return in_ != nullptr; }
+
+ private:
+  Instance* in_ = nullptr;
+};
+// Takes the window's instance out of its slot, so that no new reference is made.
+void detach_instance(HWND wnd);
+// Drops a reference; the last one frees the instance.
+void release(Instance* in);
 
 // The table store: tavstore's exports, bound by ordinal.
 class TavTables final : public lum::Tables {

@@ -44,13 +44,14 @@ LRESULT on_create(HWND wnd, const CREATESTRUCTA* cs) {
 
 void on_destroy(HWND wnd) {
   if (Instance* in = find(wnd)) {
+    detach_instance(wnd);
     {
       // A call still running on another thread finishes before the grid goes.
       suite::Hold hold(in->lock);
       tear_down(*in);
-      SetWindowLongPtrA(wnd, kSlotInstance, 0);
+      in->dead = true;
     }
-    delete in;
+    release(in);
   }
   if (void* copy = reinterpret_cast<void*>(GetWindowLongPtrA(wnd, kSlotCreateInfo))) {
     SetWindowLongPtrA(wnd, kSlotCreateInfo, 0);

@@ -170,3 +170,48 @@ TEST_F(GridTest, ExportsFromAnotherThreadWhileTheWindowWorks) {
   DeleteObject(fonts[1]);
 }
 }  // namespace
+
+namespace {
+struct Hammer {
+  HWND grid = nullptr;
+  std::atomic<long> calls{0};
+  DWORD last_error = 0;
+};
+
+// Calls exports until the grid is gone; their answers after that say so.
+DWORD WINAPI hammer(void* p) {
+  Hammer& h = *static_cast<Hammer*>(p);
+  for (DWORD r = 1;; ++r) {
+    const DWORD v = r;
+    BOOL ok = LumSetCell(h.grid, 1, 1 + r % 500, &v, nullptr);
+    ok = ok && LumAutoSizeColumn(h.grid, 1);
+    if (ok && r % 16 == 0) ok = LumAutoSizeRows(h.grid);  // refreshes: a message to the window
+    ++h.calls;
+    if (!ok) {
+      h.last_error = GetLastError();
+      return 0;
+    }
+  }
+}
+
+TEST_F(GridTest, DestroyedWhileAnotherThreadCalls) {
+  Watchdog watchdog;
+  for (int round = 0; round < 5; ++round) {
+    HWND g = create();
+    ASSERT_TRUE(LumAddColumn(g, "n", TAV_TYPE_DWORD, 0));
+    ShowWindow(parent_, SW_SHOW);
+    ShowWindow(g, SW_SHOW);
+    Hammer h;
+    h.grid = g;
+    suite::UniqueHandle thread(CreateThread(nullptr, 0, hammer, &h, 0, nullptr));
+    ASSERT_TRUE(thread);
+    HANDLE t = thread.get();
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 200u + 50u * round) lumtest::pump();
+    DestroyWindow(g);
+    while (MsgWaitForMultipleObjects(1, &t, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) lumtest::pump();
+    EXPECT_GT(h.calls.load(), 0);
+    EXPECT_EQ(h.last_error, lumtest::kNoData) << round;
+  }
+}
+}  // namespace
