@@ -144,6 +144,14 @@ bool WinPlatform::measure_on_window(const char* text, std::uint32_t& width) {
   return true;
 }
 std::int32_t WinPlatform::vscroll_width() { return GetSystemMetrics(SM_CXVSCROLL); }
+void WinPlatform::binary_text(std::uint32_t value, unsigned width, char* out) {
+  if (width == 8)
+    ZonByteToBin(value, out);
+  else if (width == 16)
+    ZonWordToBin(value, out);
+  else
+    ZonDWordToBin(value, out);
+}
 bool WinPlatform::time_parts(std::uint32_t tav_time, lum::TimeParts& out) {
   SYSTEMTIME st{};
   const TavTime t = tav_time;

@@ -89,6 +89,7 @@ class WinPlatform final : public lum::Platform {
   void free_line(void* p) override;
   bool measure_on_window(const char* text, std::uint32_t& width) override;
   std::int32_t vscroll_width() override;
+  void binary_text(std::uint32_t value, unsigned width, char* out) override;
   bool time_parts(std::uint32_t tav_time, lum::TimeParts& out) override;
   bool date_text(std::uint32_t tav_time, std::uint32_t mode, char* out80) override;
 

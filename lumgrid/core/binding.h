@@ -52,6 +52,9 @@ class Platform {
   // Width of a text in the grid's font on the window, for the row bar.
   virtual bool measure_on_window(const char* text, std::uint32_t& width) = 0;
   virtual std::int32_t vscroll_width() = 0;
+  // Binary digits of the low `width` bits (8, 16 or 32), most significant first,
+  // and a NUL: width + 1 bytes.
+  virtual void binary_text(std::uint32_t value, unsigned width, char* out) = 0;
   virtual bool time_parts(std::uint32_t tav_time, TimeParts& out) = 0;
   // The user's date and time text: mode 1 short date, 2 long date; 80 bytes.
   virtual bool date_text(std::uint32_t tav_time, std::uint32_t mode, char* out80) = 0;

@@ -18,11 +18,6 @@ T load(const void* p) {
   return v;
 }
 
-void to_bin(std::uint32_t value, unsigned width, char* out) {
-  for (unsigned i = 0; i < width; ++i) out[width - 1 - i] = (value >> i) & 1 ? '1' : '0';
-  out[width] = 0;
-}
-
 bool ieq_dash(const char* s) { return s[0] == '-' && s[1] == 0; }
 
 // An integer type: its value widened as the type's conversion takes it, and its widths.
@@ -47,7 +42,7 @@ bool int_form(std::uint32_t type, const void* v, IntForm& out) {
   }
 }
 
-void int_text(const IntForm& n, std::uint32_t f, Pass& pass, char* work) {
+void int_text(const IntForm& n, std::uint32_t f, Platform& platform, Pass& pass, char* work) {
   const std::uint32_t base = f & kBaseMask;
   if (base == kHex) {
     // "0x" + "%0" + width digit + X or x: at most "0x%08X" and its NUL.
@@ -56,7 +51,7 @@ void int_text(const IntForm& n, std::uint32_t f, Pass& pass, char* work) {
                   (f & kLowercase) ? "x" : "X");
     std::snprintf(work, kWorkBuffer, format, static_cast<unsigned>(n.bits));
   } else if (base != 0) {
-    to_bin(n.bits, n.bin_width, work);
+    platform.binary_text(n.bits, n.bin_width, work);
   } else if (f & kThousands) {
     group_digits(work, n.bits, pass.thousands_separator());
   } else if (n.is_signed) {
@@ -103,7 +98,7 @@ bool value_text(std::uint32_t type, const void* value, std::uint32_t f, Platform
     return true;
   }
   if (int_form(type, value, n)) {
-    int_text(n, f, pass, work);
+    int_text(n, f, platform, pass, work);
   } else if (type == kFloat) {
     std::snprintf(work, sizeof work, "%.2f", static_cast<double>(load<float>(value)));
   } else if (type == kDouble) {

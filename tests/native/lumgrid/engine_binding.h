@@ -1,6 +1,6 @@
 // Binds the grid's core to the table engine directly (no DLL), and stands in for the
 // platform: colours are fixed, a text is 7 pixels per character wide, dates come
-// out as "D<packed value>". A test can make the n-th item addition fail.
+// out as "D<mode>/<packed value>", binary digits as zonutil writes them. A test can make the n-th item addition fail.
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +119,10 @@ class FakePlatform : public lum::Platform {
     return true;
   }
   std::int32_t vscroll_width() override { return 17; }
+  void binary_text(std::uint32_t value, unsigned width, char* out) override {
+    for (unsigned i = 0; i < width; ++i) out[width - 1 - i] = (value >> i) & 1 ? '1' : '0';
+    out[width] = 0;
+  }
   bool time_parts(std::uint32_t t, lum::TimeParts& p) override {
     p.minute = t & 0x3F;
     p.hour = (t >> 6) & 0x1F;
