@@ -2,16 +2,22 @@
 #define LUMGRID_BUILD
 #include "lumgrid/shell_win.h"
 
+#include <new>
+#include <unordered_set>
+
 #include "tavstore.h"
 #include "zonutil.h"
 
 namespace lumw {
 namespace {
 HINSTANCE g_module = nullptr;
-// Held only while a reference is made or an instance leaves its window: never
-// while waiting for a grid's lock.
+// The live instances of this process. A window's extra bytes are taken for an
+// instance only when they hold one of these, made for that very window: any other
+// window (another class, another process's grid, a stale handle) has none. Held
+// only while an instance is looked up, referenced, added or taken out: never while
+// waiting for a grid's lock.
 suite::Lock g_instances;
-ATOM g_class = 0;
+std::unordered_set<const Instance*>* g_live = nullptr;
 HCURSOR g_row_cursor = nullptr, g_col_cursor = nullptr;
 
 // A failed store call: its last error, which is never 0 for these calls.
@@ -33,7 +39,8 @@ void attach(HINSTANCE inst) {
   wc.hInstance = inst;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = name;
-  g_class = RegisterClassA(&wc);  // a failed registration is ignored
+  RegisterClassA(&wc);  // a failed registration is ignored
+  g_live = new (std::nothrow) std::unordered_set<const Instance*>;
   g_row_cursor = LoadCursorA(inst, MAKEINTRESOURCEA(kRowHeightCursor));
   g_col_cursor = LoadCursorA(inst, MAKEINTRESOURCEA(kColumnWidthCursor));
 }
@@ -44,24 +51,41 @@ void detach() {
   char name[32] = {};
   LoadStringA(g_module, kClassNameId, name, sizeof name);
   UnregisterClassA(name, g_module);
+  delete g_live;
+  g_live = nullptr;
+}
+
+Instance* lookup(HWND wnd) {
+  suite::KeepLastError keep;  // a window without an instance is no failure of this call
+  auto* in = reinterpret_cast<Instance*>(GetWindowLongPtrA(wnd, kSlotInstance));
+  if (!in || !g_live || !g_live->count(in) || in->wnd != wnd) return nullptr;
+  return in;
 }
 }  // namespace
 
 HINSTANCE module() { return g_module; }
 
 Instance* find(HWND wnd) {
-  // Only a window of our class in this process has our extra bytes; any other
-  // window (another class, another process's grid, a stale handle) has no instance.
-  if (!wnd || !g_class || GetClassWord(wnd, GCW_ATOM) != g_class) return nullptr;
-  DWORD pid = 0;
-  if (!GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
-  return reinterpret_cast<Instance*>(GetWindowLongPtrA(wnd, kSlotInstance));
+  suite::Hold hold(g_instances);
+  return lookup(wnd);
 }
 
 Ref::Ref(HWND wnd) {
   suite::Hold hold(g_instances);
-  in_ = find(wnd);
+  in_ = lookup(wnd);
   if (in_) ++in_->refs;
+}
+
+bool attach_instance(HWND wnd, Instance* in) {
+  suite::Hold hold(g_instances);
+  if (!g_live) return false;
+  try {
+    g_live->insert(in);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  SetWindowLongPtrA(wnd, kSlotInstance, reinterpret_cast<LONG_PTR>(in));
+  return true;
 }
 
 Ref::~Ref() {
@@ -70,6 +94,7 @@ Ref::~Ref() {
 
 void detach_instance(HWND wnd) {
   suite::Hold hold(g_instances);
+  if (Instance* in = lookup(wnd)) g_live->erase(in);
   SetWindowLongPtrA(wnd, kSlotInstance, 0);
 }
 

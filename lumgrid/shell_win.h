@@ -52,6 +52,8 @@ class Ref {
  private:
   Instance* in_ = nullptr;
 };
+// Puts a new instance behind its window; false when it cannot be recorded.
+bool attach_instance(HWND wnd, Instance* in);
 // Takes the window's instance out of its slot, so that no new reference is made.
 void detach_instance(HWND wnd);
 // Drops a reference; the last one frees the instance.

@@ -30,7 +30,11 @@ LRESULT on_create(HWND wnd, const CREATESTRUCTA* cs) {
     return -1;
   }
   in->wnd = wnd;
-  SetWindowLongPtrA(wnd, kSlotInstance, reinterpret_cast<LONG_PTR>(in));
+  if (!attach_instance(wnd, in)) {
+    delete in;
+    SetLastError(ERROR_OUTOFMEMORY);
+    return -1;
+  }
   in->grid.style = copy->style;
   set_font(*in, nullptr);
   if (const lum::Status st = build(*in, *copy)) {

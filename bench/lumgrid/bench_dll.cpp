@@ -222,6 +222,20 @@ int main(int argc, char** argv) {
   std::printf("  LumSetCell fill         %7.3f s\n", grid_s);
   std::printf("  memory per cell           %7.1f bytes (%.1f beyond the values' own bytes)\n",
               double(after - before) / cells, (double(after - before) - value_bytes) / cells);
+  // The same cells once more: no rows to add, every value replaced.
+  const double u0 = now();
+  DWORD r = 0;
+  for (const Row& row : rows) {
+    ++r;
+    LumSetCell(grid, 2, r, &row.signed_number, nullptr);
+    LumSetCell(grid, 3, r, &row.number, nullptr);
+  }
+  std::printf("  LumSetCell x %lu again   %7.3f s (existing rows)\n", 2 * n, now() - u0);
+  // What every call pays before its work: finding the instance and its lock.
+  DWORD count = 0;
+  const double c0 = now();
+  for (DWORD i = 0; i < 5 * n; ++i) LumGetColCount(grid, &count);
+  std::printf("  LumGetColCount x %lu   %7.3f s (instance lookup and lock)\n", 5 * n, now() - c0);
   DestroyWindow(grid);
 
   const double lv_s = fill_list_view(parent, rows);
