@@ -1,6 +1,6 @@
 # What programs built against the suite get from `cmake --install`:
 #   bin/      the DLLs and korprobe16.exe
-#   include/  each library's header
+#   include/  each library's header (and the records header it includes)
 #   lib/      per DLL the GNU import libraries by name (lib<name>.dll.a) and by
 #             ordinal (lib<name>_ord.dll.a) and a Microsoft-format <name>.lib
 #   lib/cmake/ExplorerSuite/  the package: one imported target per DLL
@@ -46,7 +46,7 @@ foreach(lib IN LISTS SUITE_LIBS)
   if(EXISTS "${CMAKE_SOURCE_DIR}/include/${lib}.h")
     install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}.h" DESTINATION include)
   endif()
-  # The interface records live beside the header, which includes them.
+  # The records the header includes, laid out once for the library and its callers.
   if(EXISTS "${CMAKE_SOURCE_DIR}/include/${lib}_records.h")
     install(FILES "${CMAKE_SOURCE_DIR}/include/${lib}_records.h" DESTINATION include)
   endif()

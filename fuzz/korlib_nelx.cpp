@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "korlib/file/detect.h"
-#include "korlib/file/module_walks.h"
+#include "korlib/file/ne_lx_core.h"
 #include "korlib/file/table_size.h"
 
 using namespace kor;
@@ -14,22 +14,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ByteView file(data, static_cast<std::uint32_t>(size));
   KorContext ctx;
   if (detect(file, ctx, [] { return false; }) != kOk) return 0;
+  if (ctx.format != kFormatNe && ctx.format != kFormatLe && ctx.format != kFormatLx) return 0;
   std::uint32_t nh = 0;
-  if (ctx.format == kFormatNe || ctx.format == kFormatLe || ctx.format == kFormatLx) {
-    if (new_header(file, nh) != kOk || nh != ctx.new_header_offset()) __builtin_trap();
-  }
+  if (new_header(file, nh) != kOk || nh != ctx.new_header_offset()) __builtin_trap();
+  // The walkers' view of the file agrees with detection.
+  nx::Image img;
+  if (nx::open_image(file, img) != kOk || img.hdr_off != nh) __builtin_trap();
   const std::uint32_t bound = file.size() + 20;
-  char name[260];
+  char name[KOR_PATH];
   if (ctx.format == kFormatNe) {
-    for (std::uint32_t id = 0; id <= 15; ++id) (void)table_size(ctx.ne->data(), kHeaderKindNe, id);
-    NeModuleWalk w;
+    for (std::uint32_t id = 0; id <= 15; ++id)
+      (void)table_size(ByteView(ctx.ne->data(), kNeHeaderSize), kHeaderKindNe, id);
+    nx::ModuleRefsWalk w;
     std::uint16_t ref = 0;
-    for (std::uint32_t n = 0; w.next(file, ctx.ne->data(), nh, name, ref) == kOk; ++n)
+    Status st = w.start(img);
+    for (std::uint32_t n = 0; st == kOk && (st = w.next(name, ref)) == kOk; ++n)
       if (n > bound) __builtin_trap();
-  } else if (ctx.format == kFormatLe || ctx.format == kFormatLx) {
-    for (std::uint32_t id = 0; id <= 13; ++id) (void)table_size(ctx.lx->data(), kHeaderKindLx, id);
-    LxModuleWalk w;
-    for (std::uint32_t n = 0; w.next(file, ctx.lx->data(), nh, name) == kOk; ++n)
+  } else {
+    for (std::uint32_t id = 0; id <= 13; ++id)
+      (void)table_size(ByteView(ctx.lx->data(), kLxHeaderSize), kHeaderKindLx, id);
+    nx::LxNamesWalk w;
+    std::uint8_t len = 0;
+    Status st = w.start(img, nx::LxNameList::kModules);
+    for (std::uint32_t n = 0; st == kOk && (st = w.next(name, len)) == kOk; ++n)
       if (n > bound) __builtin_trap();
   }
   return 0;

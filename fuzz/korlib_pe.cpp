@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t bound = file.size() + 20;
 
   PeSectionWalk sections;
-  std::uint8_t header[40];
+  KorSectionEntry header;
   for (std::uint32_t n = 0; sections.next(pe, header) == kOk; ++n)
     if (n > bound) __builtin_trap();
   for (std::uint32_t i = 0; i < kDataDirectoryCount; ++i) {
-    DataDirectoryRecord d{};
+    KorDataDirectory d{};
     (void)data_directory(pe, i, d);
   }
   PeModuleWalk modules;
@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t n = 0; modules.next(pe, name) == kOk; ++n) {
     if (n > bound) __builtin_trap();
     if (n > 64) continue;  // a chain of long lists is linear per module: keep runs short
-    PeImportRecord rec;
+    KorPeImport rec;
     for (std::uint32_t k = 0; modules.next_import(pe, rec, name) == kOk; ++k)
       if (k > bound) __builtin_trap();
   }
   PeExportWalk exports;
-  PeExportRecord e;
+  KorPeExport e;
   for (std::uint32_t n = 0; exports.next(pe, e) == kOk; ++n) {
     if (n > bound) __builtin_trap();
     if (e.name[sizeof e.name - 1] || e.forwarder[sizeof e.forwarder - 1]) __builtin_trap();

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "pelfile_records.h" /* PelFolderWalk, PelFileAttributes */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -20,42 +22,6 @@ extern "C" {
 #else
 #define PELAPI __declspec(dllimport) WINAPI
 #endif
-
-#define PEL_PATH 260
-
-/* Folder walk: the caller fills folder (and optionally pattern, default "*.*")
-   and zeroes handle; each PelFindNextFile puts the full path of the next file
-   (folders are passed over) into path. handle is non-zero while the walk is open;
-   PelEndFind closes it. Files whose full path would not fit 260 characters are
-   passed over. */
-#pragma pack(push, 1)
-typedef struct PelFolderWalk {
-  char folder[PEL_PATH];
-  char pattern[PEL_PATH];
-  char path[PEL_PATH];
-  DWORD handle;
-} PelFolderWalk;
-
-/* File attributes: the platform's by-handle file information followed by the
-   executable kind (GetBinaryType's SCS_ code, or 0xFFFFFFFF when the file is not
-   an executable) and a reserved zero. */
-typedef struct PelFileAttributes {
-  DWORD attributes;
-  FILETIME creation;
-  FILETIME last_access;
-  FILETIME last_write;
-  DWORD volume_serial;
-  DWORD size_high;
-  DWORD size_low;
-  DWORD links;
-  DWORD index_high;
-  DWORD index_low;
-  DWORD binary_type;
-  DWORD reserved;
-} PelFileAttributes;
-#pragma pack(pop)
-
-#define PEL_NOT_EXECUTABLE 0xFFFFFFFFu
 
 /* Full long path (out may equal path); 0 when the file does not exist. */
 DWORD PELAPI PelGetFullPath(const char* path, char* out);
@@ -82,10 +48,6 @@ DWORD PELAPI PelGetCommandFile(char* buffer, char* out);
 
 #ifdef __cplusplus
 }
-static_assert(sizeof(PelFolderWalk) == 784 && offsetof(PelFolderWalk, path) == 520 &&
-                  offsetof(PelFolderWalk, handle) == 780,
-              "folder walk record layout");
-static_assert(sizeof(PelFileAttributes) == 60, "attributes record is 60 bytes");
 #endif
 
 #endif

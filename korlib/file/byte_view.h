@@ -47,6 +47,40 @@ public:
     if (len) std::memcpy(dst, p_ + off, len);
     return kOk;
   }
+  // Fields of a view already checked to hold them (a record read whole, a header
+  // copy of known size): the value, or 0 outside the view.
+  std::uint8_t get8(std::uint32_t off) const { return off < n_ ? p_[off] : 0; }
+  std::uint16_t get16(std::uint32_t off) const {
+    std::uint16_t v = 0;
+    (void)u16(off, v);
+    return v;
+  }
+  std::uint32_t get32(std::uint32_t off) const {
+    std::uint32_t v = 0;
+    (void)u32(off, v);
+    return v;
+  }
+  // Copies the NUL-terminated text at `off` into out[cap] (cap > 0), reading at most
+  // cap bytes. A text longer than the field is cut to cap - 1 characters; one that
+  // meets the end of the bytes before its NUL is a read fault (out left empty).
+  [[nodiscard]] Status text(std::uint32_t off, char* out, std::uint32_t cap) const {
+    out[0] = 0;
+    if (off >= n_) return kReadFault;
+    const std::uint32_t left = n_ - off;
+    const char* s = reinterpret_cast<const char*>(p_ + off);
+    const void* z = std::memchr(s, 0, std::min(left, cap));
+    std::uint32_t len;
+    if (z) {
+      len = std::min(static_cast<std::uint32_t>(static_cast<const char*>(z) - s), cap - 1);
+    } else if (left <= cap) {
+      return kReadFault;  // the bytes end inside the text
+    } else {
+      len = cap - 1;  // longer than the field: cut
+    }
+    std::memcpy(out, s, len);
+    out[len] = 0;
+    return kOk;
+  }
   // Text up to the first NUL within min(max, bytes left). No NUL: an error, never strlen.
   [[nodiscard]] Status cstr(std::uint32_t off, std::uint32_t max, std::string_view& out) const {
     if (off >= n_) return kReadFault;

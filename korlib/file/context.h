@@ -7,25 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "common/status.h"
+#include "korlib/file/byte_view.h"
+#include "korlib/file/codes.h"
 
 namespace kor {
-using suite::Status;
-
-inline constexpr Status kNotExecutable = 0x20000001u;
-inline constexpr Status kNotOpen = 0x20000006u;
-inline constexpr Status kNotApplicable = 0x20000008u;
-using suite::kEndOfList;
-
-enum Format : std::uint32_t { kFormatNone = 0, kFormatTypeLib = 1, kFormatDos, kFormatNe, kFormatPe, kFormatLe, kFormatLx };
-enum Type : std::int32_t { kTypeNone = 0, kTypeUnknown, kTypeDll, kTypeApplication, kTypeDriver, kTypeTypeLib };
-enum Platform : std::int32_t { kPlatformNone = 0, kPlatformUnknown, kPlatformDos, kPlatformWindows, kPlatformOs2 };
-
-inline constexpr std::uint32_t kDosHeaderSize = 64;
-inline constexpr std::uint32_t kNeHeaderSize = 64;
-inline constexpr std::uint32_t kPeHeadersSize = 248;
-inline constexpr std::uint32_t kLxHeaderSize = 196;
-
 // One slot per table walk; a slot is empty while no walk of its table runs.
 enum Slot : unsigned {
   kSlotNeModuleRefs,
@@ -72,16 +57,15 @@ struct KorContext {
   std::uint32_t runtime = 0;
   std::uint32_t crc = 0;
   std::string short_path;
-  std::unique_ptr<std::array<std::uint8_t, 60>> attributes;
+  std::unique_ptr<std::array<std::uint8_t, KOR_ATTRIBUTES_SIZE>> attributes;
   std::unique_ptr<kor::Cursor> cursors[kor::kSlotCount];
 
   bool valid() const { return !path.empty(); }
   // The new header's file offset (DOS header 0x3C); only meaningful for NE/PE/LE/LX.
   std::uint32_t new_header_offset() const {
-    if (!dos) return 0;
-    const auto& d = *dos;
-    return static_cast<std::uint32_t>(d[0x3C]) | static_cast<std::uint32_t>(d[0x3D]) << 8 |
-           static_cast<std::uint32_t>(d[0x3E]) << 16 | static_cast<std::uint32_t>(d[0x3F]) << 24;
+    std::uint32_t off = 0;
+    if (dos) (void)kor::ByteView(dos->data(), kor::kDosHeaderSize).u32(0x3C, off);
+    return off;
   }
   template <class T>
   T* cursor(kor::Slot s) const { return static_cast<T*>(cursors[s].get()); }

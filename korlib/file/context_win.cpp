@@ -112,7 +112,7 @@ extern "C" BOOL WINAPI KorGetHeader(KorContext* ctx, DWORD kind, void* buffer) {
 }
 
 extern "C" DWORD WINAPI KorGetTableSize(const void* header, DWORD kind, DWORD table) {
-  const TableSize t = table_size(static_cast<const std::uint8_t*>(header), kind, table);
+  const TableSize t = table_size(ByteView(static_cast<const std::uint8_t*>(header), table_header_size(kind)), kind, table);
   if (t.status) {
     SetLastError(t.status);
     return 0;

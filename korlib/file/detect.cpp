@@ -4,8 +4,6 @@
 
 namespace kor {
 namespace {
-constexpr std::uint16_t kMz = 0x5A4D, kPe = 0x4550, kNe = 0x454E, kLe = 0x454C, kLx = 0x584C;
-
 void set_codes(KorContext& ctx, std::uint32_t format, std::int32_t type, std::int32_t platform) {
   ctx.format = format;
   ctx.type = type;
@@ -21,14 +19,33 @@ Status copy_header(ByteView file, std::uint32_t at, std::unique_ptr<std::array<s
   }
   return kOk;
 }
+
+template <std::size_t N>
+ByteView view_of(const std::array<std::uint8_t, N>& a) {
+  return ByteView(a.data(), N);
+}
+
+constexpr std::uint16_t kNeMultipleData = 0x0002;  // NE flag word: an application
+constexpr std::uint16_t kPeDll = 0x2000;           // PE characteristics
+constexpr std::uint8_t kNeOs2 = 1;
+constexpr std::uint16_t kLxOs2 = 1;
 }  // namespace
+
+std::int32_t linear_module_type(std::uint32_t module_flags) {
+  switch (module_flags & 0x38000u) {
+    case 0x00000: return kTypeApplication;
+    case 0x08000:   // library
+    case 0x18000: return kTypeDll;  // protected-memory library
+    case 0x20000:   // physical device driver
+    case 0x28000: return kTypeDriver;  // virtual device driver
+    default: return kTypeUnknown;      // a value the field does not define
+  }
+}
 
 Status detect(ByteView file, KorContext& ctx, const std::function<bool()>& is_typelib) {
   ctx.dos = std::make_unique<std::array<std::uint8_t, kDosHeaderSize>>();
   if (file.bytes(0, ctx.dos->data(), kDosHeaderSize) != kOk) return kNotExecutable;
-  std::uint16_t mz = 0;
-  (void)file.u16(0, mz);
-  if (mz != kMz) {
+  if (view_of(*ctx.dos).get16(0) != kMzSignature) {
     if (!is_typelib()) return kNotExecutable;
     set_codes(ctx, kFormatTypeLib, kTypeTypeLib, kPlatformWindows);
     return kOk;
@@ -41,34 +58,28 @@ Status detect(ByteView file, KorContext& ctx, const std::function<bool()>& is_ty
     return kOk;
   }
   switch (sig) {
-    case kPe: {
+    case kPeSignature: {
       PeImage pe;
       if (auto st = pe.open(file)) return st;
       if (auto st = copy_header(file, pe.nt(), ctx.pe)) return st;
-      std::uint16_t chars = 0;
-      (void)file.u16(pe.nt() + 0x16, chars);
-      set_codes(ctx, kFormatPe, (chars & 0x2000) ? kTypeDll : kTypeApplication, kPlatformWindows);
+      const std::uint16_t chars = view_of(*ctx.pe).get16(0x16);
+      set_codes(ctx, kFormatPe, (chars & kPeDll) ? kTypeDll : kTypeApplication, kPlatformWindows);
       return kOk;
     }
-    case kNe: {
+    case kNeSignature: {
       if (auto st = copy_header(file, nh, ctx.ne)) return st;
-      const auto& h = *ctx.ne;
-      const std::uint16_t flags = static_cast<std::uint16_t>(h[0x0C] | h[0x0D] << 8);
-      set_codes(ctx, kFormatNe, (flags & 0x0002) ? kTypeApplication : kTypeDll,
-                h[0x36] == 1 ? kPlatformOs2 : kPlatformWindows);
+      const ByteView h = view_of(*ctx.ne);
+      set_codes(ctx, kFormatNe, (h.get16(0x0C) & kNeMultipleData) ? kTypeApplication : kTypeDll,
+                h.get8(0x36) == kNeOs2 ? kPlatformOs2 : kPlatformWindows);
       return kOk;
     }
-    case kLe:
-    case kLx: {
+    case kLeSignature:
+    case kLxSignature: {
       if (auto st = copy_header(file, nh, ctx.lx)) return st;
-      const auto& h = *ctx.lx;
-      const std::uint16_t os = static_cast<std::uint16_t>(h[0x0A] | h[0x0B] << 8);
-      const std::uint32_t mflags = static_cast<std::uint32_t>(h[0x10]) | static_cast<std::uint32_t>(h[0x11]) << 8 |
-                                   static_cast<std::uint32_t>(h[0x12]) << 16 |
-                                   static_cast<std::uint32_t>(h[0x13]) << 24;
-      const std::uint32_t format = sig == kLe ? kFormatLe : kFormatLx;
-      if (os == 1)
-        set_codes(ctx, format, (mflags & 0x2) ? kTypeApplication : kTypeDll, kPlatformOs2);
+      const ByteView h = view_of(*ctx.lx);
+      const std::uint32_t format = sig == kLeSignature ? kFormatLe : kFormatLx;
+      if (h.get16(0x0A) == kLxOs2)
+        set_codes(ctx, format, linear_module_type(h.get32(0x10)), kPlatformOs2);
       else
         set_codes(ctx, format, kTypeDriver, kPlatformWindows);
       return kOk;
@@ -81,11 +92,8 @@ Status detect(ByteView file, KorContext& ctx, const std::function<bool()>& is_ty
 
 Status new_header(ByteView file, std::uint32_t& offset) {
   if (file.size() < kDosHeaderSize) return kReadFault;
-  std::uint16_t mz = 0;
-  std::uint32_t nh = 0;
-  (void)file.u16(0, mz);
-  (void)file.u32(0x3C, nh);
-  if (mz != kMz || nh == 0) return kNotExecutable;
+  const std::uint32_t nh = file.get32(kNewHeaderAt);
+  if (file.get16(0) != kMzSignature || nh == 0) return kNotExecutable;
   offset = nh;
   return kOk;
 }

@@ -7,30 +7,30 @@
 namespace kor::nx {
 
 Status ObjectsWalk::start(const Image& img) {
-  if (!img.size_of(1)) return kEndOfList;
+  if (!img.size_of(kLxObjects)) return kEndOfList;
   s_ = Stream(img.file);
   count_ = img.h32(0x44);
   index_ = 0;
   return s_.seek(std::uint64_t{img.hdr_off} + img.h32(0x40));
 }
 
-Status ObjectsWalk::next(ObjectRecord& r) {
+Status ObjectsWalk::next(KorObjectEntry& r) {
   std::memset(&r, 0, sizeof r);
   if (index_ >= count_) return kEndOfList;
-  std::uint8_t b[24];
-  if (auto st = s_.read(b, 24)) return st;
-  r.virtual_size = le32(b);
-  r.base_address = le32(b + 4);
-  r.flags = le32(b + 8);
-  r.page_index = le32(b + 12);
-  r.page_count = le32(b + 16);
-  r.reserved = le32(b + 20);
+  ByteView b;
+  if (auto st = s_.view(24, b)) return st;
+  r.virtual_size = b.get32(0);
+  r.base_address = b.get32(4);
+  r.flags = b.get32(8);
+  r.page_index = b.get32(12);
+  r.page_count = b.get32(16);
+  r.reserved = b.get32(20);
   ++index_;
   return kOk;
 }
 
 Status ObjectPagesWalk::start(const Image& img) {
-  const std::uint32_t size = img.size_of(2);
+  const std::uint32_t size = img.size_of(kLxObjectPages);
   if (!size) return kEndOfList;
   s_ = Stream(img.file);
   count_ = size / 8;
@@ -38,21 +38,21 @@ Status ObjectPagesWalk::start(const Image& img) {
   return s_.seek(std::uint64_t{img.hdr_off} + img.h32(0x48));
 }
 
-Status ObjectPagesWalk::next(ObjectPageRecord& r) {
+Status ObjectPagesWalk::next(KorObjectPageEntry& r) {
   std::memset(&r, 0, sizeof r);
   if (index_ >= count_) return kEndOfList;
-  std::uint8_t b[8];
-  if (auto st = s_.read(b, 8)) return st;
-  r.data_offset = le32(b);
-  r.data_size = le16(b + 4);
-  r.flags = le16(b + 6);
+  ByteView b;
+  if (auto st = s_.view(8, b)) return st;
+  r.data_offset = b.get32(0);
+  r.data_size = b.get16(4);
+  r.flags = b.get16(6);
   ++index_;
   return kOk;
 }
 
 Status LxNamesWalk::start(const Image& img, LxNameList which) {
   const bool modules = which == LxNameList::kModules;
-  if (!img.size_of(modules ? 10 : 11)) return kEndOfList;
+  if (!img.size_of(modules ? kLxImportedModules : kLxImportedProcedures)) return kEndOfList;
   s_ = Stream(img.file);
   count_ = img.h32(0x74);
   index_ = 0;
@@ -68,23 +68,23 @@ Status LxNamesWalk::next(char* name, std::uint8_t& len) {
 }
 
 Status LxResourcesWalk::start(const Image& img) {
-  if (!img.size_of(3)) return kEndOfList;
+  if (!img.size_of(kLxResources)) return kEndOfList;
   s_ = Stream(img.file);
   count_ = img.h32(0x54);
   index_ = 0;
   return s_.seek(std::uint64_t{img.hdr_off} + img.h32(0x50));
 }
 
-Status LxResourcesWalk::next(LxResourceRecord& r) {
+Status LxResourcesWalk::next(KorLxResource& r) {
   std::memset(&r, 0, sizeof r);
   if (index_ >= count_) return kEndOfList;
-  std::uint8_t b[14];
-  if (auto st = s_.read(b, 14)) return st;
-  r.type_id = le16(b);
-  r.name_id = le16(b + 2);
-  r.size = le32(b + 4);
-  r.object = le16(b + 8);
-  r.offset = le32(b + 10);
+  ByteView b;
+  if (auto st = s_.view(14, b)) return st;
+  r.type_id = b.get16(0);
+  r.name_id = b.get16(2);
+  r.size = b.get32(4);
+  r.object = b.get16(8);
+  r.offset = b.get32(10);
   ++index_;
   return kOk;
 }

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "korlib.h"
-#include "korlib/file/module_walks.h"
 #include "korlib/file/pe_walks.h"
 #include "korlib/file/shell_win.h"
 #include "korlib/file/cursors_win.h"
-#include "korlib/file/table_size.h"
+#include "korlib/file/module_search.h"
 #include "korlib/file/ne_shell_win.h"
 #include "korlib/system/probe16.h"
 #include "pelfile.h"
@@ -19,32 +18,70 @@ namespace kor {
 namespace {
 constexpr char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 
-bool search(const char* folders, const char* name, const char* ext, char (&out)[MAX_PATH]) {
+bool search_path(const char* folders, const char* name, const char* ext, char (&out)[MAX_PATH]) {
   char* part = nullptr;
   const DWORD n = SearchPathA(folders, name, ext, MAX_PATH, out, &part);
   return n > 0 && n < MAX_PATH;
 }
 
-// The current directory is the opened file's folder while the search runs.
-class CurrentDirectory {
+// The system's search as it runs with the opened file's folder current, without
+// making it current: every other thread of the host would see the process's
+// current directory change. The folder stands in the folder lists instead.
+class Search {
 public:
-  explicit CurrentDirectory(const std::string& folder) {
-    const DWORD n = GetCurrentDirectoryA(MAX_PATH, saved_);
-    remembered_ = n > 0 && n < MAX_PATH;
-    SetCurrentDirectoryA(folder.c_str());
+  explicit Search(std::string base) : base_(std::move(base)) {}
+  // `folders` null or empty: the system's default order.
+  bool operator()(const char* folders, const char* name, const char* ext, char (&out)[MAX_PATH]) const {
+    const std::string n = name_against(name, base_);
+    if (folders && *folders) return search_path(list_against(folders, base_).c_str(), n.c_str(), ext, out);
+    // A DLL the active activation context redirects is found by its name alone.
+    if (redirected(name, ext)) return search_path(nullptr, name, ext, out);
+    return search_path(defaults().c_str(), n.c_str(), ext, out);
   }
-  ~CurrentDirectory() {
-    if (remembered_) SetCurrentDirectoryA(saved_);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
 private:
-  char saved_[MAX_PATH];
-  bool remembered_ = false;
+  static bool redirected(const char* name, const char* ext) {
+    std::string file = name;
+    const std::size_t last = file.find_last_of("\\/");
+    if (last != std::string::npos) return false;  // a name with a path is looked at where it points
+    if (ext && file.find('.') == std::string::npos) file += ext;
+    ACTCTX_SECTION_KEYED_DATA data{};
+    data.cbSize = sizeof data;
+    return FindActCtxSectionStringA(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, file.c_str(), &data);
+  }
+  const std::string& defaults() const {
+    if (!defaults_.empty()) return defaults_;
+    DefaultFolders f;
+    char buf[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+      f.program = buf;
+      f.program.resize(f.program.find_last_of('\\') + 1);
+    }
+    n = GetSystemDirectoryA(buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) f.system = buf;
+    n = GetWindowsDirectoryA(buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+      f.windows = buf;
+      f.system16 = f.windows + (f.windows.back() == '\\' ? "system" : "\\system");
+    }
+    const DWORD need = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (need) {
+      f.path.resize(need);
+      f.path.resize(GetEnvironmentVariableA("PATH", f.path.data(), need));
+    }
+    DWORD safe = 0, size = sizeof safe;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager",
+                     "SafeProcessSearchMode", RRF_RT_REG_DWORD, nullptr, &safe, &size) == ERROR_SUCCESS)
+      f.safe_mode = safe != 0;
+    defaults_ = default_list(f, base_);
+    return defaults_;
+  }
+  std::string base_;
+  mutable std::string defaults_;
 };
 
-bool search_ne(const KorModuleFile& rec, char (&found)[MAX_PATH]) {
+bool search_ne(const Search& search, const KorModuleFile& rec, char (&found)[MAX_PATH]) {
   if (rec.running_modules) return find_running_module16(rec.module_name, found);
   // The loader finds the 16-bit kernel under its file's name.
   const char* name = lstrcmpiA(rec.module_name, "KERNEL") == 0 ? "KRNL386" : rec.module_name;
@@ -74,9 +111,10 @@ void locate(const KorContext& ctx, KorModuleFile& rec) {
   const std::size_t slash = ctx.path.find_last_of('\\');
   const std::string folder = ctx.path.substr(0, slash + 1);
   const std::string file_name = ctx.path.substr(slash + 1);
-  CurrentDirectory cd(folder);
+  const Search search(folder);
   char found[MAX_PATH] = {};
-  bool ok = ctx.format == kFormatNe ? search_ne(rec, found) : search(rec.search_folder, rec.module_name, nullptr, found);
+  bool ok = ctx.format == kFormatNe ? search_ne(search, rec, found)
+                                    : search(rec.search_folder, rec.module_name, nullptr, found);
   if (!ok) ok = search(folder.c_str(), rec.module_name, nullptr, found);
   if (!ok) {
     const std::string key = std::string(kAppPaths) + "\\" + file_name;
@@ -108,42 +146,6 @@ Status pe_modules(KorContext& ctx, KorModuleFile& rec) {
       });
 }
 
-Status ne_modules(KorContext& ctx, KorModuleFile& rec) {
-  return walk_step<NeModuleCursor>(
-      ctx, kSlotNeModuleRefs,
-      [&](NeModuleCursor& c) -> Status {
-        // An absent table ends the walk before the file is opened.
-        if (!table_size(ctx.ne->data(), kHeaderKindNe, kNeImportedNames).size) return kEndOfList;
-        return c.image.open_new_header(ctx.path.c_str(), c.nh);
-      },
-      [&](NeModuleCursor& c) {
-        char name[260];
-        std::uint16_t ref = 0;
-        const Status st = c.walk.next(c.image.bytes(), ctx.ne->data(), c.nh, name, ref);
-        if (st == kOk) {
-          std::memcpy(rec.module_name, name, sizeof name);
-          rec.module_reference = ref;
-        }
-        return st;
-      });
-}
-
-Status lx_modules(KorContext& ctx, KorModuleFile& rec) {
-  // The slot is shared with the imported-procedures walk: one in progress goes on.
-  if (Status st; lx_procedures_continue(ctx, rec.module_name, st)) return st;
-  return walk_step<LxModuleCursor>(
-      ctx, kSlotLxImportedModules,
-      [&](LxModuleCursor& c) -> Status {
-        if (!table_size(ctx.lx->data(), kHeaderKindLe, kLxImportedModules).size) return kEndOfList;
-        return c.image.open_new_header(ctx.path.c_str(), c.nh);
-      },
-      [&](LxModuleCursor& c) {
-        char name[260];
-        const Status st = c.walk.next(c.image.bytes(), ctx.lx->data(), c.nh, name);
-        if (st == kOk) std::memcpy(rec.module_name, name, sizeof name);
-        return st;
-      });
-}
 }  // namespace
 
 Status has_imports(KorContext& ctx, bool& yes) {
@@ -151,15 +153,14 @@ Status has_imports(KorContext& ctx, bool& yes) {
   if (!ctx.imports_known) {
     bool has = false;
     if (ctx.format == kFormatNe) {
-      has = ((*ctx.ne)[0x1E] | (*ctx.ne)[0x1F] << 8) != 0;
+      has = header_image(ctx).h16(0x1E) != 0;  // module references
     } else if (ctx.format == kFormatPe) {
       FileImage image;
       if (auto st = image.open_pe(ctx.path.c_str())) return st;
       has = image.pe().section_holding(image.pe().dir_rva(1)) != kNoSection;
       if (!has && image.pe().sections_cut()) return kReadFault;  // not an answer: nothing cached
     } else if (ctx.format == kFormatLe || ctx.format == kFormatLx) {
-      const auto& h = *ctx.lx;
-      has = (h[0x74] | h[0x75] << 8 | h[0x76] << 16 | static_cast<std::uint32_t>(h[0x77]) << 24) != 0;
+      has = header_image(ctx).h32(0x74) != 0;  // imported modules
     }
     ctx.has_imports = has;
     ctx.imports_known = true;
@@ -184,9 +185,10 @@ extern "C" BOOL WINAPI KorGetImportedModules(KorContext* ctx, KorModuleFile* rec
     Status st;
     switch (ctx->format) {
       case kFormatPe: st = pe_modules(*ctx, *rec); break;
-      case kFormatNe: st = ne_modules(*ctx, *rec); break;
+      case kFormatNe: st = ne_modules_step(*ctx, rec->module_name, rec->module_reference); break;
       case kFormatLe:
-      case kFormatLx: return lx_modules(*ctx, *rec);  // loaders of these formats are not asked
+      case kFormatLx:  // loaders of these formats are not asked
+        return lx_names_step(*ctx, nx::LxNameList::kModules, rec->module_name);
       default: return kNotApplicable;
     }
     if (st == kOk && rec->locate) locate(*ctx, *rec);
@@ -219,7 +221,7 @@ extern "C" BOOL WINAPI KorGetImports(KorContext* ctx, void* record, char* name) 
     if (!name) return suite::kInvalidParameter;
     auto* c = ctx->cursor<PeModuleCursor>(kSlotPeImportedModules);
     if (!c) return kNotOpen;
-    PeImportRecord rec;
+    KorPeImport rec;
     char text[260];
     const Status st = c->walk.next_import(c->image.pe(), rec, text);
     std::memcpy(record, &rec, sizeof rec);  // zeroed by the walk on every call

@@ -10,117 +10,29 @@
 #include <vector>
 
 #include "korlib/file/byte_view.h"
+#include "korlib/file/codes.h"
+#include "korlib/file/table_size.h"
 
 namespace kor::nx {
 
-// The end of a table: becomes result 0 with last error 0 in the shell.
-inline constexpr Status kEndOfList = 0xFFFFFFFFu;
-inline constexpr Status kNotExecutable = 0x20000001u;
-inline constexpr Status kInvalidParameter = suite::kInvalidParameter;
-
-// Records handed to callers: byte-packed, little-endian, laid out as the public
-// header declares them (the shell pins both layouts against each other).
-#pragma pack(push, 1)
-struct SegmentRecord {
-  std::uint16_t number, sector, length, flags, min_alloc;
-  std::uint32_t file_offset;
-  std::uint16_t reloc_count;
-  std::uint8_t reserved[4];
-};
-struct NeNameRecord {
-  std::uint8_t length;
-  char name[256];
-  std::uint16_t ordinal;
-};
-struct LxNameRecord {
-  std::uint8_t length;
-  char name[128];
-  std::uint16_t ordinal;
-};
-struct ImportedNameRecord {
-  std::uint8_t length;
-  char name[256];
-};
-struct RelocationRecord {
-  std::uint16_t segment;
-  std::uint8_t address_type, relocation_type;
-  std::uint16_t offset, target1, target2;
-  std::uint8_t reserved[4];
-};
-struct NamedExportRecord {
-  std::uint8_t resident;
-  std::uint16_t ordinal;
-  char name[256];
-};
-struct NeExportRecord {
-  std::uint16_t segment, offset, ordinal;
-  std::uint8_t kind, entry_flags, name_source;
-  char name[256];
-  std::uint8_t bundle_header[2];
-  std::uint8_t raw_entry[6];
-  std::uint8_t reserved[4];
-};
-struct ObjectRecord {
-  std::uint32_t virtual_size, base_address, flags, page_index, page_count, reserved;
-};
-struct ObjectPageRecord {
-  std::uint32_t data_offset;
-  std::uint16_t data_size, flags;
-};
-struct ImportedProcedureRecord {
-  char name[260];
-};
-struct NeResourceRecord {
-  std::uint16_t align_shift, type_id, type_count;
-  std::uint32_t type_reserved;
-  std::uint16_t offset, length, flags, id, handle, usage;
-  char type_name[256];
-  char resource_name[256];
-};
-struct NeResourceNameRecord {
-  std::uint16_t offset;
-  std::uint8_t length;
-  char name[256];
-};
-struct LxResourceRecord {
-  std::uint16_t type_id, name_id;
-  std::uint32_t size;
-  std::uint16_t object;
-  std::uint32_t offset;
-};
-#pragma pack(pop)
-static_assert(sizeof(SegmentRecord) == 20 && sizeof(NeNameRecord) == 259 && sizeof(LxNameRecord) == 131);
-static_assert(sizeof(ImportedNameRecord) == 257 && sizeof(RelocationRecord) == 14);
-static_assert(sizeof(NamedExportRecord) == 259 && sizeof(NeExportRecord) == 277);
-static_assert(sizeof(ObjectRecord) == 24 && sizeof(ObjectPageRecord) == 8 && sizeof(ImportedProcedureRecord) == 260);
-static_assert(sizeof(NeResourceRecord) == 534 && sizeof(NeResourceNameRecord) == 259 && sizeof(LxResourceRecord) == 14);
-
-// Little-endian fields of a record already read; records are packed, so their
-// fields are assigned, never bound to references.
-inline std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Header kinds as the table-size query takes them.
-inline constexpr std::uint32_t kKindNe = 2, kKindLe = 4, kKindLx = 5;
-
-// Size in bytes of a table of an NE (kind 2) or LE/LX (kinds 4, 5) header copy.
-// 0 for an absent table. A kind or id that does not exist: kInvalidParameter.
-[[nodiscard]] Status table_size(ByteView header, std::uint32_t kind, std::uint32_t id, std::uint32_t& out);
+// Records handed to callers are the public ones (korlib_records.h), filled in
+// place: they are packed, so their fields are assigned, never bound to references.
 
 // A file as the walkers see it: all its bytes, and where the new header starts.
 struct Image {
   ByteView file;
   std::uint32_t hdr_off = 0;
   ByteView hdr;           // 64 bytes (NE) or 196 bytes (LE/LX) at hdr_off
-  std::uint32_t kind = 0; // kKindNe, kKindLe or kKindLx
+  std::uint32_t kind = 0; // kHeaderKindNe, kHeaderKindLe or kHeaderKindLx
 
   std::uint16_t h16(std::uint32_t off) const { std::uint16_t v = 0; (void)hdr.u16(off, v); return v; }
   std::uint32_t h32(std::uint32_t off) const { std::uint32_t v = 0; (void)hdr.u32(off, v); return v; }
-  bool linear() const { return kind == kKindLe || kind == kKindLx; }
-  std::uint32_t size_of(std::uint32_t id) const { std::uint32_t n = 0; return table_size(hdr, kind, id, n) ? 0 : n; }
+  bool linear() const { return kind == kHeaderKindLe || kind == kHeaderKindLx; }
+  // Size of a table of this header (0: absent, or no such table for the kind).
+  std::uint32_t size_of(std::uint32_t id) const {
+    const TableSize t = table_size(hdr, kind, id);
+    return t.status ? 0 : t.size;
+  }
 };
 
 // Checks the MZ header and the new header the way a walker reopening the file does:
@@ -149,9 +61,14 @@ public:
   [[nodiscard]] Status skip(std::uint32_t n) { return seek(std::uint64_t{pos_} + n); }
   [[nodiscard]] Status u8(std::uint8_t& v) { return read(&v, 1); }
   [[nodiscard]] Status u16(std::uint16_t& v) {
-    std::uint8_t b[2];
-    if (auto st = read(b, 2)) return st;
-    v = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    if (auto st = file_.u16(pos_, v)) return st;
+    pos_ += 2;
+    return kOk;
+  }
+  // The next n bytes as a view of their own (a record read whole).
+  [[nodiscard]] Status view(std::uint32_t n, ByteView& out) {
+    if (auto st = file_.sub(pos_, n, out)) return st;
+    pos_ += n;
     return kOk;
   }
 
@@ -170,7 +87,7 @@ private:
 class SegmentsWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(SegmentRecord& r);
+  [[nodiscard]] Status next(KorSegmentEntry& r);
   // File position of the relocation count of the segment last returned.
   std::uint64_t reloc_at() const { return reloc_at_; }
 
@@ -185,10 +102,10 @@ enum class NameTable { kResident, kNonResident };
 class NamesWalk {
 public:
   [[nodiscard]] Status start(const Image& img, NameTable which);
-  // NE files fill NeNameRecord, LE/LX files LxNameRecord; the caller passes the one
+  // NE files fill KorNeName, LE/LX files KorLxName; the caller passes the one
   // its format uses.
-  [[nodiscard]] Status next_ne(NeNameRecord& r);
-  [[nodiscard]] Status next_lx(LxNameRecord& r);
+  [[nodiscard]] Status next_ne(KorNeName& r);
+  [[nodiscard]] Status next_lx(KorLxName& r);
 
 private:
   Stream s_;
@@ -199,11 +116,26 @@ private:
 // characters) is written only when that entry is not empty.
 [[nodiscard]] Status first_name(const Image& img, NameTable which, char* buffer);
 
+// ---- NE module references (the imported modules): the reference table is read
+// whole at the start; each record is the counted name a reference points at in the
+// imported names table.
+class ModuleRefsWalk {
+public:
+  [[nodiscard]] Status start(const Image& img);
+  // name: KOR_PATH characters (a counted name has at most 255).
+  [[nodiscard]] Status next(char* name, std::uint16_t& reference);
+
+private:
+  Image img_;
+  std::vector<std::uint16_t> refs_;
+  std::uint32_t pos_ = 0;
+};
+
 // ---- NE imported names
 class ImportedNamesWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(ImportedNameRecord& r);
+  [[nodiscard]] Status next(KorImportedName& r);
 
 private:
   Stream s_;
@@ -218,12 +150,12 @@ private:
 class RelocationsWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(RelocationRecord& r);
+  [[nodiscard]] Status next(KorNeRelocation& r);
 
 private:
   [[nodiscard]] Status advance();
   SegmentsWalk segs_;
-  SegmentRecord cur_{};
+  KorSegmentEntry cur_{};
   Stream rel_;
   std::uint16_t done_ = 0;
   bool past_end_ = false;
@@ -234,10 +166,10 @@ private:
 class NamedExportsWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(NamedExportRecord& r);
+  [[nodiscard]] Status next(KorNamedExport& r);
 
 private:
-  [[nodiscard]] Status produce(NamedExportRecord& r);
+  [[nodiscard]] Status produce(KorNamedExport& r);
   Stream s_;
   std::uint32_t resident_pos_ = 0;
   bool resident_ = false, has_resident_ = false;
@@ -270,7 +202,7 @@ class ExportsWalk {
 public:
   // Fills names from a complete named-exports walk, then positions at the entry table.
   [[nodiscard]] Status start(const Image& img, ExportNames& names);
-  [[nodiscard]] Status next(NeExportRecord& r);
+  [[nodiscard]] Status next(KorNeExport& r);
 
 private:
   ExportNames* names_ = nullptr;
@@ -284,7 +216,7 @@ private:
 class ObjectsWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(ObjectRecord& r);
+  [[nodiscard]] Status next(KorObjectEntry& r);
 
 private:
   Stream s_;
@@ -293,7 +225,7 @@ private:
 class ObjectPagesWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(ObjectPageRecord& r);
+  [[nodiscard]] Status next(KorObjectPageEntry& r);
 
 private:
   Stream s_;
@@ -319,7 +251,7 @@ private:
 class ResourceNamesWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(NeResourceNameRecord& r);
+  [[nodiscard]] Status next(KorNeResourceName& r);
 
 private:
   Stream s_;
@@ -332,7 +264,7 @@ void resource_name_at(const Image& img, std::uint16_t offset, char* name /* 256 
 class ResourcesWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(NeResourceRecord& r);
+  [[nodiscard]] Status next(KorNeResource& r);
 
 private:
   void name_at(std::uint16_t offset, char* name);
@@ -348,7 +280,7 @@ private:
 class LxResourcesWalk {
 public:
   [[nodiscard]] Status start(const Image& img);
-  [[nodiscard]] Status next(LxResourceRecord& r);
+  [[nodiscard]] Status next(KorLxResource& r);
 
 private:
   Stream s_;

@@ -8,9 +8,9 @@
 namespace kor::nx {
 
 Status ResourceNamesWalk::start(const Image& img) {
-  if (!img.size_of(4)) return kEndOfList;
+  if (!img.size_of(kNeResidentNames)) return kEndOfList;
   // No resource table, no name strings: otherwise the NE header would be read as one.
-  if (!img.size_of(3)) return kEndOfList;
+  if (!img.size_of(kNeResources)) return kEndOfList;
   const std::uint16_t res = img.h16(0x24), resident = img.h16(0x26);
   limit_ = resident > res ? static_cast<std::uint32_t>(resident - res) : 0;
   s_ = Stream(img.file);
@@ -32,7 +32,7 @@ Status ResourceNamesWalk::start(const Image& img) {
   return kOk;
 }
 
-Status ResourceNamesWalk::next(NeResourceNameRecord& r) {
+Status ResourceNamesWalk::next(KorNeResourceName& r) {
   std::memset(&r, 0, sizeof r);
   if (count_ >= limit_) return kEndOfList;
   r.offset = static_cast<std::uint16_t>(count_);
@@ -46,7 +46,7 @@ void resource_name_at(const Image& img, std::uint16_t offset, char* name) {
   name[0] = 0;
   ResourceNamesWalk walk;
   if (walk.start(img) != kOk) return;
-  NeResourceNameRecord r;
+  KorNeResourceName r;
   while (walk.next(r) == kOk)
     if (r.offset == offset) {
       std::memcpy(name, r.name, 256);
@@ -60,7 +60,7 @@ void ResourcesWalk::name_at(std::uint16_t offset, char* name) {
   if (!names_read_) {
     names_read_ = true;
     ResourceNamesWalk walk;
-    NeResourceNameRecord r;
+    KorNeResourceName r;
     if (walk.start(img_) == kOk)
       while (walk.next(r) == kOk) names_.emplace_back(r.offset, std::string(r.name, r.length));
   }
@@ -74,7 +74,7 @@ void ResourcesWalk::name_at(std::uint16_t offset, char* name) {
 Status ResourcesWalk::start(const Image& img) {
   names_read_ = false;
   names_.clear();
-  if (!img.size_of(3)) return kEndOfList;
+  if (!img.size_of(kNeResources)) return kEndOfList;
   img_ = img;
   s_ = Stream(img.file);
   done_ = type_count_ = 0;
@@ -83,30 +83,30 @@ Status ResourcesWalk::start(const Image& img) {
   return s_.u16(shift_);
 }
 
-Status ResourcesWalk::next(NeResourceRecord& r) {
+Status ResourcesWalk::next(KorNeResource& r) {
   std::memset(&r, 0, sizeof r);
   while (done_ >= type_count_) {  // a type with no entries is passed over
     // The id first: the zero id that ends the blocks is only two bytes long.
     if (auto st = s_.u16(type_id_)) return st;
     if (!type_id_) return kEndOfList;
     if (auto st = s_.u16(type_count_)) return st;
-    std::uint8_t h[4];
-    if (auto st = s_.read(h, 4)) return st;
-    (void)ByteView(h, 4).u32(0, type_reserved_);
+    ByteView h;
+    if (auto st = s_.view(4, h)) return st;
+    type_reserved_ = h.get32(0);
     done_ = 0;
   }
-  std::uint8_t e[12];
-  if (auto st = s_.read(e, 12)) return st;
+  ByteView e;
+  if (auto st = s_.view(12, e)) return st;
   r.align_shift = shift_;
   r.type_id = type_id_;
   r.type_count = type_count_;
   r.type_reserved = type_reserved_;
-  r.offset = le16(e);
-  r.length = le16(e + 2);
-  r.flags = le16(e + 4);
-  r.id = le16(e + 6);
-  r.handle = le16(e + 8);
-  r.usage = le16(e + 10);
+  r.offset = e.get16(0);
+  r.length = e.get16(2);
+  r.flags = e.get16(4);
+  r.id = e.get16(6);
+  r.handle = e.get16(8);
+  r.usage = e.get16(10);
   if (!(type_id_ & 0x8000)) name_at(type_id_, r.type_name);
   if (!(r.id & 0x8000)) name_at(r.id, r.resource_name);
   ++done_;

@@ -21,7 +21,11 @@ nx::Image header_image(const KorContext& ctx);
 // NE: one exports step (a walk the caller had running is ended first); LE/LX:
 // more than two names in the resident and non-resident tables together.
 [[nodiscard]] Status nx_has_exports(KorContext& ctx, bool& yes);
-// When the LE/LX imported-modules slot holds an imported-procedures walk, a
-// modules Get goes on with it: true, with the step's status and the next name.
-bool lx_procedures_continue(KorContext& ctx, char (&name)[260], Status& st);
+// NE imported modules: one step of the module-references walk; name holds
+// KOR_PATH characters.
+[[nodiscard]] Status ne_modules_step(KorContext& ctx, char* name, std::uint16_t& reference);
+// LE/LX imported modules and imported procedures share one slot and one names
+// walk: a Get of either continues the walk in progress, whichever list it walks.
+// name holds KOR_PATH characters and is cleared first.
+[[nodiscard]] Status lx_names_step(KorContext& ctx, nx::LxNameList list, char* name);
 }  // namespace kor

@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "korlib/file/ne_lx_core.h"
-#include "korlib/file/table_size.h"
+#include "korlib/file/detect.h"
 
 namespace kor::nx {
 namespace {
+constexpr std::uint8_t kBundleUnused = 0, kBundleMovable = 0xFF;  // else: the fixed entries' segment
 
 
 void copy_name(char* dst, std::uint32_t cap, const char* src, std::uint32_t n) {
@@ -19,28 +20,16 @@ void copy_name(char* dst, std::uint32_t cap, const char* src, std::uint32_t n) {
 
 }  // namespace
 
-// One table-geometry rule for the exports and the walkers.
-Status table_size(ByteView h, std::uint32_t kind, std::uint32_t id, std::uint32_t& out) {
-  out = 0;
-  const std::uint32_t need = kind == kKindNe ? 64 : 196;
-  if (!h.data() || h.size() < need) return kInvalidParameter;
-  const TableSize t = kor::table_size(h.data(), kind, id);
-  out = t.size;
-  return t.status;
-}
-
 Status open_image(ByteView file, Image& img) {
-  std::uint16_t mz = 0, sig = 0;
-  std::uint32_t off = 0;
-  if (file.size() < 64) return kReadFault;
-  (void)file.u16(0, mz);
-  (void)file.u32(0x3C, off);
-  if (mz != 0x5A4D || !off || off > file.size()) return kNotExecutable;
+  if (file.size() < kDosHeaderSize) return kReadFault;
+  const std::uint32_t off = file.get32(kNewHeaderAt);
+  if (file.get16(0) != kMzSignature || !off || off > file.size()) return kNotExecutable;
+  std::uint16_t sig = 0;
   if (file.u16(off, sig)) return kNotExecutable;
   std::uint32_t kind = 0, len = 0;
-  if (sig == 0x454E) { kind = kKindNe; len = 64; }
-  else if (sig == 0x454C) { kind = kKindLe; len = 196; }
-  else if (sig == 0x584C) { kind = kKindLx; len = 196; }
+  if (sig == kNeSignature) { kind = kHeaderKindNe; len = kNeHeaderSize; }
+  else if (sig == kLeSignature) { kind = kHeaderKindLe; len = kLxHeaderSize; }
+  else if (sig == kLxSignature) { kind = kHeaderKindLx; len = kLxHeaderSize; }
   else return kNotExecutable;
   if (file.sub(off, len, img.hdr)) return kNotExecutable;
   img.file = file;
@@ -61,7 +50,7 @@ Status read_lx_name(Stream& s, std::uint8_t& len, char* name) {
 // ---- segments
 
 Status SegmentsWalk::start(const Image& img) {
-  if (!img.size_of(13)) return kEndOfList;
+  if (!img.size_of(kNeSegments)) return kEndOfList;
   s_ = Stream(img.file);
   count_ = img.h16(0x1C);
   unit_ = static_cast<std::uint16_t>(1u << (img.h16(0x32) % 32));
@@ -69,7 +58,7 @@ Status SegmentsWalk::start(const Image& img) {
   return s_.seek(std::uint64_t{img.hdr_off} + img.h16(0x22));
 }
 
-Status SegmentsWalk::next(SegmentRecord& r) {
+Status SegmentsWalk::next(KorSegmentEntry& r) {
   std::memset(&r, 0, sizeof r);
   if (index_ >= count_) return kEndOfList;
   std::uint16_t sector = 0, length = 0, flags = 0, min_alloc = 0;
@@ -83,7 +72,7 @@ Status SegmentsWalk::next(SegmentRecord& r) {
   r.flags = flags;
   r.min_alloc = min_alloc;
   r.file_offset = std::uint32_t{sector} * unit_;
-  if (flags & 0x0100) {
+  if (flags & KOR_SEGMENT_RELOCATIONS) {
     if (!length) r.length = 0xFFFF;
     if (sector) {
       const std::uint32_t back = s_.pos();
@@ -91,7 +80,7 @@ Status SegmentsWalk::next(SegmentRecord& r) {
       if (auto st = s_.seek(reloc_at_)) return st;
       std::uint16_t count = 0;
       if (auto st = s_.u16(count)) return st;
-      r.reloc_count = count;
+      r.relocation_count = count;
       if (auto st = s_.seek(back)) return st;
     }
   }
@@ -102,7 +91,9 @@ Status SegmentsWalk::next(SegmentRecord& r) {
 
 Status NamesWalk::start(const Image& img, NameTable which) {
   const bool res = which == NameTable::kResident;
-  if (!img.size_of(res ? 4 : 12)) return kEndOfList;
+  const std::uint32_t id = img.linear() ? (res ? kLxResidentNames : kLxNonResidentNames)
+                                       : (res ? kNeResidentNames : kNeNonResidentNames);
+  if (!img.size_of(id)) return kEndOfList;
   s_ = Stream(img.file);
   std::uint64_t at;
   if (img.linear()) at = res ? std::uint64_t{img.hdr_off} + img.h32(0x58) : img.h32(0x88);
@@ -110,7 +101,7 @@ Status NamesWalk::start(const Image& img, NameTable which) {
   return s_.seek(at);
 }
 
-Status NamesWalk::next_ne(NeNameRecord& r) {
+Status NamesWalk::next_ne(KorNeName& r) {
   std::memset(&r, 0, sizeof r);
   if (auto st = s_.u8(r.length)) return st;
   if (!r.length) return kEndOfList;
@@ -121,7 +112,7 @@ Status NamesWalk::next_ne(NeNameRecord& r) {
   return kOk;
 }
 
-Status NamesWalk::next_lx(LxNameRecord& r) {
+Status NamesWalk::next_lx(KorLxName& r) {
   std::memset(&r, 0, sizeof r);
   if (auto st = read_lx_name(s_, r.length, r.name)) return st;
   if (!r.length) return kEndOfList;
@@ -142,17 +133,47 @@ Status first_name(const Image& img, NameTable which, char* buffer) {
   return s.read(buffer, len);
 }
 
+// ---- module references
+
+Status ModuleRefsWalk::start(const Image& img) {
+  img_ = img;
+  pos_ = 0;
+  refs_.clear();
+  if (!img.size_of(kNeImportedNames)) return kEndOfList;
+  const std::uint32_t count = img.h16(0x1E);
+  if (count == 0) return kEndOfList;
+  ByteView table;
+  if (auto st = img.file.sub(add_pos(img.hdr_off, img.h16(0x28)), 2 * count, table)) return st;
+  refs_.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) refs_[i] = table.get16(2 * i);
+  return kOk;
+}
+
+Status ModuleRefsWalk::next(char* name, std::uint16_t& reference) {
+  name[0] = 0;
+  reference = 0;
+  if (pos_ >= refs_.size()) return kEndOfList;
+  Stream s(img_.file);
+  std::uint8_t len = 0;
+  if (auto st = s.seek(std::uint64_t{img_.hdr_off} + img_.h16(0x2A) + refs_[pos_])) return st;
+  if (auto st = s.u8(len)) return st;
+  if (auto st = s.read(name, len)) return st;
+  name[len] = 0;
+  reference = refs_[pos_++];
+  return kOk;
+}
+
 // ---- imported names
 
 Status ImportedNamesWalk::start(const Image& img) {
-  if (!img.size_of(10)) return kEndOfList;
+  if (!img.size_of(kNeImportedNames)) return kEndOfList;
   s_ = Stream(img.file);
   counted_ = 0;
   length_ = static_cast<std::uint16_t>(img.h16(0x04) - img.h16(0x2A));
   return s_.seek(std::uint64_t{img.hdr_off} + img.h16(0x2A));
 }
 
-Status ImportedNamesWalk::next(ImportedNameRecord& r) {
+Status ImportedNamesWalk::next(KorImportedName& r) {
   std::memset(&r, 0, sizeof r);
   if (auto st = s_.u8(r.length)) return st;
   counted_ += 1;
@@ -189,25 +210,25 @@ Status RelocationsWalk::advance() {
   return st;
 }
 
-Status RelocationsWalk::next(RelocationRecord& r) {
+Status RelocationsWalk::next(KorNeRelocation& r) {
   std::memset(&r, 0, sizeof r);
   if (past_end_ || !cur_.number) return kEndOfList;
-  if (cur_.reloc_count) {
+  if (cur_.relocation_count) {
     if (!done_) {
       if (auto st = rel_.seek(segs_.reloc_at())) return st;
       if (auto st = rel_.skip(2)) return st;
     }
-    std::uint8_t b[8];
-    if (auto st = rel_.read(b, 8)) return st;
+    ByteView b;
+    if (auto st = rel_.view(8, b)) return st;
     r.segment = cur_.number;
-    r.address_type = b[0];
-    r.relocation_type = b[1];
-    r.offset = static_cast<std::uint16_t>(b[2] | b[3] << 8);
-    r.target1 = static_cast<std::uint16_t>(b[4] | b[5] << 8);
-    r.target2 = static_cast<std::uint16_t>(b[6] | b[7] << 8);
+    r.address_type = b.get8(0);
+    r.relocation_type = b.get8(1);
+    r.offset = b.get16(2);
+    r.target1 = b.get16(4);
+    r.target2 = b.get16(6);
     ++done_;
   }
-  if (done_ >= cur_.reloc_count) return advance();
+  if (done_ >= cur_.relocation_count) return advance();
   return kOk;
 }
 
@@ -215,18 +236,18 @@ Status RelocationsWalk::next(RelocationRecord& r) {
 
 Status NamedExportsWalk::start(const Image& img) {
   s_ = Stream(img.file);
-  has_resident_ = img.size_of(4) != 0 && img.h16(0x28) != img.h16(0x26);
+  has_resident_ = img.size_of(kNeResidentNames) != 0 && img.h16(0x28) != img.h16(0x26);
   resident_pos_ = img.hdr_off + img.h16(0x26);
-  if (img.size_of(12)) {
+  if (img.size_of(kNeNonResidentNames)) {
     resident_ = false;
     return s_.seek(img.h32(0x2C));
   }
-  if (!img.size_of(4)) return kEndOfList;
+  if (!img.size_of(kNeResidentNames)) return kEndOfList;
   resident_ = true;
   return s_.seek(resident_pos_);
 }
 
-Status NamedExportsWalk::produce(NamedExportRecord& r) {
+Status NamedExportsWalk::produce(KorNamedExport& r) {
   std::memset(&r, 0, sizeof r);
   std::uint8_t len = 0;
   if (auto st = s_.u8(len)) return st;
@@ -247,7 +268,7 @@ Status NamedExportsWalk::produce(NamedExportRecord& r) {
   return kOk;
 }
 
-Status NamedExportsWalk::next(NamedExportRecord& r) {
+Status NamedExportsWalk::next(KorNamedExport& r) {
   if (auto st = produce(r)) return st;
   if (!r.ordinal && !resident_)
     if (auto st = produce(r)) return st;
@@ -275,7 +296,7 @@ Status ExportsWalk::start(const Image& img, ExportNames& names) {
   names_ = &names;
   NamedExportsWalk walk;
   Status st = walk.start(img);
-  NamedExportRecord r;
+  KorNamedExport r;
   while (st == kOk) {
     st = walk.next(r);
     if (st == kOk) names.add(r.ordinal, r.resident, std::string_view(r.name, ::strnlen(r.name, 255)));
@@ -287,7 +308,7 @@ Status ExportsWalk::start(const Image& img, ExportNames& names) {
   return s_.seek(std::uint64_t{img.hdr_off} + img.h16(0x04));
 }
 
-Status ExportsWalk::next(NeExportRecord& r) {
+Status ExportsWalk::next(KorNeExport& r) {
   std::memset(&r, 0, sizeof r);
   bool first = false;
   if (!left_) {
@@ -300,32 +321,32 @@ Status ExportsWalk::next(NeExportRecord& r) {
   --left_;
   ++ordinal_;
   r.ordinal = ordinal_;
-  if (type_ == 0) {
-    r.kind = 0;
-    r.name_source = 3;
-  } else if (type_ == 0xFF) {
-    std::uint8_t b[6];
-    if (auto st = s_.read(b, 6)) return st;
-    r.kind = 1;
-    r.entry_flags = b[0];
-    r.segment = b[3];
-    r.offset = static_cast<std::uint16_t>(b[4] | b[5] << 8);
-    std::memcpy(r.raw_entry, b, 6);
+  if (type_ == kBundleUnused) {
+    r.kind = KOR_NE_ENTRY_UNUSED;
+    r.name_source = KOR_NE_NAME_UNUSED;
+  } else if (type_ == kBundleMovable) {
+    ByteView b;
+    if (auto st = s_.view(6, b)) return st;
+    r.kind = KOR_NE_ENTRY_MOVABLE;
+    r.entry_flags = b.get8(0);
+    r.segment = b.get8(3);
+    r.offset = b.get16(4);
+    (void)b.bytes(0, r.raw_entry, 6);
   } else {
-    std::uint8_t b[3];
-    if (auto st = s_.read(b, 3)) return st;
-    r.kind = 2;
-    r.entry_flags = b[0];
+    ByteView b;
+    if (auto st = s_.view(3, b)) return st;
+    r.kind = KOR_NE_ENTRY_FIXED;
+    r.entry_flags = b.get8(0);
     r.segment = type_;
-    r.offset = static_cast<std::uint16_t>(b[1] | b[2] << 8);
-    std::memcpy(r.raw_entry, b, 3);
+    r.offset = b.get16(1);
+    (void)b.bytes(0, r.raw_entry, 3);
   }
   // Every bundle's first record carries its header, fixed bundles included.
   if (first) std::memcpy(r.bundle_header, header_, 2);
-  if (r.kind) {
+  if (r.kind != KOR_NE_ENTRY_UNUSED) {
     std::uint8_t source = 0;
     if (names_ && names_->find(ordinal_, source, r.name)) r.name_source = source;
-    else r.name_source = (r.entry_flags & 1) ? 2 : 4;
+    else r.name_source = (r.entry_flags & 1) ? KOR_NE_NAME_NONE_EXPORTED : KOR_NE_NAME_NONE;
   }
   return kOk;
 }

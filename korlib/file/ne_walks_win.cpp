@@ -7,25 +7,11 @@
 
 #include "korlib.h"
 #include "tavstore.h"
-#include "korlib/file/cursors_win.h"
 #include "korlib/file/ne_lx_core.h"
 #include "korlib/file/ne_shell_win.h"
 
 namespace kor {
 namespace {
-
-// Layouts of the core records and the public ones are the same bytes.
-static_assert(sizeof(KorSegmentEntry) == sizeof(nx::SegmentRecord));
-static_assert(sizeof(KorNeName) == sizeof(nx::NeNameRecord) && sizeof(KorLxName) == sizeof(nx::LxNameRecord));
-static_assert(sizeof(KorImportedName) == sizeof(nx::ImportedNameRecord));
-static_assert(sizeof(KorNeRelocation) == sizeof(nx::RelocationRecord));
-static_assert(sizeof(KorNamedExport) == sizeof(nx::NamedExportRecord));
-static_assert(sizeof(KorNeExport) == sizeof(nx::NeExportRecord));
-static_assert(sizeof(KorObjectEntry) == sizeof(nx::ObjectRecord));
-static_assert(sizeof(KorObjectPageEntry) == sizeof(nx::ObjectPageRecord));
-static_assert(sizeof(KorNeResource) == sizeof(nx::NeResourceRecord));
-static_assert(sizeof(KorNeResourceName) == sizeof(nx::NeResourceNameRecord));
-static_assert(sizeof(KorLxResource) == sizeof(nx::LxResourceRecord));
 
 // Opens the file for a walk whose table `id` the header says is present.
 Status open_walk(KorContext& ctx, std::uint32_t id, NxCursor& c) {
@@ -55,12 +41,14 @@ Status nx_step(KorContext& ctx, Slot slot, std::uint32_t table, Start&& start, N
 
 Status names_step(KorContext& ctx, void* record, nx::NameTable which) {
   const Slot slot = which == nx::NameTable::kResident ? kSlotResidentNames : kSlotNonResidentNames;
-  const std::uint32_t table = which == nx::NameTable::kResident ? 4 : 12;
+  const bool res = which == nx::NameTable::kResident;
+  const std::uint32_t table = is_ne(ctx) ? (res ? KOR_NE_RESIDENT_NAMES : KOR_NE_NONRESIDENT_NAMES)
+                                         : (res ? KOR_LX_RESIDENT_NAMES : KOR_LX_NONRESIDENT_NAMES);
   return nx_step<nx::NamesWalk>(
       ctx, slot, table, [&](auto& c) { return c.walk.start(c.img, which); },
       [&](auto& c) {
-        return is_ne(ctx) ? c.walk.next_ne(*static_cast<nx::NeNameRecord*>(record))
-                          : c.walk.next_lx(*static_cast<nx::LxNameRecord*>(record));
+        return is_ne(ctx) ? c.walk.next_ne(*static_cast<KorNeName*>(record))
+                          : c.walk.next_lx(*static_cast<KorLxName*>(record));
       });
 }
 
@@ -86,7 +74,7 @@ public:
   }
   void add(std::uint16_t ordinal, std::uint8_t resident, std::string_view name) override {
     const WORD flag = resident;
-    char text[256];
+    char text[sizeof(KorNamedExport::name)];
     const std::size_t n = std::min<std::size_t>(name.size(), 255);
     std::memcpy(text, name.data(), n);
     text[n] = 0;
@@ -127,21 +115,16 @@ struct RelocationsCursor : NxCursor {
   nx::RelocationsWalk walk;
 };
 
-// The imported procedures walk keeps its state in the LE/LX imported-modules slot.
-struct LxProceduresCursor : LxModuleCursor {
-  nx::LxNamesWalk procedures;
-};
-
 }  // namespace
 
 nx::Image header_image(const KorContext& ctx) {
   nx::Image img;
   if (is_ne(ctx) && ctx.ne) {
     img.hdr = ByteView(ctx.ne->data(), kNeHeaderSize);
-    img.kind = nx::kKindNe;
+    img.kind = kHeaderKindNe;
   } else if (is_linear(ctx) && ctx.lx) {
     img.hdr = ByteView(ctx.lx->data(), kLxHeaderSize);
-    img.kind = ctx.format == kFormatLe ? nx::kKindLe : nx::kKindLx;
+    img.kind = ctx.format == kFormatLe ? kHeaderKindLe : kHeaderKindLx;
   }
   return img;
 }
@@ -161,14 +144,14 @@ Status ne_imports_step(KorContext& ctx, void* record) {
   return walk_step<RelocationsCursor>(
       ctx, kSlotNeImports,
       [&](RelocationsCursor& c) -> Status {
-        if (auto st = open_walk(ctx, 13, c)) return st;
+        if (auto st = open_walk(ctx, KOR_NE_SEGMENTS, c)) return st;
         return c.walk.start(c.img);
       },
-      [&](RelocationsCursor& c) { return c.walk.next(*static_cast<nx::RelocationRecord*>(record)); });
+      [&](RelocationsCursor& c) { return c.walk.next(*static_cast<KorNeRelocation*>(record)); });
 }
 
 Status ne_exports_step(KorContext& ctx, void* record) {
-  auto* rec = static_cast<nx::NeExportRecord*>(record);
+  auto* rec = static_cast<KorNeExport*>(record);
   return walk_step<ExportsCursor>(
       ctx, kSlotNeExports,
       [&](ExportsCursor& c) -> Status {
@@ -179,21 +162,28 @@ Status ne_exports_step(KorContext& ctx, void* record) {
       [&](ExportsCursor& c) { return c.walk.next(*rec); });
 }
 
-bool lx_procedures_continue(KorContext& ctx, char (&name)[260], Status& st) {
-  auto* c = dynamic_cast<LxProceduresCursor*>(ctx.cursor<LxModuleCursor>(kSlotLxImportedModules));
-  if (!c) return false;
-  char text[128];
+Status ne_modules_step(KorContext& ctx, char* name, std::uint16_t& reference) {
+  return nx_step<nx::ModuleRefsWalk>(
+      ctx, kSlotNeModuleRefs, KOR_NE_IMPORTED_NAMES, [](auto& c) { return c.walk.start(c.img); },
+      [&](auto& c) { return c.walk.next(name, reference); });
+}
+
+Status lx_names_step(KorContext& ctx, nx::LxNameList list, char* name) {
+  char text[sizeof(KorLxName::name)];
   std::uint8_t len = 0;
-  st = c->procedures.next(text, len);
-  if (st == kOk) std::memcpy(name, text, len + 1u);
-  else ctx.end_walk(kSlotLxImportedModules);
-  return true;
+  const std::uint32_t table = list == nx::LxNameList::kModules ? KOR_LX_IMPORTED_MODULES : KOR_LX_IMPORTED_PROCEDURES;
+  const Status st = nx_step<nx::LxNamesWalk>(
+      ctx, kSlotLxImportedModules, table, [&](auto& c) { return c.walk.start(c.img, list); },
+      [&](auto& c) { return c.walk.next(text, len); });
+  std::memset(name, 0, KOR_PATH);
+  if (st == kOk) std::memcpy(name, text, len);
+  return st;
 }
 
 Status nx_has_exports(KorContext& ctx, bool& yes) {
   if (is_ne(ctx)) {
     ctx.end_walk(kSlotNeExports);  // a fresh walk, not the rest of the caller's
-    nx::NeExportRecord rec;
+    KorNeExport rec;
     const Status st = ne_exports_step(ctx, &rec);
     ctx.end_walk(kSlotNeExports);
     if (st != kOk && st != kEndOfList) return st;
@@ -204,10 +194,10 @@ Status nx_has_exports(KorContext& ctx, bool& yes) {
   std::uint32_t count = 0;
   for (auto which : {nx::NameTable::kResident, nx::NameTable::kNonResident}) {
     NxCursor c;
-    Status st = open_walk(ctx, which == nx::NameTable::kResident ? 4 : 12, c);
+    Status st = open_walk(ctx, which == nx::NameTable::kResident ? KOR_LX_RESIDENT_NAMES : KOR_LX_NONRESIDENT_NAMES, c);
     nx::NamesWalk walk;
     if (st == kOk) st = walk.start(c.img, which);
-    nx::LxNameRecord r;
+    KorLxName r;
     while (st == kOk && count <= 2)
       if ((st = walk.next_lx(r)) == kOk) ++count;
     if (st != kOk && st != kEndOfList) return st;
@@ -223,8 +213,8 @@ using namespace kor;
 extern "C" BOOL WINAPI KorGetSegmentEntries(KorContext* ctx, KorSegmentEntry* entry) {
   return get_export(ctx, entry, is_ne, [&](KorContext& c) {
     return nx_step<nx::SegmentsWalk>(
-        c, kSlotNeSegments, 13, [](auto& w) { return w.walk.start(w.img); },
-        [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::SegmentRecord*>(entry)); });
+        c, kSlotNeSegments, KOR_NE_SEGMENTS, [](auto& w) { return w.walk.start(w.img); },
+        [&](auto& w) { return w.walk.next(*entry); });
   });
 }
 extern "C" BOOL WINAPI KorEndSegmentEntries(KorContext* ctx) { return end_export(ctx, is_ne, kSlotNeSegments); }
@@ -245,8 +235,8 @@ extern "C" BOOL WINAPI KorEndNonResidentEntries(KorContext* ctx) {
 extern "C" BOOL WINAPI KorGetImportedNameEntries(KorContext* ctx, KorImportedName* entry) {
   return get_export(ctx, entry, is_ne, [&](KorContext& c) {
     return nx_step<nx::ImportedNamesWalk>(
-        c, kSlotNeImportedNames, 10, [](auto& w) { return w.walk.start(w.img); },
-        [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::ImportedNameRecord*>(entry)); });
+        c, kSlotNeImportedNames, KOR_NE_IMPORTED_NAMES, [](auto& w) { return w.walk.start(w.img); },
+        [&](auto& w) { return w.walk.next(*entry); });
   });
 }
 extern "C" BOOL WINAPI KorEndImportedNameEntries(KorContext* ctx) {
@@ -260,12 +250,12 @@ extern "C" BOOL WINAPI KorGetNamedExports(KorContext* ctx, KorNamedExport* entry
         c, kSlotNeNamedExports,
         [&](WalkCursor<nx::NamedExportsWalk>& w) -> Status {
           const nx::Image h = header_image(c);
-          if (!h.size_of(12) && !h.size_of(4)) return kEndOfList;
+          if (!h.size_of(KOR_NE_NONRESIDENT_NAMES) && !h.size_of(KOR_NE_RESIDENT_NAMES)) return kEndOfList;
           if (auto st = open_nx(c, w)) return st;
           return w.walk.start(w.img);
         },
         [&](WalkCursor<nx::NamedExportsWalk>& w) {
-          return w.walk.next(*reinterpret_cast<nx::NamedExportRecord*>(entry));
+          return w.walk.next(*entry);
         });
   });
 }
@@ -288,32 +278,8 @@ extern "C" BOOL WINAPI KorGetImportedProcedures(KorContext* ctx, char* name) {
     if (!yes) return kEndOfList;
     if (!is_linear(*ctx)) return kNotApplicable;
     if (!name) return suite::kInvalidParameter;
-    char text[260];
-    std::uint8_t len = 0;
     // One slot for both walks: an imported-modules walk in progress is continued.
-    if (auto* m = ctx->cursor<LxModuleCursor>(kSlotLxImportedModules);
-        m && !dynamic_cast<LxProceduresCursor*>(m)) {
-      const Status st = m->walk.next(m->image.bytes(), ctx->lx->data(), m->nh, text);
-      std::memset(name, 0, 260);
-      if (st == kOk) std::memcpy(name, text, std::strlen(text) + 1);
-      else ctx->end_walk(kSlotLxImportedModules);
-      return st;
-    }
-    const Status st = walk_step<LxProceduresCursor>(
-        *ctx, kSlotLxImportedModules,
-        [&](LxProceduresCursor& c) -> Status {
-          if (!header_image(*ctx).size_of(11)) return kEndOfList;
-          if (auto st2 = c.image.open_new_header(ctx->path.c_str(), c.nh)) return st2;
-          nx::Image img = header_image(*ctx);
-          img.file = c.image.bytes();
-          img.hdr_off = c.nh;
-          if (!img.file.has(c.nh, img.hdr.size())) return kNotExecutable;
-          return c.procedures.start(img, nx::LxNameList::kProcedures);
-        },
-        [&](LxProceduresCursor& c) { return c.procedures.next(text, len); });
-    std::memset(name, 0, 260);
-    if (st == kOk) std::memcpy(name, text, len);
-    return st;
+    return lx_names_step(*ctx, nx::LxNameList::kProcedures, name);
   });
 }
 extern "C" BOOL WINAPI KorEndImportedProcedures(KorContext* ctx) {
@@ -323,8 +289,8 @@ extern "C" BOOL WINAPI KorEndImportedProcedures(KorContext* ctx) {
 extern "C" BOOL WINAPI KorGetObjectTableEntries(KorContext* ctx, KorObjectEntry* entry) {
   return get_export(ctx, entry, is_linear, [&](KorContext& c) {
     return nx_step<nx::ObjectsWalk>(
-        c, kSlotLxObjects, 1, [](auto& w) { return w.walk.start(w.img); },
-        [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::ObjectRecord*>(entry)); });
+        c, kSlotLxObjects, KOR_LX_OBJECTS, [](auto& w) { return w.walk.start(w.img); },
+        [&](auto& w) { return w.walk.next(*entry); });
   });
 }
 extern "C" BOOL WINAPI KorEndObjectTableEntries(KorContext* ctx) { return end_export(ctx, is_linear, kSlotLxObjects); }
@@ -332,8 +298,8 @@ extern "C" BOOL WINAPI KorEndObjectTableEntries(KorContext* ctx) { return end_ex
 extern "C" BOOL WINAPI KorGetObjectPageTableEntries(KorContext* ctx, KorObjectPageEntry* entry) {
   return get_export(ctx, entry, is_lx, [&](KorContext& c) {
     return nx_step<nx::ObjectPagesWalk>(
-        c, kSlotLxObjectPages, 2, [](auto& w) { return w.walk.start(w.img); },
-        [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::ObjectPageRecord*>(entry)); });
+        c, kSlotLxObjectPages, KOR_LX_OBJECT_PAGES, [](auto& w) { return w.walk.start(w.img); },
+        [&](auto& w) { return w.walk.next(*entry); });
   });
 }
 extern "C" BOOL WINAPI KorEndObjectPageTableEntries(KorContext* ctx) {
@@ -344,11 +310,11 @@ extern "C" BOOL WINAPI KorGetResources(KorContext* ctx, void* entry) {
   return get_export(ctx, entry, is_ne_or_linear, [&](KorContext& c) -> Status {
     if (is_ne(c))
       return nx_step<nx::ResourcesWalk>(
-          c, kSlotNeResources, 3, [](auto& w) { return w.walk.start(w.img); },
-          [&](auto& w) { return w.walk.next(*static_cast<nx::NeResourceRecord*>(entry)); });
+          c, kSlotNeResources, KOR_NE_RESOURCES, [](auto& w) { return w.walk.start(w.img); },
+          [&](auto& w) { return w.walk.next(*static_cast<KorNeResource*>(entry)); });
     return nx_step<nx::LxResourcesWalk>(
-        c, kSlotLxResources, 3, [](auto& w) { return w.walk.start(w.img); },
-        [&](auto& w) { return w.walk.next(*static_cast<nx::LxResourceRecord*>(entry)); });
+        c, kSlotLxResources, KOR_LX_RESOURCES, [](auto& w) { return w.walk.start(w.img); },
+        [&](auto& w) { return w.walk.next(*static_cast<KorLxResource*>(entry)); });
   });
 }
 extern "C" BOOL WINAPI KorEndResources(KorContext* ctx) {
@@ -363,8 +329,8 @@ extern "C" BOOL WINAPI KorEndResources(KorContext* ctx) {
 extern "C" BOOL WINAPI KorGetResourceNames(KorContext* ctx, KorNeResourceName* entry) {
   return get_export(ctx, entry, is_ne, [&](KorContext& c) {
     return nx_step<nx::ResourceNamesWalk>(
-        c, kSlotNeResourceNames, 4, [](auto& w) { return w.walk.start(w.img); },
-        [&](auto& w) { return w.walk.next(*reinterpret_cast<nx::NeResourceNameRecord*>(entry)); });
+        c, kSlotNeResourceNames, KOR_NE_RESIDENT_NAMES, [](auto& w) { return w.walk.start(w.img); },
+        [&](auto& w) { return w.walk.next(*entry); });
   });
 }
 extern "C" BOOL WINAPI KorEndResourceNames(KorContext* ctx) { return end_export(ctx, is_ne, kSlotNeResourceNames); }

@@ -9,6 +9,7 @@
 #include "korlib/file/ne_lx_core.h"
 
 namespace nxtest {
+using namespace kor;
 using namespace kor::nx;
 
 inline std::string status_text(kor::Status st) {
@@ -43,14 +44,14 @@ inline std::string fmt(const char* f, ...) {
 inline std::string walk_all(const Image& img) {
   std::string out;
   if (!img.linear()) {
-    SegmentsWalk sw; SegmentRecord s;
+    SegmentsWalk sw; KorSegmentEntry s;
     walk(out, "segments", [&] { return sw.start(img); }, [&] { return sw.next(s); }, [&] {
       return fmt("%u sector=%u len=%u flags=%04x min=%u off=%u relocs=%u", s.number, s.sector, s.length,
-                 s.flags, s.min_alloc, s.file_offset, s.reloc_count);
+                 s.flags, s.min_alloc, s.file_offset, s.relocation_count);
     });
   }
   for (NameTable t : {NameTable::kResident, NameTable::kNonResident}) {
-    NamesWalk nw; NeNameRecord n; LxNameRecord l;
+    NamesWalk nw; KorNeName n; KorLxName l;
     walk(out, t == NameTable::kResident ? "resident" : "nonresident", [&] { return nw.start(img, t); },
          [&] { return img.linear() ? nw.next_lx(l) : nw.next_ne(n); },
          [&] {
@@ -59,38 +60,38 @@ inline std::string walk_all(const Image& img) {
          });
   }
   if (!img.linear()) {
-    ImportedNamesWalk iw; ImportedNameRecord i;
+    ImportedNamesWalk iw; KorImportedName i;
     walk(out, "imported names", [&] { return iw.start(img); }, [&] { return iw.next(i); },
          [&] { return fmt("%u '%s'", i.length, i.name); });
-    RelocationsWalk rw; RelocationRecord r;
+    RelocationsWalk rw; KorNeRelocation r;
     walk(out, "relocations", [&] { return rw.start(img); }, [&] { return rw.next(r); }, [&] {
       return fmt("seg %u atype=%u rtype=%u off=%04x t1=%u t2=%u", r.segment, r.address_type, r.relocation_type,
                  r.offset, r.target1, r.target2);
     });
-    NamedExportsWalk nw; NamedExportRecord n;
+    NamedExportsWalk nw; KorNamedExport n;
     walk(out, "named exports", [&] { return nw.start(img); }, [&] { return nw.next(n); },
          [&] { return fmt("%s @%u res=%u", n.name, n.ordinal, n.resident); });
-    ListExportNames names; ExportsWalk ew; NeExportRecord e;
+    ListExportNames names; ExportsWalk ew; KorNeExport e;
     walk(out, "exports", [&] { return ew.start(img, names); }, [&] { return ew.next(e); }, [&] {
       return fmt("@%u kind=%u seg=%u off=%04x flags=%02x src=%u '%s'", e.ordinal, e.kind, e.segment, e.offset,
                  e.entry_flags, e.name_source, e.name);
     });
-    ResourceNamesWalk qw; NeResourceNameRecord q;
+    ResourceNamesWalk qw; KorNeResourceName q;
     walk(out, "resource names", [&] { return qw.start(img); }, [&] { return qw.next(q); },
          [&] { return fmt("%u '%s'", q.offset, q.name); });
-    ResourcesWalk pw; NeResourceRecord p;
+    ResourcesWalk pw; KorNeResource p;
     walk(out, "resources", [&] { return pw.start(img); }, [&] { return pw.next(p); }, [&] {
       return fmt("type %04x '%s' id %04x '%s' off=%u len=%u flags=%04x", p.type_id, p.type_name, p.id,
                  p.resource_name, p.offset, p.length, p.flags);
     });
   } else {
-    ObjectsWalk ow; ObjectRecord o;
+    ObjectsWalk ow; KorObjectEntry o;
     walk(out, "objects", [&] { return ow.start(img); }, [&] { return ow.next(o); }, [&] {
       return fmt("size=%08x base=%08x flags=%08x page=%u count=%u", o.virtual_size, o.base_address, o.flags,
                  o.page_index, o.page_count);
     });
-    if (img.kind == kKindLx) {
-      ObjectPagesWalk gw; ObjectPageRecord g;
+    if (img.kind == kHeaderKindLx) {
+      ObjectPagesWalk gw; KorObjectPageEntry g;
       walk(out, "object pages", [&] { return gw.start(img); }, [&] { return gw.next(g); },
            [&] { return fmt("off=%u size=%u flags=%u", g.data_offset, g.data_size, g.flags); });
     }
@@ -100,7 +101,7 @@ inline std::string walk_all(const Image& img) {
            [&] { return mw.start(img, t); }, [&] { return mw.next(name, len); },
            [&] { return std::string(name, len); });
     }
-    LxResourcesWalk lw; LxResourceRecord r;
+    LxResourcesWalk lw; KorLxResource r;
     walk(out, "resources", [&] { return lw.start(img); }, [&] { return lw.next(r); }, [&] {
       return fmt("type=%u name=%u size=%u object=%u offset=%u", r.type_id, r.name_id, r.size, r.object, r.offset);
     });

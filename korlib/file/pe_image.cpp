@@ -1,18 +1,20 @@
 #include "korlib/file/pe_image.h"
 
-#include <cstring>
-
 #include "korlib/file/detect.h"
 
 namespace kor {
+namespace {
+constexpr std::uint32_t kSectionHeaderSize = sizeof(KorSectionEntry);
+}  // namespace
+
 Status PeImage::open(ByteView file) {
   std::uint16_t mz = 0;
-  if (file.u16(0, mz) != kOk || mz != 0x5A4D) return kNotExecutable;
+  if (file.u16(0, mz) != kOk || mz != kMzSignature) return kNotExecutable;
   std::uint32_t nt = 0, sig = 0;
-  if (file.u32(0x3C, nt) != kOk) return kReadFault;
+  if (file.u32(kNewHeaderAt, nt) != kOk) return kReadFault;
   if (!file.has(nt, kPeHeadersSize)) return kReadFault;
   (void)file.u32(nt, sig);
-  if (sig != 0x00004550) return kReadFault;
+  if (sig != kPeSignature32) return kReadFault;
   file_ = file;
   nt_ = nt;
   std::uint16_t opt = 0;
@@ -27,9 +29,9 @@ const std::vector<PeSection>& PeImage::sections() const {
     decoded_ = true;
     sections_.reserve(section_count_);
     for (std::uint32_t i = 0; i < section_count_; ++i) {
-      const std::uint32_t at = add_pos(section_table_, 40 * i);
+      const std::uint32_t at = add_pos(section_table_, kSectionHeaderSize * i);
       ByteView h;
-      if (file_.sub(at, 40, h) != kOk) break;  // the table runs off the file here
+      if (file_.sub(at, kSectionHeaderSize, h) != kOk) break;  // the table runs off the file here
       PeSection s{at, 0, 0, 0};
       (void)h.u32(12, s.va);
       (void)h.u32(16, s.raw_size);
@@ -56,24 +58,4 @@ std::uint32_t PeImage::file_pos(std::uint32_t rva, int first) const {
   return rva - secs[i].va + secs[i].raw_offset;
 }
 
-Status copy_text_at(ByteView file, std::uint32_t pos, char* out, std::uint32_t cap) {
-  out[0] = 0;
-  if (pos >= file.size()) return kReadFault;
-  const std::uint32_t left = file.size() - pos;
-  const std::uint32_t scan = left < cap ? left : cap;
-  const char* s = reinterpret_cast<const char*>(file.data() + pos);
-  const void* z = std::memchr(s, 0, scan);
-  std::uint32_t len;
-  if (z) {
-    len = static_cast<std::uint32_t>(static_cast<const char*>(z) - s);
-    if (len > cap - 1) len = cap - 1;
-  } else if (left <= cap) {
-    return kReadFault;  // the file ends inside the text
-  } else {
-    len = cap - 1;  // longer than the field: cut
-  }
-  std::memcpy(out, s, len);
-  out[len] = 0;
-  return kOk;
-}
 }  // namespace kor

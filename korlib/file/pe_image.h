@@ -58,8 +58,4 @@ private:
   mutable std::vector<PeSection> sections_;
 };
 
-// Copies the NUL-terminated text at `pos` into out[cap]. A text longer than the
-// field is cut to cap - 1 characters; a text that runs into the end of the file
-// without its NUL is a read fault. Reads at most cap bytes.
-[[nodiscard]] Status copy_text_at(ByteView file, std::uint32_t pos, char* out, std::uint32_t cap);
 }  // namespace kor

@@ -5,14 +5,15 @@
 #include "korlib/file/detect.h"
 
 namespace kor {
-Status PeSectionWalk::next(const PeImage& pe, std::uint8_t (&header)[40]) {
+Status PeSectionWalk::next(const PeImage& pe, KorSectionEntry& header) {
   if (pos_ >= pe.section_count()) return kEndOfList;
-  if (auto st = pe.file().bytes(add_pos(pe.section_table(), 40 * pos_), header, 40)) return st;
+  // The record is the stored header, byte for byte.
+  if (auto st = pe.file().bytes(add_pos(pe.section_table(), sizeof header * pos_), &header, sizeof header)) return st;
   ++pos_;
   return kOk;
 }
 
-Status data_directory(const PeImage& pe, std::uint32_t index, DataDirectoryRecord& out) {
+Status data_directory(const PeImage& pe, std::uint32_t index, KorDataDirectory& out) {
   if (index >= kDataDirectoryCount) return suite::kInvalidParameter;
   out.size = pe.dir_size(index);
   out.address = pe.dir_rva(index);
@@ -34,7 +35,7 @@ Status PeDataDirectoryWalk::next(std::uint32_t& index) {
   return kOk;
 }
 
-Status PeModuleWalk::next(const PeImage& pe, char (&name)[260]) {
+Status PeModuleWalk::next(const PeImage& pe, char (&name)[KOR_PATH]) {
   name[0] = 0;
   if (!started_) {
     started_ = true;
@@ -52,12 +53,12 @@ Status PeModuleWalk::next(const PeImage& pe, char (&name)[260]) {
   std::uint32_t name_rva = 0;
   (void)d.u32(12, name_rva);
   if (name_rva == 0) return kEndOfList;
-  if (auto st = copy_text_at(pe.file(), pe.file_pos(name_rva, sec_), name, sizeof name)) return st;
+  if (auto st = pe.file().text(pe.file_pos(name_rva, sec_), name, sizeof name)) return st;
   on_module_ = true;
   return kOk;
 }
 
-Status PeModuleWalk::next_import(const PeImage& pe, PeImportRecord& rec, char (&name)[260]) {
+Status PeModuleWalk::next_import(const PeImage& pe, KorPeImport& rec, char (&name)[KOR_PATH]) {
   std::memset(&rec, 0, sizeof rec);
   name[0] = 0;
   if (!on_module_) return kNotOpen;
@@ -72,7 +73,7 @@ Status PeModuleWalk::next_import(const PeImage& pe, PeImportRecord& rec, char (&
     (void)d.u32(8, chain);
     (void)d.u32(16, iat);
     bound_ = 0;
-    if (stamp == 0xFFFFFFFFu) bound_ = chain != 0xFFFFFFFFu ? 3 : 1;
+    if (stamp == 0xFFFFFFFFu) bound_ = chain != 0xFFFFFFFFu ? KOR_BOUND_STAMP | KOR_BOUND_FORWARDER : KOR_BOUND_STAMP;
     entry_ = pe.file_pos(ilt ? ilt : iat, sec_);
     slot_ = iat;
   }
@@ -85,8 +86,8 @@ Status PeModuleWalk::next_import(const PeImage& pe, PeImportRecord& rec, char (&
     imports_done_ = true;
     return kEndOfList;
   }
-  rec.slot = slot_;
-  rec.bound = bound_;
+  rec.slot_address = slot_;
+  rec.bound_flags = bound_;
   if (entry & 0x80000000u) {
     rec.ordinal = static_cast<std::uint16_t>(entry);
     rec.by_name = 0;
@@ -94,7 +95,7 @@ Status PeModuleWalk::next_import(const PeImage& pe, PeImportRecord& rec, char (&
     const std::uint32_t at = pe.file_pos(entry, sec_);
     std::uint16_t hint = 0;
     Status st = pe.file().u16(at, hint);
-    if (st == kOk) st = copy_text_at(pe.file(), add_pos(at, 2), name, sizeof name);
+    if (st == kOk) st = pe.file().text(add_pos(at, 2), name, sizeof name);
     if (st != kOk) {
       imports_done_ = true;
       std::memset(&rec, 0, sizeof rec);
@@ -145,7 +146,7 @@ Status PeExportWalk::start(const PeImage& pe) {
   return kOk;
 }
 
-Status PeExportWalk::next(const PeImage& pe, PeExportRecord& rec) {
+Status PeExportWalk::next(const PeImage& pe, KorPeExport& rec) {
   std::memset(&rec, 0, sizeof rec);
   if (!started_) {
     started_ = true;
@@ -158,17 +159,18 @@ Status PeExportWalk::next(const PeImage& pe, PeExportRecord& rec) {
   rec.ordinal = static_cast<std::uint16_t>(i + base_);
   // Forwarded when the address lies inside the export directory. Compared as
   // addresses: a data export in uninitialised data has no file position, and its
-  // address taken as one could land on the directory's bytes by chance.
-  if (rec.address - dir_rva_ < dir_size_) {
+  // address taken as one could land on the directory's bytes by chance. Below the
+  // start is outside whatever the size says (a size near 4 GiB must not wrap).
+  if (rec.address >= dir_rva_ && rec.address - dir_rva_ < dir_size_) {
     rec.flags |= kExportForwarded;
-    if (auto st = copy_text_at(f, pe.file_pos(rec.address, sec_), rec.forwarder, sizeof rec.forwarder)) return st;
+    if (auto st = f.text(pe.file_pos(rec.address, sec_), rec.forwarder, sizeof rec.forwarder)) return st;
   }
   std::uint32_t entry = i < first_name_.size() ? first_name_[i] : kNoName;
   if (entry == kNoName && ordinals_cut_) return kReadFault;  // the scan would run off the file
   if (entry != kNoName) {
     std::uint32_t name_rva = 0;
     if (auto st = f.u32(add_pos(names_, 4 * entry), name_rva)) return st;
-    if (auto st = copy_text_at(f, pe.file_pos(name_rva, sec_), rec.name, sizeof rec.name)) return st;
+    if (auto st = f.text(pe.file_pos(name_rva, sec_), rec.name, sizeof rec.name)) return st;
     rec.kind = kExportNamed;
   } else {
     rec.kind = rec.address ? kExportByOrdinal : kExportUnused;

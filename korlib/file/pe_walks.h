@@ -8,48 +8,22 @@
 #include "korlib/file/pe_image.h"
 
 namespace kor {
-#pragma pack(push, 1)
-struct PeImportRecord {
-  std::uint32_t slot;
-  std::uint16_t ordinal;
-  std::uint16_t hint;
-  std::uint16_t reserved1;
-  std::uint8_t by_name;
-  std::uint8_t bound;
-  std::uint32_t reserved2;
-};
-struct PeExportRecord {
-  std::uint32_t address;
-  std::uint16_t ordinal;
-  std::uint8_t kind;
-  std::uint8_t flags;
-  char name[256];
-  char forwarder[260];
-  std::uint32_t reserved;
-};
-struct DataDirectoryRecord {
-  std::uint32_t size;
-  std::uint32_t address;
-  char name[64];
-  char section[9];
-};
-#pragma pack(pop)
-static_assert(sizeof(PeImportRecord) == 16 && sizeof(PeExportRecord) == 528 && sizeof(DataDirectoryRecord) == 81);
-
-inline constexpr std::uint8_t kExportNamed = 0, kExportUnused = 1, kExportByOrdinal = 2;
-inline constexpr std::uint8_t kExportForwarded = 1;
+// Records are the public ones of korlib_records.h.
+inline constexpr std::uint8_t kExportNamed = KOR_EXPORT_NAMED, kExportUnused = KOR_EXPORT_UNUSED,
+                              kExportByOrdinal = KOR_EXPORT_BY_ORDINAL;
+inline constexpr std::uint8_t kExportForwarded = KOR_EXPORT_FORWARDED;
 inline constexpr std::uint32_t kDataDirectoryCount = 16;
 
 class PeSectionWalk {
 public:
-  [[nodiscard]] Status next(const PeImage& pe, std::uint8_t (&header)[40]);
+  [[nodiscard]] Status next(const PeImage& pe, KorSectionEntry& header);
 private:
   std::uint32_t pos_ = 0;
 };
 
 // Fills size, address and the name of the section holding the address; the
 // directory's name is the caller's (it comes from the string table).
-[[nodiscard]] Status data_directory(const PeImage& pe, std::uint32_t index, DataDirectoryRecord& out);
+[[nodiscard]] Status data_directory(const PeImage& pe, std::uint32_t index, KorDataDirectory& out);
 
 class PeDataDirectoryWalk {
 public:
@@ -63,8 +37,8 @@ private:
 // next_import, which starts over at every module.
 class PeModuleWalk {
 public:
-  [[nodiscard]] Status next(const PeImage& pe, char (&name)[260]);
-  [[nodiscard]] Status next_import(const PeImage& pe, PeImportRecord& rec, char (&name)[260]);
+  [[nodiscard]] Status next(const PeImage& pe, char (&name)[KOR_PATH]);
+  [[nodiscard]] Status next_import(const PeImage& pe, KorPeImport& rec, char (&name)[KOR_PATH]);
   bool on_module() const { return on_module_; }
 private:
   bool started_ = false;
@@ -83,7 +57,7 @@ private:
 // a table from ordinal to that entry, built at the first call, keeps each record O(1).
 class PeExportWalk {
 public:
-  [[nodiscard]] Status next(const PeImage& pe, PeExportRecord& rec);
+  [[nodiscard]] Status next(const PeImage& pe, KorPeExport& rec);
 private:
   [[nodiscard]] Status start(const PeImage& pe);
   bool started_ = false;

@@ -24,7 +24,7 @@ auto open_pe(KorContext& ctx) {
   return [&ctx](C& c) { return c.image.open_pe(ctx.path.c_str()); };
 }
 
-Status pe_exports_step(KorContext& ctx, PeExportRecord& rec) {
+Status pe_exports_step(KorContext& ctx, KorPeExport& rec) {
   return walk_step<ExportCursor>(ctx, kSlotPeExports, open_pe<ExportCursor>(ctx),
                                  [&](ExportCursor& c) { return c.walk.next(c.image.pe(), rec); });
 }
@@ -36,10 +36,10 @@ using namespace kor;
 extern "C" BOOL WINAPI KorGetSectionEntries(KorContext* ctx, KorSectionEntry* entry) {
   return step([&]() -> Status {
     if (auto st = open_checks(ctx, entry, is_pe)) return st;
-    std::uint8_t header[40];
+    KorSectionEntry header;
     const Status st = walk_step<SectionCursor>(*ctx, kSlotPeSections, open_pe<SectionCursor>(*ctx),
                                                [&](SectionCursor& c) { return c.walk.next(c.image.pe(), header); });
-    if (st == kOk) std::memcpy(entry, header, sizeof header);
+    if (st == kOk) *entry = header;
     return st;
   });
 }
@@ -58,7 +58,7 @@ extern "C" BOOL WINAPI KorGetDataDirectories(KorContext* ctx, KorDataDirectory* 
                                       [&](DirectoryCursor& c) -> Status {
                                         std::uint32_t i = 0;
                                         if (auto st = c.walk.next(i)) return st;
-                                        DataDirectoryRecord rec{};
+                                        KorDataDirectory rec{};
                                         std::memset(entry, 0, sizeof *entry);
                                         if (auto st = data_directory(c.image.pe(), i, rec)) return st;
                                         LoadStringA(g_module, KOR_IDS_DATA_DIRECTORY + i, rec.name, sizeof rec.name);
@@ -80,7 +80,7 @@ extern "C" BOOL WINAPI KorGetExports(KorContext* ctx, void* record) {
     if (auto st = open_checks(ctx, record, nullptr)) return st;
     if (ctx->format == kFormatNe) return ne_exports_step(*ctx, record);  // entry table with names
     if (ctx->format != kFormatPe) return kNotApplicable;
-    PeExportRecord rec;
+    KorPeExport rec;
     const Status st = pe_exports_step(*ctx, rec);
     std::memcpy(record, &rec, sizeof rec);  // zeroed by the walk on every call
     return st;
@@ -106,7 +106,7 @@ extern "C" BOOL WINAPI KorHasExports(KorContext* ctx) {
         // A fresh walk: one the caller had running is ended first, so that a walk
         // standing on its last record cannot make a file with exports answer no.
         ctx->end_walk(kSlotPeExports);
-        PeExportRecord rec;
+        KorPeExport rec;
         const Status st = pe_exports_step(*ctx, rec);
         ctx->end_walk(kSlotPeExports);
         if (st != kOk && st != kEndOfList) return st;  // not an answer: nothing cached

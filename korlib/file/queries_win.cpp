@@ -16,6 +16,7 @@
 
 namespace kor {
 namespace {
+static_assert(sizeof(PelFileAttributes) == KOR_ATTRIBUTES_SIZE, "the context keeps the companion's record");
 
 void lower(char* s) {
   for (; *s; ++s)
@@ -36,7 +37,7 @@ bool exports_entry(const char* path, const char* entry) {
   FileImage image;
   if (image.open_pe(path)) return false;
   PeExportWalk walk;
-  PeExportRecord rec;
+  KorPeExport rec;
   while (walk.next(image.pe(), rec) == kOk)
     if (rec.kind == kExportNamed && std::strcmp(rec.name, entry) == 0) return true;
   return false;
@@ -66,8 +67,10 @@ private:
 // The runtime a file depends on, by the first imported module that names one.
 DWORD runtime_of(const char* module) {
   static const struct { const char* name; DWORD code; } kRuntimes[] = {
-      {"msvbvm60.dll", 7}, {"msvbvm50.dll", 6}, {"vb40032.dll", 5}, {"vb40016", 5},
-      {"vbrun300", 4},     {"vbrun200", 3},     {"vbrun100", 2},
+      {"msvbvm60.dll", KOR_RUNTIME_MSVBVM60}, {"msvbvm50.dll", KOR_RUNTIME_MSVBVM50},
+      {"vb40032.dll", KOR_RUNTIME_VB40},      {"vb40016", KOR_RUNTIME_VB40},
+      {"vbrun300", KOR_RUNTIME_VBRUN300},     {"vbrun200", KOR_RUNTIME_VBRUN200},
+      {"vbrun100", KOR_RUNTIME_VBRUN100},
   };
   for (const auto& r : kRuntimes)
     if (same_text_nocase(module, r.name)) return r.code;
@@ -81,9 +84,9 @@ Status internal_module_desc(KorContext& ctx, char* description, char* module_nam
   if (!description && !module_name) return kOk;
   NxCursor c;
   if (auto st = open_nx(ctx, c)) return st;
-  if (description && c.img.size_of(12))
+  if (description && c.img.size_of(KOR_NE_NONRESIDENT_NAMES))
     if (auto st = nx::first_name(c.img, nx::NameTable::kNonResident, description)) return st;
-  if (module_name && c.img.size_of(4))
+  if (module_name && c.img.size_of(KOR_NE_RESIDENT_NAMES))
     if (auto st = nx::first_name(c.img, nx::NameTable::kResident, module_name)) return st;
   return kOk;
 }
@@ -154,13 +157,13 @@ extern "C" BOOL WINAPI KorGetAttributes(KorContext* ctx, void* attributes) {
   return publish([&]() -> Status {
     if (auto st = open_checks(ctx, attributes, nullptr)) return st;
     if (!ctx->attributes) {
-      auto rec = std::make_unique<std::array<std::uint8_t, 60>>();
+      auto rec = std::make_unique<std::array<std::uint8_t, KOR_ATTRIBUTES_SIZE>>();
       SetLastError(0);
       if (!PelGetFileAttributes(ctx->path.c_str(), reinterpret_cast<PelFileAttributes*>(rec->data())))
         return GetLastError() ? GetLastError() : suite::kReadFault;
       ctx->attributes = std::move(rec);
     }
-    std::memcpy(attributes, ctx->attributes->data(), 60);
+    std::memcpy(attributes, ctx->attributes->data(), KOR_ATTRIBUTES_SIZE);
     return kOk;
   });
 }
@@ -169,7 +172,7 @@ extern "C" DWORD WINAPI KorGetVBType(KorContext* ctx) {
   return value<DWORD>([&](DWORD& out) -> Status {
     if (auto st = check_context(ctx)) return st;
     if (!ctx->runtime_known) {
-      DWORD code = 1;
+      DWORD code = KOR_RUNTIME_NONE;
       KorModuleFile rec;
       std::memset(&rec, 0, sizeof rec);
       KorEndImportedModules(ctx);  // a walk of its own from the first module, not the rest of the caller's

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "korlib/file/byte_view.h"
+
 namespace kor::probe16 {
+using kor::ByteView;
 namespace {
 constexpr char kProgram[] = "korprobe16.exe ";
 }  // namespace
@@ -76,7 +79,7 @@ Status read_record(ProbeHost& host, void* file, std::uint8_t* buffer, std::uint3
   if (got == size) return suite::kOk;
   if (got > size) return suite::kReadFault;
   // A stream read that stops short without an error has met the end of the file.
-  return kNoMoreFiles;
+  return suite::kEndOfList;
 }
 
 void copy_out(const std::uint8_t* from, std::uint8_t* record, std::uint32_t size) noexcept {
@@ -138,7 +141,7 @@ bool next(ProbeHost& host, Kind kind, Walk*& cursor, std::uint8_t* record, Statu
     return true;
   }
   end(host, cursor);
-  error = st == kNoMoreFiles ? suite::kOk : st;
+  error = st == suite::kEndOfList ? suite::kOk : st;
   return false;
 }
 
@@ -149,15 +152,15 @@ void end(ProbeHost& host, Walk*& cursor) noexcept {
 
 Status terminate(ProbeHost& host, const std::uint8_t* task_record) noexcept {
   if (!task_record) return suite::kInvalidParameter;
-  const auto task = static_cast<std::uint16_t>(task_record[kTaskHandleAt] | task_record[kTaskHandleAt + 1] << 8);
+  const std::uint16_t task = ByteView(task_record, kTaskRecord).get16(offsetof(KorTaskEntry, task_handle));
   char line[kPath];
   if (auto st = terminate_command_line(task, line)) return st;
   return host.run(line);
 }
 
 bool module_name_is(const std::uint8_t* record, std::string_view name) noexcept {
-  const char* field = reinterpret_cast<const char*>(record + kModuleNameAt);
-  const std::size_t len = strnlen(field, kModuleNameSize);
+  const char* field = reinterpret_cast<const char*>(record + offsetof(KorModule16Entry, module_name));
+  const std::size_t len = strnlen(field, sizeof(KorModule16Entry::module_name));
   if (len != name.size()) return false;
   auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (std::size_t i = 0; i < len; ++i)
@@ -174,10 +177,10 @@ bool find_module(ProbeHost& host, const char* name, char* path_out) noexcept {
   bool found = false;
   while (!found && next(host, Kind::modules, cursor, record, error)) {
     if (!module_name_is(record, wanted)) continue;
-    const char* path = reinterpret_cast<const char*>(record + kModulePathAt);
-    const std::size_t len = strnlen(path, kModulePathSize);
+    const char* path = reinterpret_cast<const char*>(record + offsetof(KorModule16Entry, module_path));
+    const std::size_t len = strnlen(path, sizeof(KorModule16Entry::module_path));
     // A path that fills its field without a terminator may have been cut: not usable.
-    if (len >= kModulePathSize) continue;
+    if (len >= sizeof(KorModule16Entry::module_path)) continue;
     std::memcpy(path_out, path, len);
     path_out[len] = 0;
     found = true;

@@ -9,24 +9,23 @@
 #include <string_view>
 
 #include "common/status.h"
+#include "korlib_records.h"
 
 namespace kor::probe16 {
 using suite::Status;
 
-inline constexpr Status kNoMoreFiles = 18;  // ERROR_NO_MORE_FILES: the result file is at its end
-inline constexpr std::uint32_t kPath = 260;  // result-file path and command-line buffers
+inline constexpr std::uint32_t kPath = KOR_PATH;  // result-file path and command-line buffers
 
 enum class Kind : std::uint8_t { tasks, modules, heap };
 
-inline constexpr std::uint32_t kTaskRecord = 299;
-inline constexpr std::uint32_t kModuleRecord = 280;
-inline constexpr std::uint32_t kHeapRecord = 29;
-inline constexpr std::uint32_t kCursorSize = 4;  // the record's last bytes belong to the library
-
-// Offsets the probe and korlib agree on.
-inline constexpr std::uint32_t kTaskHandleAt = 1;
-inline constexpr std::uint32_t kModuleNameAt = 6, kModuleNameSize = 10;
-inline constexpr std::uint32_t kModulePathAt = 16, kModulePathSize = 260;
+// The records the probe writes and korlib hands out (korlib_records.h).
+inline constexpr std::uint32_t kTaskRecord = sizeof(KorTaskEntry);
+inline constexpr std::uint32_t kModuleRecord = sizeof(KorModule16Entry);
+inline constexpr std::uint32_t kHeapRecord = sizeof(KorHeapEntry16);
+inline constexpr std::uint32_t kCursorSize = sizeof(KorTaskEntry::cursor);  // the record's last bytes
+static_assert(offsetof(KorTaskEntry, cursor) == kTaskRecord - kCursorSize &&
+              offsetof(KorModule16Entry, cursor) == kModuleRecord - kCursorSize &&
+              offsetof(KorHeapEntry16, cursor) == kHeapRecord - kCursorSize);
 
 std::uint32_t record_size(Kind kind) noexcept;
 // The probe's command for a walk, up to and including "/FILE:".

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "korlib/kor_util.h"
@@ -134,6 +137,13 @@ TEST(KorModules, LeAndLxNames) {
   const auto names = module_names(c2, m);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].size(), 127u);
+  // As for every LE/LX name, the walk then moves past the whole stored length.
+  Bytes two = fixtures::lx_file("LX", {"A", "B"});
+  two.resize(0x40 + 196);
+  two += '\x85' + Bytes(0x85, 'y') + "\x04NEXT" + Bytes(1, '\0');
+  TempFile after(two);
+  Ctx c3(after.path());
+  EXPECT_EQ(module_names(c3, m), (std::vector<std::string>{std::string(127, 'y'), "NEXT"}));
 }
 
 class Search : public ::testing::Test {
@@ -220,6 +230,112 @@ TEST_F(Search, AppPathsOfTheOpenedFile) {
     EXPECT_EQ(m.found, 1u);
     EXPECT_EQ(lower(m.full_path), lower(lib.path()));
   }
+}
+
+// Another thread of the host reads the current directory while modules are
+// located, in the file's folder, the system folders, App Paths and the NE
+// extension lists: it must never see the directory change.
+TEST_F(Search, OtherThreadsNeverSeeTheCurrentDirectoryChange) {
+  TempFile pe(importer({"helper.dll", "kernel32.dll", "no_such_module_a.dll", "no_such_module_b.dll"}).build(),
+              "watch.exe");
+  pe.add("helper.dll", "x");
+  TempFile ne(fixtures::ne_file({"KERNEL", "MYLIB", "NOSUCHMOD"}), "watch16.exe");
+  ne.add("KRNL386.EXE", "x");
+  ne.add("MYLIB.DLL", "x");
+  Ctx pctx(pe.path()), nctx(ne.path());
+  ASSERT_TRUE(pctx) << pctx.error();
+  ASSERT_TRUE(nctx) << nctx.error();
+  char start[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, start), 0u);
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> samples{0}, changed{0};
+  std::string seen;
+  std::thread watcher([&] {
+    char now[MAX_PATH];
+    while (!stop.load()) {
+      GetCurrentDirectoryA(MAX_PATH, now);
+      if (std::strcmp(now, start) != 0 && changed++ == 0) seen = now;
+      ++samples;
+    }
+  });
+  unsigned located = 0;
+  for (int round = 0; round < 40; ++round)
+    for (KorContext* ctx : {pctx.get(), nctx.get()}) {
+      KorModuleFile m{};
+      m.locate = 1;
+      while (KorGetImportedModules(ctx, &m)) located += m.found;
+    }
+  stop = true;
+  watcher.join();
+  EXPECT_EQ(located, 40u * 4);  // helper, kernel32, KERNEL, MYLIB in every round
+  EXPECT_GT(samples.load(), 0u);
+  EXPECT_EQ(changed.load(), 0u) << "seen: " << seen;
+}
+
+// The search finds what the loader's search with the opened file's folder as the
+// current directory finds: the same folders, in the same order, relative folder
+// lists and PATH entries taken from the file's folder.
+TEST_F(Search, SameResultAsASearchFromTheFilesFolder) {
+  TempFile file(importer({"kernel32.dll", "korlib.dll", "in_path.dll", "in_given.dll", "in_folder.dll",
+                          "notepad.exe", "missing_mod.dll", ".\\sub\\dotted.dll"})
+                    .build(),
+                "ref.exe");
+  // A kernel32.dll of the file's own beside the system's, and a korlib.dll beside
+  // the one in the program's folder: the order decides which is found.
+  file.add("kernel32.dll", "x");
+  file.add("korlib.dll", "x");
+  file.add("in_folder.dll", "x");
+  const std::string base = file.folder();
+  for (const char* sub : {"\\sub", "\\pathsub", "\\given"}) CreateDirectoryA((base + sub).c_str(), nullptr);
+  file.add("sub\\dotted.dll", "x");
+  file.add("pathsub\\in_path.dll", "x");
+  file.add("given\\in_given.dll", "x");
+  char old_path[32768];
+  const DWORD had_path = GetEnvironmentVariableA("PATH", old_path, sizeof old_path);
+  ASSERT_GT(had_path, 0u);
+  SetEnvironmentVariableA("PATH", (std::string("pathsub;") + old_path).c_str());  // a relative PATH entry
+  for (const char* folders : {static_cast<const char*>(nullptr), "given;;"}) {
+    SCOPED_TRACE(folders ? folders : "default order");
+    // What the search found when it ran with the file's folder current.
+    std::vector<std::string> want;
+    {
+      char here[MAX_PATH];
+      GetCurrentDirectoryA(MAX_PATH, here);
+      ASSERT_TRUE(SetCurrentDirectoryA(base.c_str()));
+      for (const char* name : {"kernel32.dll", "korlib.dll", "in_path.dll", "in_given.dll", "in_folder.dll",
+                               "notepad.exe", "missing_mod.dll", ".\\sub\\dotted.dll"}) {
+        char out[MAX_PATH] = {};
+        char* part = nullptr;
+        const DWORD n = SearchPathA(folders, name, nullptr, MAX_PATH, out, &part);
+        want.push_back(n > 0 && n < MAX_PATH ? lower(out) : std::string());
+      }
+      SetCurrentDirectoryA(here);
+    }
+    Ctx ctx(file.path());
+    ASSERT_TRUE(ctx) << ctx.error();
+    KorModuleFile m{};
+    m.locate = 1;
+    m.search_folder = folders;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_TRUE(KorGetImportedModules(ctx, &m)) << GetLastError();
+      SCOPED_TRACE(m.module_name);
+      // Not found by the first search: the file's own folder comes next.
+      const std::string own = lower(base + "\\" + m.module_name);
+      const std::string expect = !want[i].empty() ? want[i]
+                                 : GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES ? own
+                                                                                               : std::string();
+      EXPECT_EQ(m.found, expect.empty() ? 0u : 1u);
+      EXPECT_EQ(lower(m.full_path), expect);
+    }
+    if (!folders) {
+      EXPECT_EQ(want[2], lower(base + "\\pathsub\\in_path.dll"));  // the relative PATH entry was used
+      EXPECT_EQ(want[7], lower(base + "\\sub\\dotted.dll"));
+    } else {
+      EXPECT_EQ(want[3], lower(base + "\\given\\in_given.dll"));
+      EXPECT_EQ(want[4], lower(base + "\\in_folder.dll"));  // the empty list item is the current folder
+    }
+  }
+  SetEnvironmentVariableA("PATH", old_path);
 }
 
 TEST_F(Search, NeKernelIsKrnl386AndExtensionLists) {

@@ -116,10 +116,11 @@ TEST(KorSamples, AgreeWithAnIndependentReader) {
       {"pe/dllbound.dll", 4, 2, 3, 1, {"msvcrt.dll"}, 2},
       {"ne/WEP4UTIL.DLL", 3, 2, 3, -1, {"KERNEL", "GDI", "USER"}, 0},
       {"ne/anim8.exe", 3, 3, 3, -1, {"KERNEL", "USER", "GDI", "WIN87EM"}, 0},
-      {"lx/GNUGREP.DLL", 6, 3, 4, -1, {"GNUREGEX", "EMXLIBC", "emx"}, 0},
-      // Module flags 0x8002 and 0x8210: bit 1 alone decides the type.
+      // Module flags 0x8002 and 0x8210: module type 0x8000, libraries both.
+      {"lx/GNUGREP.DLL", 6, 2, 4, -1, {"GNUREGEX", "EMXLIBC", "emx"}, 0},
       {"lx/hellolx.dll", 6, 2, 4, -1, {"DOSCALLS"}, 0},
-      {"le/cdogs.exe", 5, 2, 4, -1, {}, 0},
+      // Module flags 0x200: module type 0, a program.
+      {"le/cdogs.exe", 5, 3, 4, -1, {}, 0},
       {"mz/cblp0.exe", 2, 3, 2, -1, {}, 0},
       {"mz/blocks.exe", 2, 3, 2, -1, {}, 0},
   };

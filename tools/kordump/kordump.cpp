@@ -208,12 +208,22 @@ Table table_sizes(const BYTE* header, DWORD kind) {
     DWORD id;
     const char* name;
   };
-  static const Id ne[] = {{3, "resource table"}, {4, "resident names"}, {5, "entry table"}, {10, "imported names"},
-                          {12, "non-resident names"}, {13, "segment table"}, {14, "module references"}};
-  static const Id lx[] = {{1, "object table"}, {2, "object pages"}, {3, "resource table"}, {4, "resident names"},
-                          {5, "entry table"}, {6, "module directives"}, {7, "page checksums"}, {8, "fixup pages"},
-                          {9, "fixup records"}, {10, "imported modules"}, {11, "imported procedures"},
-                          {12, "non-resident names"}};
+  static const Id ne[] = {{KOR_NE_RESOURCES, "resource table"},         {KOR_NE_RESIDENT_NAMES, "resident names"},
+                          {KOR_NE_ENTRY_TABLE, "entry table"},          {KOR_NE_IMPORTED_NAMES, "imported names"},
+                          {KOR_NE_NONRESIDENT_NAMES, "non-resident names"}, {KOR_NE_SEGMENTS, "segment table"},
+                          {KOR_NE_MODULE_REFERENCES, "module references"}};
+  static const Id lx[] = {{KOR_LX_OBJECTS, "object table"},
+                          {KOR_LX_OBJECT_PAGES, "object pages"},
+                          {KOR_LX_RESOURCES, "resource table"},
+                          {KOR_LX_RESIDENT_NAMES, "resident names"},
+                          {KOR_LX_ENTRY_TABLE, "entry table"},
+                          {KOR_LX_MODULE_DIRECTIVES, "module directives"},
+                          {KOR_LX_PAGE_CHECKSUMS, "page checksums"},
+                          {KOR_LX_FIXUP_PAGES, "fixup pages"},
+                          {KOR_LX_FIXUP_RECORDS, "fixup records"},
+                          {KOR_LX_IMPORTED_MODULES, "imported modules"},
+                          {KOR_LX_IMPORTED_PROCEDURES, "imported procedures"},
+                          {KOR_LX_NONRESIDENT_NAMES, "non-resident names"}};
   Table t("table sizes", {"id", "table", "bytes"}, {true, false, true});
   const Id* ids = kind == KOR_HEADER_NE ? ne : lx;
   const size_t n = kind == KOR_HEADER_NE ? sizeof ne / sizeof *ne : sizeof lx / sizeof *lx;
@@ -244,7 +254,7 @@ bool inspect(const std::string& arg, Report& r, DWORD& error) {
   r.facts = {{"format", format_name(format)},
              {"type", type_name(KorGetType(ctx))},
              {"platform", platform_name(KorGetPlatform(ctx))}};
-  BYTE header[248];
+  BYTE header[KOR_HEADER_PE_SIZE];  // the largest header copy
   if (format == KOR_FORMAT_PE) {
     KorGetHeader(ctx, KOR_HEADER_PE, header);
     DWORD stamp, entry, base;

@@ -7,6 +7,7 @@
 #include "fixtures/ne_builder.h"
 #include "korlib/file/ne_lx_core.h"
 
+using namespace kor;
 using namespace kor::nx;
 using fx::Bytes;
 using kor::kReadFault;
@@ -34,7 +35,7 @@ TEST(LxObjects, ThreeObjectsThenTheEnd) {
   const Image img = image_of(bytes);
   ObjectsWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
-  ObjectRecord r;
+  KorObjectEntry r;
   for (const fx::LxObject& o : layout.objects) {
     ASSERT_EQ(w.next(r), kor::kOk);
     EXPECT_EQ(std::tuple(+r.virtual_size, +r.base_address, +r.flags, +r.page_index, +r.page_count, +r.reserved),
@@ -55,7 +56,7 @@ TEST(LxObjectPages, CountIsTheTableSizeOverEight) {
   const Image img = image_of(bytes);
   ObjectPagesWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
-  ObjectPageRecord r;
+  KorObjectPageEntry r;
   ASSERT_EQ(w.next(r), kor::kOk);
   EXPECT_EQ(+r.data_size, 0x1000);
   ASSERT_EQ(w.next(r), kor::kOk);
@@ -72,7 +73,7 @@ TEST(LxNames, LengthWithBitSevenCountsAs127) {
   const Image img = image_of(bytes);
   NamesWalk w;
   ASSERT_EQ(w.start(img, NameTable::kResident), kor::kOk);
-  LxNameRecord r;
+  KorLxName r;
   ASSERT_EQ(w.next_lx(r), kor::kOk);
   EXPECT_STREQ(r.name, "HELLO");
   ASSERT_EQ(w.next_lx(r), kor::kOk);
@@ -135,7 +136,7 @@ TEST(LxResources, StoredEntries) {
   const Bytes bytes = fx::build_lx(layout).bytes;
   const Image img = image_of(bytes);
   LxResourcesWalk w;
-  LxResourceRecord r;
+  KorLxResource r;
   ASSERT_EQ(w.start(img), kor::kOk);
   ASSERT_EQ(w.next(r), kor::kOk);
   EXPECT_EQ(std::tuple(+r.type_id, +r.name_id, +r.size, +r.object, +r.offset), std::tuple(14, 1, 0x1234u, 2, 0x40u));
@@ -148,10 +149,10 @@ TEST(LxTableSize, FixupPageTableAloneSpansTheFixupSection) {
   Bytes h(196, 0);
   fx::put32(h, 0x68, 0x200);
   fx::put32(h, 0x30, 0x123);
-  std::uint32_t n = 0;
-  EXPECT_EQ(table_size(kor::ByteView(h.data(), 196), kKindLe, 8, n), kor::kOk);
-  EXPECT_EQ(n, 0x123u);
-  EXPECT_EQ(table_size(kor::ByteView(h.data(), 196), kKindLx, 13, n), kInvalidParameter);
+  const TableSize t = table_size(kor::ByteView(h.data(), 196), kHeaderKindLe, 8);
+  EXPECT_EQ(t.status, kor::kOk);
+  EXPECT_EQ(t.size, 0x123u);
+  EXPECT_EQ(table_size(kor::ByteView(h.data(), 196), kHeaderKindLx, 13).status, suite::kInvalidParameter);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "fixtures/ne_builder.h"
 #include "korlib/file/ne_lx_core.h"
 
+using namespace kor;
 using namespace kor::nx;
 using fx::Bytes;
 using kor::kReadFault;
@@ -58,7 +59,7 @@ TEST(NeSegments, RecordsAndRelocationCounts) {
   const Image img = image_of(ne.bytes);
   SegmentsWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
-  SegmentRecord r;
+  KorSegmentEntry r;
   struct Want { std::uint16_t length, flags, min_alloc, relocs; };
   const Want want[] = {{0x20, 0x0001, 0x40, 0}, {0x30, 0x0100, 0, 2}, {0x10, 0, 0, 0}, {0xFFFF, 0x0100, 0, 1}};
   for (std::uint16_t i = 0; i < 4; ++i) {
@@ -68,7 +69,7 @@ TEST(NeSegments, RecordsAndRelocationCounts) {
     EXPECT_EQ(+r.length, want[i].length);
     EXPECT_EQ(+r.flags, want[i].flags);
     EXPECT_EQ(+r.min_alloc, want[i].min_alloc);
-    EXPECT_EQ(+r.reloc_count, want[i].relocs);
+    EXPECT_EQ(+r.relocation_count, want[i].relocs);
     EXPECT_EQ(+r.file_offset, ne.segment_offsets[i]);
     EXPECT_EQ(+r.sector, ne.segment_offsets[i] >> 4);
   }
@@ -82,7 +83,7 @@ TEST(NeSegments, RelocationCountPastTheEndIsAReadFault) {
   ne.bytes.resize(ne.bytes.size() - 2 * 8 - 1);  // cut into the count of segment 2
   const Image img = image_of(ne.bytes);
   SegmentsWalk w;
-  SegmentRecord r;
+  KorSegmentEntry r;
   ASSERT_EQ(w.start(img), kor::kOk);
   EXPECT_EQ(w.next(r), kor::kOk);
   EXPECT_EQ(w.next(r), kReadFault);
@@ -93,8 +94,8 @@ TEST(NeRelocations, EmptyRecordForEachSegmentWithout) {
   const Image img = image_of(ne.bytes);
   RelocationsWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
-  RelocationRecord r;
-  const RelocationRecord zero{};
+  KorNeRelocation r;
+  const KorNeRelocation zero{};
   ASSERT_EQ(w.next(r), kor::kOk);
   EXPECT_EQ(std::memcmp(&r, &zero, sizeof r), 0);
   ASSERT_EQ(w.next(r), kor::kOk);
@@ -118,7 +119,7 @@ TEST(NeNames, ResidentAndNonResident) {
                              std::pair{NameTable::kNonResident, layout.nonresident}}) {
     NamesWalk w;
     ASSERT_EQ(w.start(img, which), kor::kOk);
-    NeNameRecord r;
+    KorNeName r;
     for (const auto& [name, ord] : want) {
       ASSERT_EQ(w.next_ne(r), kor::kOk);
       EXPECT_EQ(+r.length, name.size());
@@ -139,7 +140,7 @@ TEST(NeImportedNames, WalkAndLookUpByOffset) {
   const Image img = image_of(ne.bytes);
   ImportedNamesWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
-  ImportedNameRecord r;
+  KorImportedName r;
   for (const char* want : {"", "KERNEL", "USER"}) {
     ASSERT_EQ(w.next(r), kor::kOk);
     EXPECT_STREQ(r.name, want);
@@ -160,7 +161,7 @@ TEST(NeNamedExports, SkipTheOrdinalZeroEntries) {
   const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
   ASSERT_EQ(w.start(img), kor::kOk);
-  NamedExportRecord r;
+  KorNamedExport r;
   const std::tuple<const char*, int, int> want[] = {{"HIDDEN", 3, 0}, {"OTHER", 4, 0}, {"WEP", 1, 1}};
   for (auto [name, ord, res] : want) {
     ASSERT_EQ(w.next(r), kor::kOk);
@@ -214,7 +215,7 @@ TEST(NeExports, BundlesJoinedWithNames) {
       {5, 0, 0, 0, 0, 3, "", 0, 0},          {6, 2, 0x30, 1, 1, 0, "MOVED", 2, 0xFF},
       {7, 2, 0x40, 1, 0, 4, "", 0, 0},
   };
-  NeExportRecord r;
+  KorNeExport r;
   for (const Want& x : want) {
     SCOPED_TRACE(x.ord);
     ASSERT_EQ(w.next(r), kor::kOk);
@@ -241,7 +242,7 @@ TEST(NeExports, TruncatedEntryIsAReadFault) {
   const Image img = image_of(bytes);
   ListExportNames names;
   ExportsWalk w;
-  NeExportRecord r;
+  KorNeExport r;
   ASSERT_EQ(w.start(img, names), kor::kOk);
   EXPECT_EQ(w.next(r), kReadFault);
 }
@@ -256,7 +257,7 @@ TEST(NeResources, NamesResolvedForEveryRecord) {
   const Image img = image_of(bytes);
   ResourcesWalk w;
   ASSERT_EQ(w.start(img), kor::kOk);
-  NeResourceRecord r;
+  KorNeResource r;
   const std::tuple<const char*, const char*, std::uint16_t> want[] = {
       {"MYTYPE", "FIRST", 2}, {"MYTYPE", "", 2}, {"", "ICON1", 1}};
   for (auto [type, name, count] : want) {
@@ -271,7 +272,7 @@ TEST(NeResources, NamesResolvedForEveryRecord) {
 
   ResourceNamesWalk n;
   ASSERT_EQ(n.start(img), kor::kOk);
-  NeResourceNameRecord q;
+  KorNeResourceName q;
   for (const char* want_name : {"MYTYPE", "FIRST", "ICON1"}) {
     ASSERT_EQ(n.next(q), kor::kOk);
     EXPECT_STREQ(q.name, want_name);
@@ -286,7 +287,7 @@ TEST(NeResources, AllNumbered) {
   const Bytes bytes = fx::build_ne(layout).bytes;
   const Image img = image_of(bytes);
   ResourcesWalk w;
-  NeResourceRecord r;
+  KorNeResource r;
   ASSERT_EQ(w.start(img), kor::kOk);
   ASSERT_EQ(w.next(r), kor::kOk);
   EXPECT_EQ(+r.id, 0x8001);
@@ -309,18 +310,21 @@ TEST(NeTableSize, Geometry) {
   fx::put16(h, 0x06, 0x22);
   fx::put16(h, 0x20, 0x31);
   const kor::ByteView v(h.data(), 64);
-  std::uint32_t n = 0;
   const std::pair<std::uint32_t, std::uint32_t> want[] = {{13, 0x18}, {3, 0}, {4, 0x18}, {14, 4}, {10, 0x1C},
                                                           {5, 0x22}, {12, 0x31}};
   for (auto [id, size] : want) {
-    EXPECT_EQ(table_size(v, kKindNe, id, n), kor::kOk) << id;
-    EXPECT_EQ(n, size) << id;
+    const TableSize t = table_size(v, kHeaderKindNe, id);
+    EXPECT_EQ(t.status, kor::kOk) << id;
+    EXPECT_EQ(t.size, size) << id;
   }
-  EXPECT_EQ(table_size(v, kKindNe, 1, n), kInvalidParameter);
-  EXPECT_EQ(table_size(v, 3, 1, n), kInvalidParameter);
+  EXPECT_EQ(table_size(v, kHeaderKindNe, 1).status, suite::kInvalidParameter);
+  EXPECT_EQ(table_size(v, 3, 1).status, suite::kInvalidParameter);
+  EXPECT_EQ(table_size(kor::ByteView(h.data(), 63), kHeaderKindNe, 13).status, suite::kInvalidParameter);
   fx::put16(h, 0x1C, 0);
-  EXPECT_EQ(table_size(v, kKindNe, 13, n), kor::kOk);
-  EXPECT_EQ(n, 0u);  // no segments: absent
+  const TableSize none = table_size(v, kHeaderKindNe, 13);
+  EXPECT_EQ(none.status, kor::kOk);
+  EXPECT_FALSE(none.present);
+  EXPECT_EQ(none.size, 0u);  // no segments: absent
 }
 
 TEST(NeImage, HeaderChecks) {

@@ -12,7 +12,7 @@
 
 #include "fixtures/pe_builder.h"
 #include "korlib/file/detect.h"
-#include "korlib/file/module_walks.h"
+#include "korlib/file/ne_lx_core.h"
 #include "korlib/file/pe_walks.h"
 #include "korlib/file/table_size.h"
 
@@ -38,10 +38,10 @@ Counts walk_pe(const PeImage& pe) {
   Counts c;
   const std::uint32_t bound = pe.file().size() + 20;
   PeSectionWalk sw;
-  std::uint8_t h[40];
+  KorSectionEntry h;
   while ((c.sections = sw.next(pe, h)) == kOk && c.n_sections <= bound) ++c.n_sections;
   for (std::uint32_t i = 0; i < kDataDirectoryCount; ++i) {
-    DataDirectoryRecord d{};
+    KorDataDirectory d{};
     EXPECT_EQ(data_directory(pe, i, d), kOk);
   }
   PeModuleWalk mw;
@@ -50,14 +50,14 @@ Counts walk_pe(const PeImage& pe) {
     // One sample chains 52431 descriptors whose lookup tables each run to the end
     // of the file; the procedures of the first 20 modules are walked.
     if (++c.n_modules > 20) continue;
-    PeImportRecord r;
+    KorPeImport r;
     std::uint32_t n = 0;
     while (mw.next_import(pe, r, name) == kOk && n <= bound) ++n;
     EXPECT_LE(n, bound);
     c.n_imports += n;
   }
   PeExportWalk ew;
-  PeExportRecord e;
+  KorPeExport e;
   while ((c.exports = ew.next(pe, e)) == kOk && c.n_exports <= bound) ++c.n_exports;
   EXPECT_LE(c.n_sections, bound);
   EXPECT_LE(c.n_modules, bound);
@@ -87,12 +87,14 @@ TEST(KorCore, SamplesWalkToTheirEnd) {
       for (Status s : {c.sections, c.modules, c.exports}) EXPECT_TRUE(s == kEndOfList || s == kReadFault) << s;
     }
     if (ctx.format == kFormatNe) {
-      NeModuleWalk w;
-      char name[260];
+      nx::Image img;
+      ASSERT_EQ(nx::open_image(view(b), img), kOk);
+      nx::ModuleRefsWalk w;
+      char name[KOR_PATH];
       std::uint16_t ref;
       int n = 0;
-      Status s;
-      while ((s = w.next(view(b), ctx.ne->data(), ctx.new_header_offset(), name, ref)) == kOk) ++n;
+      Status s = w.start(img);
+      while (s == kOk && (s = w.next(name, ref)) == kOk) ++n;
       EXPECT_EQ(s, kEndOfList);
       EXPECT_GT(n, 0);
     }
@@ -133,7 +135,7 @@ TEST(KorCore, ExportNameTableMatchesTheLinearScan) {
     PeImage pe;
     ASSERT_EQ(pe.open(view(img)), kOk);
     PeExportWalk w;
-    PeExportRecord rec;
+    KorPeExport rec;
     bool faulted = false;
     for (std::uint32_t i = 0; i < functions.size() && !faulted; ++i) {
       SCOPED_TRACE(i);
@@ -143,7 +145,7 @@ TEST(KorCore, ExportNameTableMatchesTheLinearScan) {
       char text[256];
       std::uint32_t name_rva = 0;
       if (expect == kOk && entry != kNoName) expect = view(img).u32(nt + 4 * entry, name_rva);
-      if (expect == kOk && entry != kNoName) expect = copy_text_at(view(img), pe.file_pos(name_rva, kNoSection), text, 256);
+      if (expect == kOk && entry != kNoName) expect = view(img).text(pe.file_pos(name_rva, kNoSection), text, 256);
       ASSERT_EQ(st, expect);
       faulted = st != kOk;
       if (faulted) break;
@@ -155,6 +157,82 @@ TEST(KorCore, ExportNameTableMatchesTheLinearScan) {
       }
     }
     EXPECT_EQ(faulted, keep != full.size());
+  }
+}
+}  // namespace
+
+namespace {
+// An export directory whose size field is 0xFFFFFFFF: an address is inside it only
+// from its start on, so one below it is no forwarder however the sum would wrap.
+TEST(KorCore, ExportDirectoryOfSizeAllOnes) {
+  PeBuilder b;
+  b.dll = true;
+  b.section({".text", 0x1000, 0, Bytes(0x40, '\xC3')});
+  b.exports("wrap.dll", 1, {{0x1000}, {0, "other.Function"}, {0x2FFE}}, {});
+  Bytes img = b.build();
+  fixtures::put32(img, PeBuilder::kNtHeaders + 0x7C, 0xFFFFFFFFu);
+  PeImage pe;
+  ASSERT_EQ(pe.open(view(img)), kOk);
+  ASSERT_EQ(pe.dir_rva(0), 0x3000u);
+  const struct {
+    const char* what;
+    bool forwarded;
+    const char* forwarder;
+  } rows[] = {
+      {"in the code section, below the directory", false, ""},
+      {"inside the directory", true, "other.Function"},
+      {"two bytes below the directory", false, ""},
+  };
+  PeExportWalk w;
+  KorPeExport rec;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(w.next(pe, rec), kOk);
+    EXPECT_EQ((rec.flags & KOR_EXPORT_FORWARDED) != 0, r.forwarded);
+    EXPECT_STREQ(rec.forwarder, r.forwarder);
+  }
+  EXPECT_EQ(w.next(pe, rec), kEndOfList);
+}
+
+// The type of an LE/LX file for OS/2 comes from its module-type field (module
+// flags & 0x38000); files for other systems stay device drivers.
+TEST(KorCore, LinearTypeFromTheModuleTypeField) {
+  const struct {
+    std::uint16_t os;
+    std::uint32_t flags;
+    std::int32_t type;
+  } rows[] = {
+      {1, 0x00000, kTypeApplication},
+      {1, 0x00002, kTypeApplication},  // bit 1 is no part of the module type
+      {1, 0x08000, kTypeDll},
+      {1, 0x08002, kTypeDll},
+      {1, 0x18000, kTypeDll},          // protected-memory library
+      {1, 0x20000, kTypeDriver},       // physical device driver
+      {1, 0x28000, kTypeDriver},       // virtual device driver
+      {1, 0x10000, kTypeUnknown},      // values the field does not define
+      {1, 0x30000, kTypeUnknown},
+      {1, 0x38000, kTypeUnknown},
+      {4, 0x08000, kTypeDriver},       // not for OS/2: a driver, whatever the field says
+      {4, 0x00000, kTypeDriver},
+  };
+  for (const char* sig : {"LE", "LX"})
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(sig) + " os " + std::to_string(r.os) + " flags " + std::to_string(r.flags));
+      const Bytes b = fixtures::lx_file(sig, {}, r.os, r.flags);
+      KorContext ctx;
+      ASSERT_EQ(detect(view(b), ctx, [] { return false; }), kOk);
+      EXPECT_EQ(ctx.type, r.type);
+      EXPECT_EQ(ctx.platform, r.os == 1 ? kPlatformOs2 : kPlatformWindows);
+    }
+  // The samples: a library with module flags 0x8002 and a program of module type 0.
+  const std::filesystem::path root = SAMPLES_DIR;
+  for (const auto& [file, type] : {std::pair{"lx/GNUGREP.DLL", kTypeDll}, std::pair{"lx/hellolx.dll", kTypeDll},
+                                   std::pair{"le/cdogs.exe", kTypeApplication}}) {
+    SCOPED_TRACE(file);
+    const Bytes b = read_file(root / file);
+    KorContext ctx;
+    ASSERT_EQ(detect(view(b), ctx, [] { return false; }), kOk);
+    EXPECT_EQ(ctx.type, type);
   }
 }
 }  // namespace
