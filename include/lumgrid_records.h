@@ -1,7 +1,8 @@
-/* lumgrid: the records that cross the grid's interface. Plain C, fixed-width
-   types, byte-packed. The border fields and the parent window are pointers: in the
-   32-bit DLL every record has the sizes given below; where pointers are wider the
-   records grow with them and the field order stays. */
+/* lumgrid's interface records, laid out once: the public header (lumgrid.h) and
+   the grid's core include them. Plain C, fixed-width types, byte-packed,
+   little-endian; every field offset is pinned. The border fields and the parent
+   window are pointers: in the 32-bit DLL every record has the sizes given below;
+   where pointers are wider the records grow with them and the field order stays. */
 #ifndef LUMGRID_RECORDS_H
 #define LUMGRID_RECORDS_H
 
@@ -9,9 +10,9 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
-#define LUM_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define LUM_LAYOUT(cond) static_assert(cond, #cond)
 #else
-#define LUM_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define LUM_LAYOUT(cond) _Static_assert(cond, #cond)
 #endif
 
 #pragma pack(push, 1)
@@ -88,46 +89,40 @@ typedef struct LumCreateInfo {
 #pragma pack(pop)
 
 #define LUM_PTR_ ((size_t)sizeof(void*))
-LUM_STATIC_ASSERT(sizeof(LumLineSpec) == 10, "LumLineSpec is 10 bytes");
-LUM_STATIC_ASSERT(offsetof(LumLineSpec, color) == 0 && offsetof(LumLineSpec, width) == 4 &&
-                      offsetof(LumLineSpec, style) == 5 && offsetof(LumLineSpec, inset) == 6,
-                  "LumLineSpec fields");
-LUM_STATIC_ASSERT(sizeof(LumCellAttributes) == 20 + 4 * LUM_PTR_, "LumCellAttributes is 36 bytes");
-LUM_STATIC_ASSERT(offsetof(LumCellAttributes, text_color) == 0 && offsetof(LumCellAttributes, back_color) == 4 &&
+LUM_LAYOUT(sizeof(LumLineSpec) == 10);
+LUM_LAYOUT(offsetof(LumLineSpec, color) == 0 && offsetof(LumLineSpec, width) == 4 &&
+                      offsetof(LumLineSpec, style) == 5 && offsetof(LumLineSpec, inset) == 6);
+LUM_LAYOUT(sizeof(LumCellAttributes) == 20 + 4 * LUM_PTR_);
+LUM_LAYOUT(offsetof(LumCellAttributes, text_color) == 0 && offsetof(LumCellAttributes, back_color) == 4 &&
                       offsetof(LumCellAttributes, reserved1) == 8 && offsetof(LumCellAttributes, format) == 12 &&
                       offsetof(LumCellAttributes, reserved2) == 16 && offsetof(LumCellAttributes, left) == 20 &&
                       offsetof(LumCellAttributes, right) == 20 + LUM_PTR_ &&
                       offsetof(LumCellAttributes, top) == 20 + 2 * LUM_PTR_ &&
-                      offsetof(LumCellAttributes, bottom) == 20 + 3 * LUM_PTR_,
-                  "LumCellAttributes fields");
-LUM_STATIC_ASSERT(sizeof(LumColumnRecord) == 40 + sizeof(LumCellAttributes), "LumColumnRecord is 76 bytes");
-LUM_STATIC_ASSERT(offsetof(LumColumnRecord, width) == 0 && offsetof(LumColumnRecord, previous_width) == 4 &&
+                      offsetof(LumCellAttributes, bottom) == 20 + 3 * LUM_PTR_);
+LUM_LAYOUT(sizeof(LumColumnRecord) == 40 + sizeof(LumCellAttributes));
+LUM_LAYOUT(offsetof(LumColumnRecord, width) == 0 && offsetof(LumColumnRecord, previous_width) == 4 &&
                       offsetof(LumColumnRecord, title_text_color) == 8 &&
                       offsetof(LumColumnRecord, title_back_color) == 12 &&
                       offsetof(LumColumnRecord, reserved1) == 16 && offsetof(LumColumnRecord, title_format) == 20 &&
                       offsetof(LumColumnRecord, reserved2) == 24 && offsetof(LumColumnRecord, sort_direction) == 28 &&
                       offsetof(LumColumnRecord, defaults) == 32 &&
                       offsetof(LumColumnRecord, user1) == 32 + sizeof(LumCellAttributes) &&
-                      offsetof(LumColumnRecord, user2) == 36 + sizeof(LumCellAttributes),
-                  "LumColumnRecord fields");
-LUM_STATIC_ASSERT(sizeof(LumRowRecord) == 36, "LumRowRecord is 36 bytes");
-LUM_STATIC_ASSERT(offsetof(LumRowRecord, height) == 0 && offsetof(LumRowRecord, previous_height) == 4 &&
+                      offsetof(LumColumnRecord, user2) == 36 + sizeof(LumCellAttributes));
+LUM_LAYOUT(sizeof(LumRowRecord) == 36);
+LUM_LAYOUT(offsetof(LumRowRecord, height) == 0 && offsetof(LumRowRecord, previous_height) == 4 &&
                       offsetof(LumRowRecord, text_color) == 8 && offsetof(LumRowRecord, back_color) == 12 &&
                       offsetof(LumRowRecord, reserved1) == 16 && offsetof(LumRowRecord, reserved2) == 20 &&
                       offsetof(LumRowRecord, reserved3) == 24 && offsetof(LumRowRecord, user1) == 28 &&
-                      offsetof(LumRowRecord, user2) == 32,
-                  "LumRowRecord fields");
-LUM_STATIC_ASSERT(sizeof(LumSelection) == 16, "LumSelection is 16 bytes");
-LUM_STATIC_ASSERT(offsetof(LumSelection, first_column) == 0 && offsetof(LumSelection, last_column) == 4 &&
-                      offsetof(LumSelection, first_row) == 8 && offsetof(LumSelection, last_row) == 12,
-                  "LumSelection fields");
-LUM_STATIC_ASSERT(sizeof(LumCreateInfo) == 28 + LUM_PTR_, "LumCreateInfo is 32 bytes");
-LUM_STATIC_ASSERT(offsetof(LumCreateInfo, parent) == 0 && offsetof(LumCreateInfo, x) == LUM_PTR_ &&
+                      offsetof(LumRowRecord, user2) == 32);
+LUM_LAYOUT(sizeof(LumSelection) == 16);
+LUM_LAYOUT(offsetof(LumSelection, first_column) == 0 && offsetof(LumSelection, last_column) == 4 &&
+                      offsetof(LumSelection, first_row) == 8 && offsetof(LumSelection, last_row) == 12);
+LUM_LAYOUT(sizeof(LumCreateInfo) == 28 + LUM_PTR_);
+LUM_LAYOUT(offsetof(LumCreateInfo, parent) == 0 && offsetof(LumCreateInfo, x) == LUM_PTR_ &&
                       offsetof(LumCreateInfo, y) == LUM_PTR_ + 4 && offsetof(LumCreateInfo, width) == LUM_PTR_ + 8 &&
                       offsetof(LumCreateInfo, height) == LUM_PTR_ + 12 && offsetof(LumCreateInfo, id) == LUM_PTR_ + 16 &&
                       offsetof(LumCreateInfo, style) == LUM_PTR_ + 20 &&
-                      offsetof(LumCreateInfo, growth) == LUM_PTR_ + 24,
-                  "LumCreateInfo fields");
+                      offsetof(LumCreateInfo, growth) == LUM_PTR_ + 24);
 #undef LUM_PTR_
 
 #endif
