@@ -96,6 +96,10 @@ HANDLE ZONAPI ZonStartThread(LPVOID param, LPTHREAD_START_ROUTINE start, DWORD* 
    HKEY_CURRENT_USER\Control Panel\International), "," and "." when unset. */
 BOOL ZONAPI ZonAddCommas(char* buffer /* 14 */, DWORD value);
 BOOL ZONAPI ZonGetDecimal(char* buffer /* 2 */);
+/* The separator that ZonAddCommas would insert now, by the same rules: one character
+   and a NUL, or the empty text when the user's setting is empty (no grouping). For a
+   caller that groups many numbers and reads the setting once. */
+BOOL ZONAPI ZonGetThousandSep(char* buffer /* 2 */);
 void ZONAPI ZonByteToBin(DWORD value, char* buffer /* 9 */);
 void ZONAPI ZonWordToBin(DWORD value, char* buffer /* 17 */);
 void ZONAPI ZonDWordToBin(DWORD value, char* buffer /* 33 */);

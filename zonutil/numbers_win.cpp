@@ -19,14 +19,24 @@ bool read_symbol(const char* value, char (&out)[2]) {
   if (got < 2) out[got] = 0;
   return true;
 }
+
+// An empty setting means no grouping; inserting its NUL would cut the text short.
+char thousand_sep() {
+  char sep[2] = {};
+  return read_symbol("sThousand", sep) ? sep[0] : ',';
+}
 }  // namespace
 
 extern "C" BOOL ZONAPI ZonAddCommas(char* buffer, DWORD value) {
   if (!buffer) return suite::fail(ERROR_INVALID_PARAMETER);
-  char sep[2] = {};
-  // An empty setting means no grouping; inserting its NUL would cut the text short.
-  const char use = read_symbol("sThousand", sep) ? sep[0] : ',';
-  zon::add_commas(buffer, value, use);
+  zon::add_commas(buffer, value, thousand_sep());
+  return TRUE;
+}
+
+extern "C" BOOL ZONAPI ZonGetThousandSep(char* buffer) {
+  if (!buffer) return suite::fail(ERROR_INVALID_PARAMETER);
+  buffer[0] = thousand_sep();
+  buffer[1] = 0;
   return TRUE;
 }
 

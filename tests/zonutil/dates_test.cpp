@@ -28,16 +28,16 @@ TEST(ZonExports, EveryNameAtItsOrdinal) {
       "ZonColorDlg", "ZonDlgBoxParam", "ZonCopyStringToClipboard", "ZonCopyFileToClipboard",
       "ZonDisplayControlHelp", "ZonSendEmail", "ZonBrowseWeb", "ZonStringFromGUID", "ZonGUIDFromString",
       "ZonGetRandomNumber", "ZonStartThread", "ZonAddCommas", "ZonGetDecimal", "ZonByteToBin", "ZonWordToBin",
-      "ZonDWordToBin", "ZonHexToDWord", "ZonHexValue"};
+      "ZonDWordToBin", "ZonHexToDWord", "ZonHexValue", "ZonGetThousandSep"};
   HMODULE dll = GetModuleHandleA("zonutil.dll");
   ASSERT_NE(dll, nullptr);
-  for (WORD i = 0; i < 49; ++i) {
+  for (WORD i = 0; i < std::size(names); ++i) {
     SCOPED_TRACE(names[i]);
     FARPROC by_name = GetProcAddress(dll, names[i]);
     EXPECT_NE(by_name, nullptr);
     EXPECT_EQ(by_name, GetProcAddress(dll, MAKEINTRESOURCEA(i + 1)));
   }
-  EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(50)), nullptr);
+  EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(std::size(names) + 1)), nullptr);
 }
 
 TEST(ZonSystemTimeToString, NullDatesShowADash) {

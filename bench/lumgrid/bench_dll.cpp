@@ -1,0 +1,247 @@
+// Through the DLLs under Wine: filling a grid of 10^5 rows x 5 columns (texts,
+// numbers, times) with LumSetCell against the platform's list view in report mode
+// doing the same work with redraw off; autosizing a column of 10^5 rows for every
+// data type and format; the heap bytes a cell costs.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lumgrid.h"
+#include "tavstore.h"
+#include "zonutil.h"
+
+namespace {
+double now() {
+  static LARGE_INTEGER f = [] {
+    LARGE_INTEGER x;
+    QueryPerformanceFrequency(&x);
+    return x;
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return double(c.QuadPart) / double(f.QuadPart);
+}
+
+// Committed private memory of the process, from the address space itself (the
+// process counters read 0 under Wine); the heaps' own overhead is included.
+SIZE_T private_bytes() {
+  SIZE_T total = 0;
+  MEMORY_BASIC_INFORMATION mbi;
+  for (const char* p = nullptr; VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;) {
+    if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
+    const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
+    if (next <= p) break;
+    p = next;
+  }
+  return total;
+}
+
+struct Row {
+  std::string text;
+  DWORD number;
+  LONG signed_number;
+  double real;
+  TavTime time;
+};
+
+std::vector<Row> make_rows(DWORD n) {
+  std::vector<Row> rows(n);
+  SYSTEMTIME st{};
+  for (DWORD i = 0; i < n; ++i) {
+    rows[i].text = "entry " + std::to_string(i * 7919u % 1000003u);
+    rows[i].number = i * 2654435761u;
+    rows[i].signed_number = static_cast<LONG>(i) - 50000;
+    rows[i].real = i / 7.0;
+    st.wYear = static_cast<WORD>(1990 + i % 30);
+    st.wMonth = static_cast<WORD>(1 + i % 12);
+    st.wDay = static_cast<WORD>(1 + i % 28);
+    st.wHour = static_cast<WORD>(i % 24);
+    st.wMinute = static_cast<WORD>(i % 60);
+    TavSystemTimeToTavTime(&st, &rows[i].time);
+  }
+  return rows;
+}
+
+HWND parent_window() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "LumBenchParent";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "LumBenchParent", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+HWND make_grid(HWND parent) {
+  LumCreateInfo info{parent, 0, 0, 600, 400, 1, 0x0FFC, 1024};
+  return LumCreate(&info);
+}
+
+double fill_grid(HWND grid, const std::vector<Row>& rows) {
+  LumAddColumn(grid, "text", TAV_TYPE_TEXT, 0);
+  LumAddColumn(grid, "number", TAV_TYPE_DWORD, 0);
+  LumAddColumn(grid, "signed", TAV_TYPE_LONG, 0);
+  LumAddColumn(grid, "real", TAV_TYPE_DOUBLE, 0);
+  LumAddColumn(grid, "time", TAV_TYPE_TIME, 0);
+  const double t0 = now();
+  DWORD r = 0;
+  for (const Row& row : rows) {
+    ++r;
+    if (!LumSetCell(grid, 1, r, row.text.c_str(), nullptr) || !LumSetCell(grid, 2, r, &row.number, nullptr) ||
+        !LumSetCell(grid, 3, r, &row.signed_number, nullptr) || !LumSetCell(grid, 4, r, &row.real, nullptr) ||
+        !LumSetCell(grid, 5, r, &row.time, nullptr)) {
+      std::printf("LumSetCell failed at row %lu: %lu\n", r, GetLastError());
+      std::exit(1);
+    }
+  }
+  return now() - t0;
+}
+
+// The same five texts per row in a report-mode list view, redraw off.
+double fill_list_view(HWND parent, const std::vector<Row>& rows) {
+  HWND lv = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 600, 400, parent, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+  const char* titles[] = {"text", "number", "signed", "real", "time"};
+  for (int c = 0; c < 5; ++c) {
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 80;
+    col.pszText = const_cast<char*>(titles[c]);
+    SendMessageA(lv, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
+  }
+  SendMessageA(lv, WM_SETREDRAW, FALSE, 0);
+  const double t0 = now();
+  char buf[4][64];
+  int r = 0;
+  for (const Row& row : rows) {
+    std::snprintf(buf[0], sizeof buf[0], "%lu", row.number);
+    std::snprintf(buf[1], sizeof buf[1], "%ld", row.signed_number);
+    std::snprintf(buf[2], sizeof buf[2], "%.2f", row.real);
+    SYSTEMTIME st{};
+    TavTavTimeToSystemTime(&row.time, &st);
+    std::snprintf(buf[3], sizeof buf[3], "%04u%02u%02u%02u%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = r;
+    item.pszText = const_cast<char*>(row.text.c_str());
+    const int at = static_cast<int>(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    for (int c = 1; c < 5; ++c) {
+      LVITEMA sub{};
+      sub.iSubItem = c;
+      sub.pszText = buf[c - 1];
+      SendMessageA(lv, LVM_SETITEMTEXTA, at, reinterpret_cast<LPARAM>(&sub));
+    }
+    ++r;
+  }
+  const double t = now() - t0;
+  SendMessageA(lv, WM_SETREDRAW, TRUE, 0);
+  DestroyWindow(lv);
+  return t;
+}
+
+struct SizeCase {
+  const char* name;
+  DWORD type;
+  DWORD format;
+};
+
+void autosize_all(HWND parent, const std::vector<Row>& rows) {
+  const SizeCase cases[] = {
+      {"text", TAV_TYPE_TEXT, 0},
+      {"dword decimal", TAV_TYPE_DWORD, 0},
+      {"dword thousands", TAV_TYPE_DWORD, LUMF_THOUSANDS},
+      {"dword hex", TAV_TYPE_DWORD, LUMF_HEX},
+      {"dword 0x hex lower", TAV_TYPE_DWORD, LUMF_HEX | LUMF_PREFIX | LUMF_LOWERCASE},
+      {"dword binary", TAV_TYPE_DWORD, LUMF_BINARY},
+      {"long thousands", TAV_TYPE_LONG, LUMF_THOUSANDS},
+      {"short thousands", TAV_TYPE_SHORT, LUMF_THOUSANDS},
+      {"word hex", TAV_TYPE_WORD, LUMF_HEX},
+      {"byte binary", TAV_TYPE_BYTE, LUMF_BINARY},
+      {"float", TAV_TYPE_FLOAT, 0},
+      {"double", TAV_TYPE_DOUBLE, 0},
+      {"time short date", TAV_TYPE_TIME, 0},
+      {"time long date", TAV_TYPE_TIME, LUMF_LONGDATE},
+      {"time digits", TAV_TYPE_TIME, LUMF_DIGITTIME},
+  };
+  for (const SizeCase& c : cases) {
+    HWND grid = make_grid(parent);
+    LumAddColumn(grid, c.name, c.type, 0);
+    DWORD r = 0;
+    for (const Row& row : rows) {
+      ++r;
+      const void* v = nullptr;
+      float f = static_cast<float>(row.real);
+      BYTE b = static_cast<BYTE>(row.number);
+      WORD w = static_cast<WORD>(row.number);
+      short s = static_cast<short>(row.signed_number);
+      switch (c.type) {
+        case TAV_TYPE_TEXT: v = row.text.c_str(); break;
+        case TAV_TYPE_DWORD: v = &row.number; break;
+        case TAV_TYPE_LONG: v = &row.signed_number; break;
+        case TAV_TYPE_SHORT: v = &s; break;
+        case TAV_TYPE_WORD: v = &w; break;
+        case TAV_TYPE_BYTE: v = &b; break;
+        case TAV_TYPE_FLOAT: v = &f; break;
+        case TAV_TYPE_DOUBLE: v = &row.real; break;
+        default: v = &row.time; break;
+      }
+      LumSetCell(grid, 1, r, v, nullptr);
+    }
+    LumCellAttributes a{0, 0xFFFFFF, 0xFFFFFFFF, c.format, 0, nullptr, nullptr, nullptr, nullptr};
+    LumSetColCells(grid, 1, &a);
+    const double t0 = now();
+    const BOOL ok = LumAutoSizeColumn(grid, 1);
+    const double t = now() - t0;
+    std::printf("  LumAutoSizeColumn %-20s %7.3f s  width %d%s\n", c.name, t, LumGetColumnWidth(grid, 1),
+                ok ? "" : "  FAILED");
+    DestroyWindow(grid);
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const DWORD n = argc > 1 ? strtoul(argv[1], nullptr, 10) : 100000;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&icc);
+  const auto rows = make_rows(n);
+  HWND parent = parent_window();
+  std::printf("%lu rows x 5 columns (text, dword, long, double, time)\n", n);
+
+  const SIZE_T before = private_bytes();
+  HWND grid = make_grid(parent);
+  const double grid_s = fill_grid(grid, rows);
+  const SIZE_T after = private_bytes();
+  SIZE_T text_bytes = 0;
+  for (const Row& r : rows) text_bytes += r.text.size() + 1;
+  const double cells = 5.0 * n;
+  const double value_bytes = double(text_bytes) + n * (4.0 + 4.0 + 8.0 + 4.0);
+  std::printf("  LumSetCell fill         %7.3f s\n", grid_s);
+  std::printf("  memory per cell           %7.1f bytes (%.1f beyond the values' own bytes)\n",
+              double(after - before) / cells, (double(after - before) - value_bytes) / cells);
+  // The same cells once more: no rows to add, every value replaced.
+  const double u0 = now();
+  DWORD r = 0;
+  for (const Row& row : rows) {
+    ++r;
+    LumSetCell(grid, 2, r, &row.signed_number, nullptr);
+    LumSetCell(grid, 3, r, &row.number, nullptr);
+  }
+  std::printf("  LumSetCell x %lu again   %7.3f s (existing rows)\n", 2 * n, now() - u0);
+  // What every call pays before its work: finding the instance and its lock.
+  DWORD count = 0;
+  const double c0 = now();
+  for (DWORD i = 0; i < 5 * n; ++i) LumGetColCount(grid, &count);
+  std::printf("  LumGetColCount x %lu   %7.3f s (instance lookup and lock)\n", 5 * n, now() - c0);
+  DestroyWindow(grid);
+
+  const double lv_s = fill_list_view(parent, rows);
+  std::printf("  list view fill          %7.3f s (report mode, redraw off)\n", lv_s);
+
+  autosize_all(parent, rows);
+  DestroyWindow(parent);
+  return 0;
+}

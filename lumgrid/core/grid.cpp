@@ -1,0 +1,650 @@
+#include "lumgrid/core/grid.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "lumgrid/core/text.h"
+
+namespace lum {
+namespace {
+using suite::kInvalidParameter;
+using suite::kOk;
+
+// Store type codes used by the grid's own tables.
+constexpr std::uint32_t kTypeDword = 7, kTypeFixed = 9, kTypeBinary = 8;
+constexpr std::uint32_t kSortOff = 0x2000;
+constexpr std::uint32_t kAttrLen = sizeof(LumCellAttributes);
+
+LumCellAttributes builtin_defaults() {
+  LumCellAttributes a{};
+  a.text_color = 0;
+  a.back_color = 0xFFFFFF;
+  a.reserved1 = 0xFFFFFFFF;
+  return a;
+}
+
+std::uint32_t load_u32(const void* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The store hands out its values read-only; the grid's own records are fixed-length
+// items that no other item shares, so the grid edits them where they lie.
+template <class T>
+T* live(const void* p) {
+  return static_cast<T*>(const_cast<void*>(p));
+}
+
+// "Data needed": the last error is 0 when the grid has rows and columns.
+Status need_data(const Grid& g) { return (g.rows == 0 || g.cols == 0) ? kNoGrid : kOk; }
+bool bad_col(const Grid& g, std::uint32_t col) { return col == 0 || col > g.cols; }
+bool bad_row(const Grid& g, std::uint32_t row) { return row == 0 || row > g.rows; }
+
+// The border fields by number, read and written as members: the record is packed,
+// so a field's address may not be aligned for a pointer.
+LumLineSpec* border(const LumCellAttributes& a, int i) {
+  switch (i) {
+    case 0: return a.left;
+    case 1: return a.right;
+    case 2: return a.top;
+    default: return a.bottom;
+  }
+}
+void set_border(LumCellAttributes& a, int i, LumLineSpec* v) {
+  switch (i) {
+    case 0: a.left = v; break;
+    case 1: a.right = v; break;
+    case 2: a.top = v; break;
+    default: a.bottom = v; break;
+  }
+}
+
+void free_borders(LumCellAttributes& a, Platform& p) {
+  for (int i = 0; i < 4; ++i) {
+    if (LumLineSpec* b = border(a, i)) p.free_line(b);
+    set_border(a, i, nullptr);
+  }
+}
+
+// A cell record made from the column's defaults: its border blocks are its own.
+Status new_cell_record(const LumCellAttributes& defaults, Platform& p, LumCellAttributes& out) {
+  out = defaults;
+  out.left = out.right = out.top = out.bottom = nullptr;
+  bool oom = false;
+  copy_attributes(defaults, out, p, &oom);
+  if (oom) {
+    free_borders(out, p);
+    return suite::kOutOfMemory;
+  }
+  return kOk;
+}
+
+// Removes items appended past `keep` (of `have`) from a cell column, freeing the
+// border blocks of attribute records on the way.
+void drop_cells(Grid& g, Tables& t, Platform& p, std::uint32_t c, std::uint32_t keep, std::uint32_t cells_have,
+                std::uint32_t attrs_have) {
+  while (cells_have > keep) t.remove_item(g.cells, c, --cells_have);
+  while (attrs_have > keep) {
+    --attrs_have;
+    if (const void* a = t.ptr(g.attrs, c, attrs_have)) {
+      LumCellAttributes rec;
+      std::memcpy(&rec, a, sizeof rec);
+      free_borders(rec, p);
+    }
+    t.remove_item(g.attrs, c, attrs_have);
+  }
+}
+
+LumColumnRecord new_column_record(const Grid& g, Platform& p) {
+  LumColumnRecord r{};
+  r.width = r.previous_width = g.rowbar_width;
+  r.title_text_color = p.window_text_color();
+  r.title_back_color = p.button_face_color();
+  r.reserved1 = 0xFFFFFFFF;
+  r.sort_direction = 1;
+  r.defaults = builtin_defaults();
+  return r;
+}
+
+// Setting a width or height: false when nothing changes.
+bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value) {
+  if (current == value) return false;
+  previous = current;
+  current = value;
+  return true;
+}
+
+// Cell attributes of every cell of a display column or row.
+template <class F>
+void each_in_column(Grid& g, Tables& t, std::uint32_t c, F&& f) {
+  for (std::uint32_t r = 0; r < g.rows; ++r)
+    if (LumCellAttributes* a = cell_attributes(g, t, c, r)) f(*a);
+}
+template <class F>
+void each_in_row(Grid& g, Tables& t, std::uint32_t r, F&& f) {
+  for (std::uint32_t c = 0; c < g.cols; ++c)
+    if (LumCellAttributes* a = cell_attributes(g, t, c, r)) f(*a);
+}
+
+void set_color(LumCellAttributes& a, std::uint32_t color, std::uint32_t selector) {
+  (selector ? a.text_color : a.back_color) = color;
+}
+}  // namespace
+
+std::uint32_t default_style(std::uint32_t) { return 0x0FFD; }
+
+Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std::uint32_t id) {
+  g.style = style;
+  g.growth = growth;
+  g.id = id;
+  if (g.layout) {
+    t.destroy(g.layout);
+    g.layout = nullptr;
+  }
+  if (Status st = t.create(4, g.layout)) return st;
+  if (Status st = t.define(g.layout, kRowOrder, kTypeDword, 0, growth, 0)) return st;
+  if (Status st = t.define(g.layout, kColumnOrder, kTypeDword, 0, 4, 0)) return st;
+  if (Status st = t.define(g.layout, kRowRecords, kTypeFixed, 0, growth, sizeof(LumRowRecord))) return st;
+  return t.define(g.layout, kColumnRecords, kTypeFixed, 0, 4, sizeof(LumColumnRecord));
+}
+
+void tear_down(Grid& g, Tables& t, Platform& p) {
+  if (g.cells) t.destroy(g.cells);
+  g.cells = nullptr;
+  if (g.attrs) {
+    for (std::uint32_t c = 0; c < g.cols; ++c)
+      for (std::uint32_t r = 0; r < g.rows; ++r)
+        if (const void* a = t.ptr(g.attrs, c, r)) free_borders(*live<LumCellAttributes>(a), p);
+    t.destroy(g.attrs);
+  }
+  g.attrs = nullptr;
+  if (g.layout) t.destroy(g.layout);
+  g.layout = nullptr;
+  g.rows = g.cols = 0;
+}
+
+void set_rowbar_width(Grid& g, Platform& p, const char* sample) {
+  std::uint32_t w = 0;
+  if ((g.style & kStyleRowNumbers) && p.measure_on_window(sample, w))
+    g.rowbar_width = static_cast<std::int32_t>(w);
+  else
+    g.rowbar_width = p.vscroll_width();
+}
+
+void rowbar_for_count(Grid& g, Platform& p) {
+  char text[16];
+  if (g.rows < 10)
+    std::snprintf(text, sizeof text, "99");
+  else
+    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(g.rows));
+  std::uint32_t w = 0;
+  if ((g.style & kStyleRowNumbers) && p.measure_on_window(text, w))
+    g.rowbar_width = static_cast<std::int32_t>(w) + 8;
+  else
+    g.rowbar_width = p.vscroll_width();
+}
+
+std::uint32_t storage_row(const Grid& g, Tables& t, std::uint32_t r) {
+  if (r >= g.rows) return kNone;
+  const void* v = t.ptr(g.layout, kRowOrder, r);
+  return v ? load_u32(v) : kNone;
+}
+
+std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c) {
+  if (c >= g.cols) return kNone;
+  const void* v = t.ptr(g.layout, kColumnOrder, c);
+  return v ? load_u32(v) : kNone;
+}
+
+LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r) {
+  const std::uint32_t s = storage_row(g, t, r);
+  return s == kNone ? nullptr : live<LumRowRecord>(t.ptr(g.layout, kRowRecords, s));
+}
+
+LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c) {
+  const std::uint32_t s = storage_col(g, t, c);
+  return s == kNone ? nullptr : live<LumColumnRecord>(t.ptr(g.layout, kColumnRecords, s));
+}
+
+LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r) {
+  const std::uint32_t sc = storage_col(g, t, c);
+  const std::uint32_t sr = storage_row(g, t, r);
+  if (sc == kNone || sr == kNone || !g.attrs) return nullptr;
+  return live<LumCellAttributes>(t.ptr(g.attrs, sc, sr));
+}
+
+std::int32_t row_height(const Grid& g, Tables& t, std::uint32_t r) {
+  const LumRowRecord* rec = row_record(g, t, r);
+  return rec ? rec->height : g.row_height;
+}
+
+std::int32_t column_width(const Grid& g, Tables& t, std::uint32_t c) {
+  const LumColumnRecord* rec = column_record(g, t, c);
+  return rec ? rec->width : g.rowbar_width;
+}
+
+bool cell_text(const Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c, std::uint32_t r, char* out) {
+  const std::uint32_t sc = storage_col(g, t, c);
+  const std::uint32_t sr = storage_row(g, t, r);
+  if (sc == kNone || sr == kNone || !g.cells) {
+    out[0] = 0;
+    return true;
+  }
+  std::uint32_t type = 0;
+  if (t.data_type(g.cells, sc, type) != kOk) return false;
+  if (type == kTypeBinary || type == kTypeFixed) return false;
+  const void* value = t.ptr(g.cells, sc, sr);
+  const void* a = g.attrs ? t.ptr(g.attrs, sc, sr) : nullptr;
+  const std::uint32_t format = a ? static_cast<const LumCellAttributes*>(a)->format : 0;
+  return value_text(type, value, format, p, pass, out, kTextBuffer);
+}
+
+bool title_text(const Grid& g, Tables& t, std::uint32_t c, char* out, std::size_t cap) {
+  out[0] = 0;
+  const std::uint32_t sc = storage_col(g, t, c);
+  if (sc == kNone || !g.cells) return false;
+  std::uint32_t len = 0;
+  if (t.name_length(g.cells, sc, len) != kOk) return false;
+  if (len < cap) return t.get_name(g.cells, sc, out) == kOk;
+  std::vector<char> whole(static_cast<std::size_t>(len) + 1, 0);
+  if (t.get_name(g.cells, sc, whole.data()) != kOk) return false;
+  copy_cut(out, cap, whole.data());
+  return true;
+}
+
+void autosize_column(Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c) {
+  char text[kTextBuffer];
+  std::uint32_t w = 0;
+  title_text(g, t, c, text, sizeof text);
+  if (!pass.measure(text, w)) w = 0;
+  std::int32_t width = static_cast<std::int32_t>(w) + 16;
+  for (std::uint32_t r = 0; r < g.rows; ++r) {
+    if (!cell_text(g, t, p, pass, c, r, text)) continue;
+    if (!pass.measure(text, w)) continue;
+    if (static_cast<std::int32_t>(w) + 12 > width) width = static_cast<std::int32_t>(w) + 12;
+  }
+  if (LumColumnRecord* rec = column_record(g, t, c)) {
+    rec->previous_width = rec->width;
+    rec->width = width;
+  }
+}
+
+void layout(Grid& g, Tables& t, std::int32_t cw, std::int32_t ch) {
+  g.data_area = Rect{0, 0, cw, ch};
+  if (g.style & kStyleRowbar) g.data_area.left += g.rowbar_width;
+  if (g.style & kStyleColbar) g.data_area.top += g.row_height;
+  g.total_width = 0;
+  for (std::uint32_t c = 0; c < g.cols; ++c) g.total_width += column_width(g, t, c);
+  g.total_height = 0;
+  for (std::uint32_t r = 0; r < g.rows; ++r) g.total_height += row_height(g, t, r);
+  g.visible_cols = 0;
+  g.visible_width = 0;
+  for (std::uint32_t c = g.first_col; c < g.cols; ++c) {
+    g.visible_width += column_width(g, t, c);
+    ++g.visible_cols;
+    if (g.visible_width > cw) break;
+  }
+  g.visible_rows = 0;
+  g.visible_height = 0;
+  for (std::uint32_t r = g.first_row; r < g.rows; ++r) {
+    g.visible_height += row_height(g, t, r);
+    ++g.visible_rows;
+    if (g.visible_height > ch) break;
+  }
+  g.state = g.visible_width < cw ? (g.state | 0x1) : (g.state & ~0x1u);
+  g.state = g.visible_height < ch ? (g.state | 0x2) : (g.state & ~0x2u);
+}
+
+namespace {
+ScrollRange range(std::uint32_t n, std::int32_t total, std::int32_t area) {
+  if (n == 0) return {};
+  const std::int32_t avg = total / static_cast<std::int32_t>(n);
+  ScrollRange s;
+  s.max = n - 1;
+  s.page = avg > 0 && area > 0 ? static_cast<std::uint32_t>(area / avg) : 0;
+  return s;
+}
+}  // namespace
+
+ScrollRange hscroll_range(const Grid& g) {
+  return range(g.cols, g.total_width, g.data_area.right - g.data_area.left);
+}
+ScrollRange vscroll_range(const Grid& g) {
+  return range(g.rows, g.total_height, g.data_area.bottom - g.data_area.top);
+}
+
+void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platform& p, bool* oom) {
+  dst.text_color = src.text_color;
+  dst.back_color = src.back_color;
+  dst.reserved1 = src.reserved1;
+  dst.format = src.format;
+  dst.reserved2 = src.reserved2;
+  for (int i = 0; i < 4; ++i) {
+    LumLineSpec* from = border(src, i);
+    if (!from) continue;  // copying never removes a border
+    LumLineSpec* to = border(dst, i);
+    if (!to) {
+      to = static_cast<LumLineSpec*>(p.alloc_line());
+      if (!to) {
+        if (oom) *oom = true;
+        return;
+      }
+      set_border(dst, i, to);
+    }
+    if (to != from) std::memcpy(to, from, sizeof(LumLineSpec));
+  }
+}
+
+Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
+  if (n <= g.rows) return kOk;
+  Status st = kOk;
+  std::uint32_t c = 0;
+  std::uint32_t cells_have = g.rows, attrs_have = g.rows;
+  for (; c < g.cols; ++c) {
+    const void* rec = t.ptr(g.layout, kColumnRecords, c);
+    const LumCellAttributes defaults = rec ? static_cast<const LumColumnRecord*>(rec)->defaults : builtin_defaults();
+    cells_have = attrs_have = g.rows;
+    for (std::uint32_t r = g.rows; r < n && st == kOk; ++r) {
+      if ((st = t.add_item(g.cells, c, nullptr)) != kOk) break;
+      ++cells_have;
+      LumCellAttributes a;
+      if ((st = new_cell_record(defaults, p, a)) != kOk) break;
+      if ((st = t.add_item(g.attrs, c, &a)) != kOk) {
+        free_borders(a, p);
+        break;
+      }
+      ++attrs_have;
+    }
+    if (st != kOk) break;
+  }
+  std::uint32_t order_have = g.rows, records_have = g.rows;
+  if (st == kOk) {
+    LumRowRecord rec{};
+    rec.height = rec.previous_height = g.row_height;
+    rec.text_color = p.window_text_color();
+    rec.back_color = p.button_face_color();
+    rec.reserved1 = 0xFFFFFFFF;
+    for (std::uint32_t r = g.rows; r < n; ++r) {
+      if ((st = t.add_item(g.layout, kRowOrder, &r)) != kOk) break;
+      ++order_have;
+      if ((st = t.add_item(g.layout, kRowRecords, &rec)) != kOk) break;
+      ++records_have;
+    }
+  }
+  if (st == kOk) {
+    g.rows = n;
+    return kOk;
+  }
+  // Every column keeps exactly one item per row: take back what this growth added.
+  // c is the column that failed, or the column count when the row records did.
+  for (std::uint32_t k = 0; k < c; ++k) drop_cells(g, t, p, k, g.rows, n, n);
+  if (c < g.cols) drop_cells(g, t, p, c, g.rows, cells_have, attrs_have);
+  while (records_have > g.rows) t.remove_item(g.layout, kRowRecords, --records_have);
+  while (order_have > g.rows) t.remove_item(g.layout, kRowOrder, --order_have);
+  return st;
+}
+
+Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint32_t type, std::uint32_t options) {
+  const std::uint32_t c = g.cols;
+  const bool first = c == 0;
+  Status st = kOk;
+  if (first) {
+    if ((st = t.create(1, g.cells)) != kOk) return st;
+    if ((st = t.create(1, g.attrs)) != kOk) {
+      t.destroy(g.cells);
+      g.cells = nullptr;
+      return st;
+    }
+  } else {
+    if ((st = t.add_column(g.cells)) != kOk) return st;
+    if ((st = t.add_column(g.attrs)) != kOk) {
+      t.delete_column(g.cells, c);
+      return st;
+    }
+  }
+  bool order_added = false, record_added = false;
+  st = t.define(g.cells, c, type, options, g.growth, 0);
+  if (st == kOk) {
+    t.set_name(g.cells, c, title);
+    st = t.define(g.attrs, c, kTypeFixed, 0, g.growth, kAttrLen);
+  }
+  if (st == kOk && (st = t.add_item(g.layout, kColumnOrder, &c)) == kOk) order_added = true;
+  if (st == kOk) {
+    const LumColumnRecord rec = new_column_record(g, p);
+    if ((st = t.add_item(g.layout, kColumnRecords, &rec)) == kOk) record_added = true;
+  }
+  // Every row exists in every column: a column added late gets null cells with the
+  // built-in default attributes for the rows that are already there.
+  if (st == kOk) {
+    const LumCellAttributes a = builtin_defaults();
+    for (std::uint32_t r = 0; r < g.rows; ++r) {
+      if ((st = t.add_item(g.cells, c, nullptr)) != kOk || (st = t.add_item(g.attrs, c, &a)) != kOk) break;
+    }
+  }
+  if (st == kOk) {
+    ++g.cols;
+    return kOk;
+  }
+  if (record_added) t.remove_item(g.layout, kColumnRecords, c);
+  if (order_added) t.remove_item(g.layout, kColumnOrder, c);
+  if (first) {
+    t.destroy(g.cells);
+    t.destroy(g.attrs);
+    g.cells = g.attrs = nullptr;
+  } else {
+    t.delete_column(g.cells, c);
+    t.delete_column(g.attrs, c);
+  }
+  return st;
+}
+
+Status check_column(Grid& g, std::uint32_t col) {
+  if (Status st = need_data(g)) return st;
+  return bad_col(g, col) ? kInvalidParameter : kOk;
+}
+
+Status get_col_title(Grid& g, Tables& t, std::uint32_t col, char* buffer) {
+  if (Status st = need_data(g)) return st;
+  if (!buffer || bad_col(g, col)) return kInvalidParameter;
+  buffer[0] = 0;
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  if (sc == kNone) return kInvalidParameter;
+  return t.get_name(g.cells, sc, buffer);
+}
+
+Status get_col_data_type(Grid& g, Tables& t, std::uint32_t col, std::uint32_t* out) {
+  if (Status st = need_data(g)) return st;
+  if (!out || bad_col(g, col)) return kInvalidParameter;
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  if (sc == kNone) return kInvalidParameter;
+  return t.data_type(g.cells, sc, *out);
+}
+
+Status set_col_data(Grid& g, Tables& t, std::uint32_t col, std::uint32_t value, std::uint32_t selector) {
+  if (Status st = check_column(g, col)) return st;
+  LumColumnRecord* rec = column_record(g, t, col - 1);
+  if (!rec) return kNothing;
+  (selector ? rec->user1 : rec->user2) = value;
+  return kOk;
+}
+
+Status get_col_data(Grid& g, Tables& t, std::uint32_t col, std::uint32_t* out, std::uint32_t selector) {
+  if (Status st = need_data(g)) return st;
+  if (!out || bad_col(g, col)) return kInvalidParameter;
+  const LumColumnRecord* rec = column_record(g, t, col - 1);
+  if (!rec) return kNothing;
+  *out = selector ? rec->user1 : rec->user2;
+  return kOk;
+}
+
+Status set_col_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t color, std::uint32_t selector) {
+  if (Status st = check_column(g, col)) return st;
+  each_in_column(g, t, col - 1, [&](LumCellAttributes& a) { set_color(a, color, selector); });
+  return kOk;
+}
+
+Status set_col_cells(Grid& g, Tables& t, Platform& p, std::uint32_t col, const LumCellAttributes* src) {
+  if (!src || bad_col(g, col)) return kInvalidParameter;
+  bool oom = false;
+  each_in_column(g, t, col - 1, [&](LumCellAttributes& a) {
+    if (!oom) copy_attributes(*src, a, p, &oom);
+  });
+  return oom ? kBordersLost : kOk;
+}
+
+Status set_column_width(Grid& g, Tables& t, std::uint32_t col, std::int32_t width) {
+  if (Status st = check_column(g, col)) return st;
+  LumColumnRecord* rec = column_record(g, t, col - 1);
+  if (!rec || !set_extent(rec->width, rec->previous_width, width)) return kNothing;
+  return kOk;
+}
+
+Status get_column_width(Grid& g, Tables& t, std::uint32_t col, std::int32_t& out) {
+  if (Status st = check_column(g, col)) return st;
+  out = column_width(g, t, col - 1);
+  return kOk;
+}
+
+Status autosize_columns(Grid& g, Tables& t, Platform& p, Pass& pass) {
+  if (Status st = need_data(g)) return st;
+  for (std::uint32_t c = 0; c < g.cols; ++c) autosize_column(g, t, p, pass, c);
+  if (g.style & kStyleRowNumbers) rowbar_for_count(g, p);
+  return kOk;
+}
+
+Status get_col_attributes(Grid& g, Tables& t, std::uint32_t col, LumColumnRecord** out) {
+  if (!out || bad_col(g, col)) return kInvalidParameter;
+  LumColumnRecord* rec = column_record(g, t, col - 1);
+  if (!rec) return kInvalidParameter;
+  *out = rec;
+  return kOk;
+}
+
+Status set_row_data(Grid& g, Tables& t, std::uint32_t row, std::uint32_t value, std::uint32_t selector) {
+  if (Status st = need_data(g)) return st;
+  if (bad_row(g, row)) return kInvalidParameter;
+  LumRowRecord* rec = row_record(g, t, row - 1);
+  if (!rec) return kNothing;
+  (selector ? rec->user1 : rec->user2) = value;
+  return kOk;
+}
+
+Status get_row_data(Grid& g, Tables& t, std::uint32_t row, std::uint32_t* out, std::uint32_t selector) {
+  if (Status st = need_data(g)) return st;
+  if (!out || bad_row(g, row)) return kInvalidParameter;
+  const LumRowRecord* rec = row_record(g, t, row - 1);
+  if (!rec) return kNothing;
+  *out = selector ? rec->user1 : rec->user2;
+  return kOk;
+}
+
+Status set_row_color(Grid& g, Tables& t, std::uint32_t row, std::uint32_t color, std::uint32_t selector) {
+  if (Status st = need_data(g)) return st;
+  if (bad_row(g, row)) return kInvalidParameter;
+  each_in_row(g, t, row - 1, [&](LumCellAttributes& a) { set_color(a, color, selector); });
+  return kOk;
+}
+
+Status set_row_cells(Grid& g, Tables& t, Platform& p, std::uint32_t row, const LumCellAttributes* src) {
+  if (!src || row == 0) return kInvalidParameter;
+  if (row > g.rows)
+    if (Status st = grow_rows(g, t, p, row)) return st;
+  bool oom = false;
+  each_in_row(g, t, row - 1, [&](LumCellAttributes& a) {
+    if (!oom) copy_attributes(*src, a, p, &oom);
+  });
+  return oom ? kBordersLost : kOk;
+}
+
+Status autosize_rows(Grid& g, Tables& t) {
+  if (Status st = need_data(g)) return st;
+  for (std::uint32_t r = 0; r < g.rows; ++r)
+    if (LumRowRecord* rec = row_record(g, t, r)) set_extent(rec->height, rec->previous_height, g.row_height);
+  return kOk;
+}
+
+Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** out) {
+  if (!out || bad_row(g, row)) return kInvalidParameter;
+  LumRowRecord* rec = row_record(g, t, row - 1);
+  if (!rec) return kInvalidParameter;
+  *out = rec;
+  return kOk;
+}
+
+Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
+                const LumCellAttributes* a) {
+  if (bad_col(g, col) || row == 0) return kInvalidParameter;
+  if (row > g.rows)
+    if (Status st = grow_rows(g, t, p, row)) return st;
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  const std::uint32_t sr = storage_row(g, t, row - 1);
+  if (sc == kNone || sr == kNone) return kInvalidParameter;
+  if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
+  if (a)
+    if (const void* dst = t.ptr(g.attrs, sc, sr)) {
+      bool oom = false;
+      copy_attributes(*a, *live<LumCellAttributes>(dst), p, &oom);
+      if (oom) return kBordersLost;
+    }
+  return kOk;
+}
+
+Status get_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, void* buffer,
+                LumCellAttributes* a) {
+  if (bad_col(g, col) || bad_row(g, row)) return kInvalidParameter;
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  const std::uint32_t sr = storage_row(g, t, row - 1);
+  if (sc == kNone || sr == kNone) return kInvalidParameter;
+  if (Status st = t.get_item(g.cells, sc, sr, buffer)) return st;
+  if (a)
+    if (const void* src = t.ptr(g.attrs, sc, sr)) {
+      bool oom = false;
+      copy_attributes(*static_cast<const LumCellAttributes*>(src), *a, p, &oom);
+      if (oom) return kBordersLost;
+    }
+  return kOk;
+}
+
+Status get_cell_dir(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, const void** out) {
+  if (!out || bad_col(g, col) || bad_row(g, row)) return kInvalidParameter;
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  const std::uint32_t sr = storage_row(g, t, row - 1);
+  if (sc == kNone || sr == kNone) return kInvalidParameter;
+  *out = t.ptr(g.cells, sc, sr);
+  return *out ? kOk : kNothing;
+}
+
+Status set_cell_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, std::uint32_t color,
+                      std::uint32_t selector) {
+  if (bad_row(g, row) || bad_col(g, col)) return kInvalidParameter;
+  if (LumCellAttributes* a = cell_attributes(g, t, col - 1, row - 1)) set_color(*a, color, selector);
+  return kOk;
+}
+
+Status get_cell_attributes(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, LumCellAttributes** out) {
+  if (!out || bad_col(g, col) || bad_row(g, row)) return kInvalidParameter;
+  LumCellAttributes* a = cell_attributes(g, t, col - 1, row - 1);
+  if (!a) return kInvalidParameter;
+  *out = a;
+  return kOk;
+}
+
+Status show_bar(Grid& g, std::uint32_t bit, bool on) {
+  if (Status st = need_data(g)) return st;
+  g.style = on ? (g.style | bit) : (g.style & ~bit);
+  return kOk;
+}
+
+Status show_rowbar_numeric(Grid& g, Platform& p, bool on) {
+  if (Status st = show_bar(g, kStyleRowNumbers, on)) return st;
+  rowbar_for_count(g, p);
+  return kOk;
+}
+
+Status enable_sort(Grid& g, bool on) {
+  g.state = on ? (g.state & ~kSortOff) : (g.state | kSortOff);
+  return kOk;
+}
+}  // namespace lum

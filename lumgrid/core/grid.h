@@ -1,0 +1,137 @@
+// A grid's instance: its settings, geometry and the three store tables, and every
+// data operation of the interface. Positions taken by the operations are numbers
+// from 1 in display order; the instance keeps 0-based display positions. The
+// window shell finds the instance, holds the grid's lock and publishes the status.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "lumgrid/core/binding.h"
+#include "lumgrid_records.h"
+
+namespace lum {
+inline constexpr Status kNoGrid = 0x20000006;      // no instance, or no rows or columns
+inline constexpr Status kNotSorted = 0x20000008;   // the sort column keeps no sort order
+// Result 0 with last error 0: nothing changed, a missing record, a value of length 0.
+inline constexpr Status kNothing = suite::kNo;
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+// Result 1 with last error ERROR_OUTOFMEMORY: the attributes were copied, but a
+// border block could not be made and the copy stopped there.
+inline constexpr Status kBordersLost = 0xFFFFFFFEu;
+
+// Style bits.
+inline constexpr std::uint32_t kStyleDefault = 0x1, kStyleBorder = 0x2, kStyleRowbar = 0x4,
+                               kStyleColbar = 0x8, kStyleRowNumbers = 0x1000;
+// The style LUMS_DEFAULT asks for, from the caller's style.
+std::uint32_t default_style(std::uint32_t style);
+
+// Layout table columns and the widths of their records.
+inline constexpr std::uint32_t kRowOrder = 0, kColumnOrder = 1, kRowRecords = 2, kColumnRecords = 3;
+
+struct Rect {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct Grid {
+  std::uint32_t cell_color = 0xFFFFFF;
+  std::uint32_t empty_color = 0xE8FFFF;
+  LumSelection selection{kNone, kNone, kNone, kNone};
+  LumLineSpec hline{0xC0C0C0, 1, 0, 0};
+  LumLineSpec vline{0xC0C0C0, 1, 0, 0};
+  std::uint32_t state = 0;
+  std::uint32_t style = 0;
+  Rect drag_line;
+  std::int32_t drag_x = 0, drag_y = 0;
+  std::uint32_t drag_row = 0, drag_col = 0;
+  std::uint32_t first_col = 0, visible_cols = 0;
+  std::int32_t visible_width = 0;
+  std::uint32_t first_row = 0, visible_rows = 0;
+  std::int32_t visible_height = 0;
+  std::uint32_t growth = 1;
+  std::uint32_t rows = 0, cols = 0;
+  std::uint32_t focus_row = 0, focus_col = 0;
+  Table cells = nullptr, attrs = nullptr, layout = nullptr;
+  std::uint32_t id = 0;
+  std::int32_t rowbar_width = 0;
+  std::int32_t row_height = 0;
+  std::int32_t total_width = 0, total_height = 0;
+  bool has_empty_text = false;
+  std::string empty_text;
+  Rect data_area;
+};
+
+// Creation from the settings of the creation record: the layout table and the
+// defaults. row_height comes from the font and is set by the shell.
+Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std::uint32_t id);
+// Frees the tables and every border block the cells own.
+void tear_down(Grid& g, Tables& t, Platform& p);
+// Row bar width for the style's row-number bit: "9999" at creation, the row count
+// ("99" below 10) when switched on later.
+void set_rowbar_width(Grid& g, Platform& p, const char* sample);
+void rowbar_for_count(Grid& g, Platform& p);
+
+// Lookups (0-based display positions).
+std::uint32_t storage_row(const Grid& g, Tables& t, std::uint32_t r);
+std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c);
+LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r);
+LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c);
+LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r);
+std::int32_t row_height(const Grid& g, Tables& t, std::uint32_t r);
+std::int32_t column_width(const Grid& g, Tables& t, std::uint32_t c);
+
+// Display text of a cell into kTextBuffer bytes; false when it has no text form.
+bool cell_text(const Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c, std::uint32_t r, char* out);
+// A column's title into cap bytes (cut to fit).
+bool title_text(const Grid& g, Tables& t, std::uint32_t c, char* out, std::size_t cap);
+// Width a column needs: its title + 16, its widest cell text + 12.
+void autosize_column(Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c);
+
+// Layout pass over a client rectangle of the given size.
+void layout(Grid& g, Tables& t, std::int32_t client_w, std::int32_t client_h);
+// Scroll bar page and maximum: the average extent's count in the data area.
+struct ScrollRange {
+  std::uint32_t max = 0, page = 1;
+};
+ScrollRange hscroll_range(const Grid& g);
+ScrollRange vscroll_range(const Grid& g);
+
+// The exported operations. Columns and rows are numbers from 1.
+Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint32_t type, std::uint32_t options);
+Status get_col_title(Grid& g, Tables& t, std::uint32_t col, char* buffer);
+Status get_col_data_type(Grid& g, Tables& t, std::uint32_t col, std::uint32_t* out);
+Status set_col_data(Grid& g, Tables& t, std::uint32_t col, std::uint32_t value, std::uint32_t selector);
+Status get_col_data(Grid& g, Tables& t, std::uint32_t col, std::uint32_t* out, std::uint32_t selector);
+Status set_col_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t color, std::uint32_t selector);
+Status set_col_cells(Grid& g, Tables& t, Platform& p, std::uint32_t col, const LumCellAttributes* a);
+Status set_column_width(Grid& g, Tables& t, std::uint32_t col, std::int32_t width);
+Status get_column_width(Grid& g, Tables& t, std::uint32_t col, std::int32_t& out);
+Status check_column(Grid& g, std::uint32_t col);  // data needed, then the number
+Status autosize_columns(Grid& g, Tables& t, Platform& p, Pass& pass);
+Status get_col_attributes(Grid& g, Tables& t, std::uint32_t col, LumColumnRecord** out);
+
+Status set_row_data(Grid& g, Tables& t, std::uint32_t row, std::uint32_t value, std::uint32_t selector);
+Status get_row_data(Grid& g, Tables& t, std::uint32_t row, std::uint32_t* out, std::uint32_t selector);
+Status set_row_color(Grid& g, Tables& t, std::uint32_t row, std::uint32_t color, std::uint32_t selector);
+Status set_row_cells(Grid& g, Tables& t, Platform& p, std::uint32_t row, const LumCellAttributes* a);
+Status autosize_rows(Grid& g, Tables& t);
+Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** out);
+
+Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
+                const LumCellAttributes* a);
+Status get_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, void* buffer,
+                LumCellAttributes* a);
+Status get_cell_dir(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, const void** out);
+Status set_cell_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, std::uint32_t color,
+                      std::uint32_t selector);
+Status get_cell_attributes(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, LumCellAttributes** out);
+
+Status show_bar(Grid& g, std::uint32_t bit, bool on);
+Status show_rowbar_numeric(Grid& g, Platform& p, bool on);
+Status enable_sort(Grid& g, bool on);
+
+// Grows the grid to n rows in every column.
+Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n);
+// Copies attributes into a cell's record: never removes a border; a border block
+// that cannot be made leaves ERROR_OUTOFMEMORY in *oom and stops the copy.
+void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platform& p, bool* oom);
+}  // namespace lum

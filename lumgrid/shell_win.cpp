@@ -1,0 +1,288 @@
+// Library attach and detach, the instance lookup, and the bindings of the core.
+#define LUMGRID_BUILD
+#include "lumgrid/shell_win.h"
+
+#include <new>
+#include <unordered_set>
+
+#include "tavstore.h"
+#include "zonutil.h"
+
+namespace lumw {
+namespace {
+HINSTANCE g_module = nullptr;
+// The live instances of this process. A window's extra bytes are taken for an
+// instance only when they hold one of these, made for that very window: any other
+// window (another class, another process's grid, a stale handle) has none. Held
+// only while an instance is looked up, referenced, added or taken out: never while
+// waiting for a grid's lock.
+suite::Lock g_instances;
+std::unordered_set<const Instance*>* g_live = nullptr;
+HCURSOR g_row_cursor = nullptr, g_col_cursor = nullptr;
+
+// A failed store call: its last error, which is never 0 for these calls.
+lum::Status last() {
+  const DWORD e = GetLastError();
+  return e ? e : ERROR_INTERNAL_ERROR;
+}
+lum::Status ok(BOOL r) { return r ? lum::Status{0} : last(); }
+TavObject* obj(lum::Table t) { return static_cast<TavObject*>(t); }
+
+void attach(HINSTANCE inst) {
+  g_module = inst;
+  char name[64] = {};
+  LoadStringA(inst, kClassNameId, name, sizeof name);
+  WNDCLASSA wc{};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
+  wc.lpfnWndProc = window_proc;
+  wc.cbWndExtra = 16;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);  // a failed registration is ignored
+  g_live = new (std::nothrow) std::unordered_set<const Instance*>;
+  g_row_cursor = LoadCursorA(inst, MAKEINTRESOURCEA(kRowHeightCursor));
+  g_col_cursor = LoadCursorA(inst, MAKEINTRESOURCEA(kColumnWidthCursor));
+}
+
+void detach() {
+  if (g_row_cursor) DestroyCursor(g_row_cursor);
+  if (g_col_cursor) DestroyCursor(g_col_cursor);
+  char name[32] = {};
+  LoadStringA(g_module, kClassNameId, name, sizeof name);
+  UnregisterClassA(name, g_module);
+  delete g_live;
+  g_live = nullptr;
+}
+
+Instance* lookup(HWND wnd) {
+  suite::KeepLastError keep;  // a window without an instance is no failure of this call
+  auto* in = reinterpret_cast<Instance*>(GetWindowLongPtrA(wnd, kSlotInstance));
+  if (!in || !g_live || !g_live->count(in) || in->wnd != wnd) return nullptr;
+  return in;
+}
+}  // namespace
+
+HINSTANCE module() { return g_module; }
+
+Instance* find(HWND wnd) {
+  suite::Hold hold(g_instances);
+  return lookup(wnd);
+}
+
+Ref::Ref(HWND wnd) {
+  suite::Hold hold(g_instances);
+  in_ = lookup(wnd);
+  if (in_) ++in_->refs;
+}
+
+bool attach_instance(HWND wnd, Instance* in) {
+  suite::Hold hold(g_instances);
+  if (!g_live) return false;
+  try {
+    g_live->insert(in);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  SetWindowLongPtrA(wnd, kSlotInstance, reinterpret_cast<LONG_PTR>(in));
+  return true;
+}
+
+Ref::~Ref() {
+  if (in_) release(in_);
+}
+
+void detach_instance(HWND wnd) {
+  suite::Hold hold(g_instances);
+  if (Instance* in = lookup(wnd)) g_live->erase(in);
+  SetWindowLongPtrA(wnd, kSlotInstance, 0);
+}
+
+void release(Instance* in) {
+  if (--in->refs == 0) delete in;
+}
+
+lum::Status TavTables::create(std::uint32_t columns, lum::Table& out) {
+  TavObject* o = TavCreate(columns);
+  if (!o) return last();
+  out = o;
+  return 0;
+}
+void TavTables::destroy(lum::Table t) { TavDestroy(obj(t)); }
+lum::Status TavTables::add_column(lum::Table t) { return ok(TavAddColumn(obj(t))); }
+lum::Status TavTables::delete_column(lum::Table t, std::uint32_t col) { return ok(TavDeleteColumn(obj(t), col)); }
+lum::Status TavTables::define(lum::Table t, std::uint32_t col, std::uint32_t type, std::uint32_t options,
+                              std::uint32_t growth, std::uint32_t fixed_len) {
+  return ok(TavDefineColumn(obj(t), col, type, options, growth, fixed_len));
+}
+void TavTables::set_name(lum::Table t, std::uint32_t col, const char* name) { TavSetName(obj(t), col, name); }
+lum::Status TavTables::name_length(lum::Table t, std::uint32_t col, std::uint32_t& out) {
+  DWORD v = 0;
+  if (!TavGetNameLength(obj(t), col, &v)) return last();
+  out = v;
+  return 0;
+}
+lum::Status TavTables::get_name(lum::Table t, std::uint32_t col, char* buffer) {
+  return ok(TavGetName(obj(t), col, buffer));
+}
+lum::Status TavTables::data_type(lum::Table t, std::uint32_t col, std::uint32_t& out) {
+  DWORD v = 0;
+  if (!TavGetDataType(obj(t), col, &v)) return last();
+  out = v;
+  return 0;
+}
+lum::Status TavTables::options(lum::Table t, std::uint32_t col, std::uint32_t& out) {
+  DWORD v = 0;
+  if (!TavGetOptions(obj(t), col, &v)) return last();
+  out = v;
+  return 0;
+}
+lum::Status TavTables::add_item(lum::Table t, std::uint32_t col, const void* value) {
+  return ok(TavAddItem(obj(t), col, value));
+}
+lum::Status TavTables::remove_item(lum::Table t, std::uint32_t col, std::uint32_t item) {
+  return ok(TavRemoveItem(obj(t), col, item));
+}
+lum::Status TavTables::update_item(lum::Table t, std::uint32_t col, std::uint32_t item, const void* value) {
+  return ok(TavUpdateItem(obj(t), col, item, value));
+}
+lum::Status TavTables::get_item(lum::Table t, std::uint32_t col, std::uint32_t item, void* buffer) {
+  return ok(TavGetItemFromItemIndex(obj(t), col, item, buffer));
+}
+const void* TavTables::ptr(lum::Table t, std::uint32_t col, std::uint32_t item) {
+  return TavGetPtrFromItemIndex(obj(t), col, item);
+}
+
+TavTables& tables() {
+  static TavTables t;
+  return t;
+}
+
+std::uint32_t WinPlatform::window_text_color() { return GetSysColor(COLOR_WINDOWTEXT); }
+std::uint32_t WinPlatform::button_face_color() { return GetSysColor(COLOR_BTNFACE); }
+void* WinPlatform::alloc_line() { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(LumLineSpec)); }
+void WinPlatform::free_line(void* p) { HeapFree(GetProcessHeap(), 0, p); }
+bool WinPlatform::measure_on_window(const char* text, std::uint32_t& width) {
+  DWORD w = 0;
+  if (!ZonCalcStringLengthWnd(in_.wnd, in_.font, text, &w)) return false;
+  width = w;
+  return true;
+}
+std::int32_t WinPlatform::vscroll_width() { return GetSystemMetrics(SM_CXVSCROLL); }
+void WinPlatform::binary_text(std::uint32_t value, unsigned width, char* out) {
+  if (width == 8)
+    ZonByteToBin(value, out);
+  else if (width == 16)
+    ZonWordToBin(value, out);
+  else
+    ZonDWordToBin(value, out);
+}
+bool WinPlatform::time_parts(std::uint32_t tav_time, lum::TimeParts& out) {
+  SYSTEMTIME st{};
+  const TavTime t = tav_time;
+  if (!TavTavTimeToSystemTime(&t, &st)) return false;
+  out.year = st.wYear;
+  out.month = st.wMonth;
+  out.day = st.wDay;
+  out.hour = st.wHour;
+  out.minute = st.wMinute;
+  return true;
+}
+bool WinPlatform::date_text(std::uint32_t tav_time, std::uint32_t mode, char* out80) {
+  SYSTEMTIME st{};
+  const TavTime t = tav_time;
+  if (!TavTavTimeToSystemTime(&t, &st)) return false;
+  return ZonSystemTimeToString(&st, mode, out80) != FALSE;
+}
+
+char WinPass::thousands_separator() {
+  if (!have_sep_) {
+    char sep[2] = {',', 0};
+    if (ZonGetThousandSep(sep)) sep_ = sep[0];
+    have_sep_ = true;
+  }
+  return sep_;
+}
+
+// The pass's context already has the grid's font selected: measuring there directly
+// gives the widths that selecting the font for every text would, at a third of the cost.
+bool WinPass::measure(const char* text, std::uint32_t& width) {
+  SIZE size{};
+  if (!GetTextExtentPoint32A(dc_, text, lstrlenA(text), &size)) return false;
+  width = static_cast<std::uint32_t>(size.cx);
+  return true;
+}
+
+void set_font(Instance& in, HFONT font) {
+  in.font = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm{};
+  {
+    suite::WindowDc dc(in.wnd);
+    if (dc) {
+      suite::Selected sel(dc.get(), in.font);
+      GetTextMetricsA(dc.get(), &tm);
+    }
+  }
+  in.grid.row_height = tm.tmHeight + 2;
+  WinPlatform p(in);
+  lum::set_rowbar_width(in.grid, p, "9999");
+}
+
+lum::Status build(Instance& in, const LumCreateInfo& info) {
+  in.parent = static_cast<HWND>(info.parent);
+  return lum::build(in.grid, tables(), info.style, info.growth, info.id);
+}
+
+void tear_down(Instance& in) {
+  WinPlatform p(in);
+  lum::tear_down(in.grid, tables(), p);
+  in.grid = lum::Grid{};
+}
+
+void reset_scroll_bars(HWND wnd) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE;
+  si.nMin = 0;
+  si.nMax = 0;
+  si.nPage = 1;
+  SetScrollInfo(wnd, SB_HORZ, &si, FALSE);
+  SetScrollInfo(wnd, SB_VERT, &si, FALSE);
+}
+
+LRESULT refresh(HWND wnd) {
+  lum::ScrollRange h, v;
+  {
+    Ref in(wnd);
+    if (!in) return 0;
+    suite::Hold hold(in->lock);
+    if (in->dead) return 0;
+    RECT rc{};
+    GetClientRect(wnd, &rc);
+    lum::layout(in->grid, tables(), rc.right - rc.left, rc.bottom - rc.top);
+    h = lum::hscroll_range(in->grid);
+    v = lum::vscroll_range(in->grid);
+  }
+  // Scroll bars may show or hide, which resizes the window: only after the lock.
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE;
+  si.nMax = static_cast<int>(h.max);
+  si.nPage = h.page;
+  SetScrollInfo(wnd, SB_HORZ, &si, TRUE);
+  si.nMax = static_cast<int>(v.max);
+  si.nPage = v.page;
+  SetScrollInfo(wnd, SB_VERT, &si, TRUE);
+  InvalidateRect(wnd, nullptr, TRUE);
+  return SendMessageA(wnd, WM_NCPAINT, 1, 0);
+}
+}  // namespace lumw
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    lumw::attach(inst);
+  } else if (reason == DLL_PROCESS_DETACH) {
+    lumw::detach();
+  }
+  return TRUE;
+}
