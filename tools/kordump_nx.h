@@ -272,8 +272,17 @@ inline void fold_unused_entries(Table& t) {
   t.rows = std::move(rows);
 }
 
+// What the dump has already read that answers a query without asking korlib to
+// read the file again (each such query costs milliseconds): -1 where unknown.
+struct Known {
+  int version_resource = -1;  // the resource tree is complete: has it a VERSION resource?
+  int typelib_resource = -1;  // ... a TYPELIB resource (the loader reads nothing else of a PE file)
+  int register_export = -1;   // the export table is complete: DllRegisterServer is a named export
+  int unregister_export = -1;
+};
+
 // The file queries that apply to every format, as fields with their meaning.
-inline Group queries(KorContext* ctx) {
+inline Group queries(KorContext* ctx, const Known& known = {}) {
   Group g{"properties", {}};
   char buf[MAX_PATH] = {};
   auto str = [&](const char* key, const char* s, std::size_t max) { g.fields.push_back(sfield(key, s, max)); };
@@ -307,7 +316,12 @@ inline Group queries(KorContext* ctx) {
     if (format == KOR_FORMAT_PE && type == KOR_TYPE_APPLICATION) return reg ? "/RegServer" : "/UnregServer";
     return "";
   };
-  const bool can = KorCanRegister(ctx, 0, TRUE), cannot = KorCanRegister(ctx, 0, FALSE);
+  // A DLL registers through its type library or its DllRegisterServer export.
+  const bool dll = format == KOR_FORMAT_PE && type == KOR_TYPE_DLL;
+  const bool can = dll && known.register_export >= 0 ? typelib || known.register_export
+                                                     : KorCanRegister(ctx, 0, TRUE) != FALSE;
+  const bool cannot = dll && known.unregister_export >= 0 ? known.unregister_export != 0
+                                                         : KorCanRegister(ctx, 0, FALSE) != FALSE;
   g.add("can_register", named(truth(can), can ? how(true) : ""));
   g.add("can_unregister", named(truth(cannot), cannot ? how(false) : ""));
   return g;

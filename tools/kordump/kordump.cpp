@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 namespace {
 using namespace kordump;
+
 
 const char* kUsage =
     "usage: kordump [OPTION...] [FILE...]\n"
@@ -148,24 +150,42 @@ std::wstring dos_of_unix(const std::string& unix_path) {
 // The path korlib is given: the Windows form of what the user typed. A host path
 // inside a drive's folder (such as the prefix's own C: drive) gets that drive's
 // form, because some platform calls do not find such files through drive Z:.
-std::wstring windows_path(const std::wstring& arg) {
-  std::wstring p = arg;
-  if (!p.empty() && p[0] == L'/') p = dos_of_unix(utf8(p));
-  wchar_t full[32768];
-  const DWORD n = GetFullPathNameW(p.c_str(), 32768, full, nullptr);
-  if (n > 0 && n < 32768) p = full;
-  if (g_to_unix && g_to_dos) {
+// Wine's conversions look at every drive (several milliseconds), so each folder
+// is converted once.
+std::map<std::wstring, std::wstring> g_folders;
+
+std::wstring windows_folder(const std::wstring& folder, bool host) {
+  const std::wstring key = (host ? L"U" : L"W") + folder;
+  if (auto it = g_folders.find(key); it != g_folders.end()) return it->second;
+  std::wstring p = host ? dos_of_unix(utf8(folder.empty() ? L"/" : folder)) : folder;
+  if (!host && g_to_unix && g_to_dos) {
     if (char* u = g_to_unix(p.c_str())) {
       const std::wstring back = dos_of_unix(u);
       HeapFree(GetProcessHeap(), 0, u);
       if (!back.empty()) p = back;
     }
   }
+  if (!p.empty() && p.back() == L'\\') p.pop_back();
+  g_folders[key] = p;
   return p;
 }
 
+std::wstring windows_path(const std::wstring& arg) {
+  const bool host = !arg.empty() && arg[0] == L'/';
+  std::wstring p = arg;
+  if (!host) {
+    static wchar_t full[32768];
+    const DWORD n = GetFullPathNameW(arg.c_str(), 32768, full, nullptr);
+    if (n > 0 && n < 32768) p = full;
+  }
+  const std::size_t cut = p.find_last_of(host ? L"/" : L"\\/");
+  if (cut == std::wstring::npos || cut + 1 >= p.size()) return host ? dos_of_unix(utf8(p)) : p;
+  return windows_folder(p.substr(0, cut), host) + L"\\" + p.substr(cut + 1);
+}
+
 // The ANSI form for korlib: exact, or else the short (8.3) form of the same file.
-bool ansi_path(const std::wstring& w, std::string& out) {
+bool ansi_path(const std::wstring& w, std::string& out, bool& shortened) {
+  shortened = false;
   auto convert = [&](const std::wstring& s) {
     BOOL lossy = FALSE;
     const int n = WideCharToMultiByte(CP_ACP, 0, s.c_str(), -1, nullptr, 0, nullptr, &lossy);
@@ -178,6 +198,7 @@ bool ansi_path(const std::wstring& w, std::string& out) {
   if (convert(w)) return true;
   wchar_t shrt[32768];
   const DWORD n = GetShortPathNameW(w.c_str(), shrt, 32768);
+  shortened = true;
   return n > 0 && n < 32768 && convert(shrt);
 }
 
@@ -186,11 +207,13 @@ bool ansi_path(const std::wstring& w, std::string& out) {
 bool check_path(const std::wstring& w, std::uint32_t& code, std::string& why) {
   const DWORD attr = GetFileAttributesW(w.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES) {
+    // Devices have no attributes here (error 87); opening them tells more.
     code = GetLastError();
-    why = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "no such file" : error_text(code);
-    return false;
-  }
-  if (attr & FILE_ATTRIBUTE_DIRECTORY) {
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME) {
+      why = "no such file";
+      return false;
+    }
+  } else if (attr & FILE_ATTRIBUTE_DIRECTORY) {
     code = ERROR_DIRECTORY;
     why = "is a directory";
     return false;
@@ -296,22 +319,61 @@ Table directories(KorContext* ctx) {
   return t;
 }
 
+// Where each imported module was found, by the importing file's folder: the
+// search gives the same answer for every file of a folder, and it is the
+// slowest part of a dump (milliseconds per module). A module not found also
+// depends on the importing file's name (its App Paths entry).
+struct Located {
+  bool found;
+  std::string path;
+};
+std::map<std::string, Located> g_located;
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
 // Imported modules (and for PE their procedures); the module names in order.
-std::vector<std::string> modules(KorContext* ctx, DWORD format, Report& r, std::size_t max) {
+std::vector<std::string> modules(KorContext* ctx, DWORD format, const std::wstring& path, Report& r, std::size_t max) {
   Table m{"imported_modules", {"module", "found", "path"}, {}, false, 0, {}};
   Table imp{"imports", {"module", "slot", "ordinal", "hint", "name", "bound"}, {}, false, 0, {}};
   std::vector<std::string> names;
+  const bool locating = format == KOR_FORMAT_PE || format == KOR_FORMAT_NE;
+  const std::size_t cut = path.find_last_of(L'\\');
+  const std::string folder = lower(utf8(path.substr(0, cut + 1))), file = lower(utf8(path.substr(cut + 1)));
+  // A first walk without searching gives the names, so that the second searches
+  // only for modules not seen in this folder before.
+  std::vector<std::string> raw;
   KorModuleFile rec{};
-  rec.locate = 1;
-  while (KorGetImportedModules(ctx, &rec)) {
-    const std::string module = ansi_text(std::string_view(rec.module_name, strnlen(rec.module_name, 260)));
+  if (locating) {
+    while ((!max || raw.size() <= max) && KorGetImportedModules(ctx, &rec))
+      raw.push_back(lower(std::string(rec.module_name, strnlen(rec.module_name, 260))));
+    KorEndImportedModules(ctx);
+  }
+  auto key = [&](const std::string& module, bool found) { return folder + "|" + module + (found ? "" : "|" + file); };
+  rec = KorModuleFile{};
+  for (std::size_t k = 0;; ++k) {
+    const Located* known = nullptr;
+    if (k < raw.size()) {
+      auto it = g_located.find(key(raw[k], true));
+      if (it == g_located.end()) it = g_located.find(key(raw[k], false));
+      if (it != g_located.end()) known = &it->second;
+    }
+    rec.locate = locating && !known;
+    if (!KorGetImportedModules(ctx, &rec)) break;
+    const std::string stored(rec.module_name, strnlen(rec.module_name, 260));
+    const std::string module = ansi_text(stored);
     names.push_back(module);
     if (full(m, max)) {
       KorEndImportedModules(ctx);
       break;
     }
-    m.rows.push_back({text(module), truth(rec.found),
-                      text(rec.found ? ansi_text(std::string_view(rec.full_path, strnlen(rec.full_path, 260))) : "")});
+    Located where{rec.found != 0, rec.found ? ansi_text(std::string_view(rec.full_path, strnlen(rec.full_path, 260))) : ""};
+    if (known && k < raw.size() && raw[k] == lower(stored)) where = *known;
+    else if (rec.locate) g_located[key(lower(stored), where.found)] = where;
+    m.rows.push_back({text(module), locating ? truth(where.found) : none(), text(where.path)});
     if (format != KOR_FORMAT_PE) continue;
     KorPeImport p;
     char name[260];
@@ -396,7 +458,7 @@ void inspect(KorContext* ctx, const std::wstring& path, const Options& opt, Repo
     }
     r.tables.push_back(sections(ctx, have ? &pe : nullptr, opt.max_rows));
     r.tables.push_back(directories(ctx));
-    module_names = modules(ctx, format, r, opt.max_rows);
+    module_names = modules(ctx, format, path, r, opt.max_rows);
     if (have) {
       Table dm, dp, res;
       delay_imports(pe, opt.max_rows, dm, dp);
@@ -414,11 +476,11 @@ void inspect(KorContext* ctx, const std::wstring& path, const Options& opt, Repo
   } else if (format == KOR_FORMAT_NE) {
     if (KorGetHeader(ctx, KOR_HEADER_NE, header)) r.groups.push_back(ne_header(ByteView(header, 64)));
     r.tables.push_back(table_sizes(header, KOR_HEADER_NE));
-    module_names = modules(ctx, format, r, opt.max_rows);
+    module_names = modules(ctx, format, path, r, opt.max_rows);
   } else if (format == KOR_FORMAT_LE || format == KOR_FORMAT_LX) {
     if (KorGetHeader(ctx, format - 1, header)) r.groups.push_back(lx_header(ByteView(header, 196)));
     r.tables.push_back(table_sizes(header, format - 1));
-    module_names = modules(ctx, format, r, opt.max_rows);
+    module_names = modules(ctx, format, path, r, opt.max_rows);
   }
   r.facts.push_back({"has_imports", truth(KorHasImports(ctx))});
   if (format >= KOR_FORMAT_NE) r.facts.push_back({"has_exports", truth(KorHasExports(ctx))});
@@ -427,7 +489,26 @@ void inspect(KorContext* ctx, const std::wstring& path, const Options& opt, Repo
     if (t.key == "entries" && !opt.all) fold_unused_entries(t);
     r.tables.push_back(std::move(t));
   }
-  r.closing.push_back(queries(ctx));
+  Known known;
+  for (const Table& t : r.tables) {
+    if (t.cut || t.error) continue;
+    if (format == KOR_FORMAT_PE && t.key == "resources") {
+      known.version_resource = known.typelib_resource = 0;
+      for (const auto& row : t.rows) {
+        if (row[1].kind == Cell::kNum && row[1].n == 16) known.version_resource = 1;
+        if (row[1].kind == Cell::kNone && lower(row[0].text) == "typelib") known.typelib_resource = 1;
+      }
+    }
+    if (format == KOR_FORMAT_PE && t.key == "exports") {
+      known.register_export = known.unregister_export = 0;
+      for (const auto& row : t.rows) {
+        if (row[2].text != "named") continue;
+        if (row[3].text == "DllRegisterServer") known.register_export = 1;
+        if (row[3].text == "DllUnregisterServer") known.unregister_export = 1;
+      }
+    }
+  }
+  r.closing.push_back(queries(ctx, known));
   for (const Field& f : r.closing.back().fields)
     if (f.key == "has_type_library" && f.value.n) {
       type_library(path, opt.max_rows, r);
@@ -553,8 +634,9 @@ int main() {
     r.file = utf8(files[i]);
     const std::wstring path = windows_path(files[i]);
     std::string ansi;
+    bool shortened = false;
     if (!check_path(path, r.error, r.message)) {
-    } else if (!ansi_path(path, ansi)) {
+    } else if (!ansi_path(path, ansi, shortened)) {
       r.error = ERROR_FILENAME_EXCED_RANGE;
       r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
     } else if (KorContext* ctx = KorOpen(ansi.data())) {
@@ -570,6 +652,10 @@ int main() {
     } else {
       r.error = GetLastError();
       r.message = error_text(r.error);
+      // korlib takes ANSI paths and works on the long form of the short one given.
+      if (shortened)
+        r.message += ": korlib opens ANSI paths only, and this name has characters outside code page " +
+                     std::to_string(GetACP());
     }
     if (r.error) {
       all_ok = false;
