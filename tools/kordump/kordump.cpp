@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "korlib.h"
@@ -37,6 +38,8 @@ const char* kUsage =
     "  --max=N, --max N    at most N records per table (default 100000; 0: no limit)\n"
     "  --all               also every unused NE entry, one row each\n"
     "  --files-from=LIST   also the files named in LIST, one a line (- : standard input)\n"
+    "  --jobs=N            inspect in N processes at once (default: up to 4 for many files)\n"
+    "  --json-fragment     the JSON reports only, comma-separated (what --jobs combines)\n"
     "  --                  what follows is a FILE even if it begins with -\n"
     "  --help, -h          this text\n"
     "Exit status: 0 when every file was inspected, 1 otherwise, 2 for a usage error.\n";
@@ -267,8 +270,10 @@ private:
 
 struct Options {
   bool json = false;
+  bool fragment = false;  // JSON: the reports only, as one part of a document
   bool all = false;
   std::size_t max_rows = 100000;
+  std::size_t jobs = 0;   // 0: chosen by the number of files
 };
 
 const char* format_name(DWORD f) {
@@ -559,6 +564,166 @@ bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::
   return true;
 }
 
+// Inspects the files one after the other; false when some file was not inspected.
+bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& out, Output& err) {
+  bool all_ok = true;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Report r;
+    r.file = utf8(files[i]);
+    const std::wstring path = windows_path(files[i]);
+    std::string ansi;
+    bool shortened = false;
+    if (!check_path(path, r.error, r.message)) {
+    } else if (!ansi_path(path, ansi, shortened)) {
+      r.error = ERROR_FILENAME_EXCED_RANGE;
+      r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
+    } else if (KorContext* ctx = KorOpen(ansi.data())) {
+      try {
+        inspect(ctx, path, opt, r);
+      } catch (const std::bad_alloc&) {
+        r = Report{};
+        r.file = utf8(files[i]);
+        r.error = ERROR_OUTOFMEMORY;
+        r.message = error_text(ERROR_OUTOFMEMORY);
+      }
+      KorClose(ctx);
+    } else {
+      r.error = GetLastError();
+      r.message = error_text(r.error);
+      // korlib takes ANSI paths and works on the long form of the short one given.
+      if (shortened)
+        r.message += ": korlib opens ANSI paths only, and this name has characters outside code page " +
+                     std::to_string(GetACP());
+    }
+    if (r.error) {
+      all_ok = false;
+      out.flush();  // what came before the message stays before it
+      std::string f;
+      plain(f, r.file);
+      err.text() += "kordump: " + f + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
+      err.flush();
+    }
+    if (opt.json) {
+      if (i) out.text() += ",\n";
+      print_json(out.text(), r);
+    } else if (!r.error) {
+      print_text(out.text(), r);
+    }
+    out.maybe_flush();
+  }
+  return all_ok;
+}
+
+// Many files go faster in several processes: the work is mostly waiting on the
+// platform (opening, mapping, searching), and korlib's module search changes
+// the process's current folder, so one process inspects one file at a time.
+std::size_t auto_jobs(std::size_t files) {
+  SYSTEM_INFO si{};
+  GetSystemInfo(&si);
+  std::size_t n = files / 16;
+  if (n > 4) n = 4;
+  if (n > si.dwNumberOfProcessors) n = si.dwNumberOfProcessors;
+  return n ? n : 1;
+}
+
+// Runs this program on consecutive parts of the list, each part's list on its
+// standard input, and writes their outputs in order. A part whose process
+// cannot be started is inspected here.
+bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, std::size_t jobs, Output& out,
+                   Output& err) {
+  struct Part {
+    std::size_t begin, end;
+    HANDLE process = nullptr;
+    HANDLE output = nullptr;
+    std::string data;
+    std::thread reader;
+  };
+  wchar_t exe[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, exe, 32768);
+  std::wstring args = L" --jobs=1 --files-from=- --max=" + std::to_wstring(opt.max_rows);
+  if (opt.json) args += L" --json-fragment";
+  if (opt.all) args += L" --all";
+  std::vector<Part> parts(jobs);
+  for (std::size_t k = 0; k < jobs; ++k) {
+    Part& p = parts[k];
+    p.begin = files.size() * k / jobs;
+    p.end = files.size() * (k + 1) / jobs;
+    if (n == 0 || n >= 32768) continue;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE in_rd, in_wr, out_rd, out_wr;
+    if (!CreatePipe(&in_rd, &in_wr, &sa, 0)) continue;
+    if (!CreatePipe(&out_rd, &out_wr, &sa, 0)) {
+      CloseHandle(in_rd);
+      CloseHandle(in_wr);
+      continue;
+    }
+    // Only the child's ends are inherited, so each pipe ends when its child does.
+    SetHandleInformation(in_wr, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_rd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_rd;
+    si.hStdOutput = out_wr;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + std::wstring(exe) + L"\"" + args;
+    const bool started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(in_rd);
+    CloseHandle(out_wr);
+    if (!started) {
+      CloseHandle(in_wr);
+      CloseHandle(out_rd);
+      continue;
+    }
+    CloseHandle(pi.hThread);
+    p.process = pi.hProcess;
+    p.output = out_rd;
+    std::string list;
+    for (std::size_t i = p.begin; i < p.end; ++i) list += utf8(files[i]) + "\n";
+    // The child reads its whole list before it writes anything.
+    for (std::size_t at = 0; at < list.size();) {
+      DWORD done = 0;
+      if (!WriteFile(in_wr, list.data() + at, static_cast<DWORD>(list.size() - at), &done, nullptr) || !done) break;
+      at += done;
+    }
+    CloseHandle(in_wr);
+    p.reader = std::thread([&p] {
+      char buf[65536];
+      DWORD got;
+      while (ReadFile(p.output, buf, sizeof buf, &got, nullptr) && got) p.data.append(buf, got);
+    });
+  }
+  bool all_ok = true, first = true;
+  for (Part& p : parts) {
+    std::string data;
+    if (p.process) {
+      p.reader.join();
+      WaitForSingleObject(p.process, INFINITE);
+      DWORD code = 1;
+      GetExitCodeProcess(p.process, &code);
+      CloseHandle(p.process);
+      CloseHandle(p.output);
+      if (code != 0) all_ok = false;
+      data = std::move(p.data);
+    } else {
+      const std::vector<std::wstring> mine(files.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                                           files.begin() + static_cast<std::ptrdiff_t>(p.end));
+      Options one = opt;
+      one.fragment = true;
+      std::swap(out.text(), data);
+      if (!dump(mine, one, out, err)) all_ok = false;
+      std::swap(out.text(), data);
+    }
+    if (data.empty()) continue;
+    if (opt.json && !first) out.text() += ",\n";
+    first = false;
+    out.text() += data;
+    out.maybe_flush();
+  }
+  return all_ok;
+}
+
 }  // namespace
 
 int main() {
@@ -605,6 +770,11 @@ int main() {
         return 0;
       } else if (a == "--json") opt.json = true;
       else if (a == "--all") opt.all = true;
+      else if (a == "--json-fragment") opt.json = opt.fragment = true;
+      else if (value("--jobs", v)) {
+        opt.jobs = parse_max(v, "--jobs");
+        if (!opt.jobs) throw UsageError{"--jobs: at least 1"};
+      }
       else if (value("--max", v)) opt.max_rows = parse_max(v, "--max");
       else if (value("--files-from", v)) {
         std::string why;
@@ -627,52 +797,12 @@ int main() {
     GetModuleFileNameW(GetModuleHandleW(L"korlib.dll"), self, MAX_PATH);
     files.push_back(self);
   }
+  const std::size_t jobs = opt.jobs ? opt.jobs : auto_jobs(files.size());
   bool all_ok = true;
-  if (opt.json) out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    Report r;
-    r.file = utf8(files[i]);
-    const std::wstring path = windows_path(files[i]);
-    std::string ansi;
-    bool shortened = false;
-    if (!check_path(path, r.error, r.message)) {
-    } else if (!ansi_path(path, ansi, shortened)) {
-      r.error = ERROR_FILENAME_EXCED_RANGE;
-      r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
-    } else if (KorContext* ctx = KorOpen(ansi.data())) {
-      try {
-        inspect(ctx, path, opt, r);
-      } catch (const std::bad_alloc&) {
-        r = Report{};
-        r.file = utf8(files[i]);
-        r.error = ERROR_OUTOFMEMORY;
-        r.message = error_text(ERROR_OUTOFMEMORY);
-      }
-      KorClose(ctx);
-    } else {
-      r.error = GetLastError();
-      r.message = error_text(r.error);
-      // korlib takes ANSI paths and works on the long form of the short one given.
-      if (shortened)
-        r.message += ": korlib opens ANSI paths only, and this name has characters outside code page " +
-                     std::to_string(GetACP());
-    }
-    if (r.error) {
-      all_ok = false;
-      out.flush();  // what came before the message stays before it
-      std::string f;
-      plain(f, r.file);
-      err.text() += "kordump: " + f + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
-      err.flush();
-    }
-    if (opt.json) {
-      if (i) out.text() += ",\n";
-      print_json(out.text(), r);
-    } else if (!r.error) {
-      print_text(out.text(), r);
-    }
-    out.maybe_flush();
-  }
-  if (opt.json) out.text() += "\n]}\n";
+  if (opt.json && !opt.fragment)
+    out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
+  if (jobs > 1 && files.size() > 1) all_ok = dump_in_parts(files, opt, jobs, out, err);
+  else all_ok = dump(files, opt, out, err);
+  if (opt.json && !opt.fragment) out.text() += "\n]}\n";
   return all_ok ? 0 : 1;
 }
