@@ -185,7 +185,7 @@ inline Group ne_header(const kor::ByteView& b) {
         {0x8000, "LIBRARY"}};
     // The application type is a two-bit field: name the value, not its bits.
     Cell c = hex(fl, 4);
-    c.suffix = "_flags";
+    c.suffix = "_names";
     std::uint32_t left = fl;
     for (const FlagName& f : kFlags) {
       if (f.bit == 0x0100 || f.bit == 0x0200 || f.bit == 0x0300) {

@@ -156,7 +156,7 @@ inline bool full(Table& t, std::size_t max_rows, bool more = true) {
 
 // Delay-loaded modules and their procedures (directory 13). Old linkers wrote
 // virtual addresses instead of RVAs (attribute bit 0 clear): those are turned
-// into RVAs with the image base.
+// into RVAs with the image base. Addresses are shown as RVAs.
 inline void delay_imports(const PeFile& pe, std::size_t max_rows, Table& modules, Table& procs) {
   modules = {"delay_imported_modules", {"module", "attributes", "handle_slot", "address_table", "name_table",
                                         "bound_table", "unload_table", "time_stamp"}, {}, false, 0, {}};
@@ -181,11 +181,12 @@ inline void delay_imports(const PeFile& pe, std::size_t max_rows, Table& modules
     for (int i = 0; i < 8; ++i) (void)desc.u32(static_cast<std::uint32_t>(i) * 4, v[i]);
     if (!v[1] && !v[3] && !v[4]) return;  // the zero descriptor ends the table
     if (full(modules, max_rows)) return;
+    // Without the RVA attribute the fields should be virtual addresses, but
+    // linkers have mixed both in one descriptor: below the image base a value
+    // can only be an RVA.
     const bool rvas = v[0] & 1;
-    auto to_rva = [&](std::uint32_t a) -> std::uint32_t {
-      if (rvas || !a) return a;
-      return static_cast<std::uint32_t>(a - static_cast<std::uint32_t>(pe.image_base()));
-    };
+    const std::uint32_t base = static_cast<std::uint32_t>(pe.image_base());
+    auto to_rva = [&](std::uint32_t a) -> std::uint32_t { return rvas || a < base ? a : a - base; };
     std::string name;
     if (pe.text_at(to_rva(v[1]), 260, name)) {
       modules.error = kReadFault;

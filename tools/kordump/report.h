@@ -22,8 +22,8 @@ struct Cell {
   std::uint64_t n = 0;
   int digits = 0;                  // kHex: digits shown
   std::string text;                // kText: the value; numbers: the decoded meaning
-  std::string suffix;              // JSON key suffix of the meaning ("_name", "_utc", "_flags")
-  std::vector<std::string> flags;  // names of the set bits (with suffix "_flags")
+  std::string suffix;              // JSON key suffix of the meaning ("_name", "_utc", "_names")
+  std::vector<std::string> flags;  // names of the set bits (with suffix "_names")
   std::string shown;               // text output only: shown in place of the number
 };
 
@@ -69,7 +69,7 @@ struct FlagName {
 template <std::size_t N>
 Cell flags(std::uint32_t v, int digits, const FlagName (&names)[N]) {
   Cell c = hex(v, digits);
-  c.suffix = "_flags";
+  c.suffix = "_names";
   std::uint32_t left = v;
   for (const FlagName& f : names)
     if ((v & f.bit) == f.bit && f.bit) {
@@ -251,7 +251,7 @@ inline void json_field(std::string& o, const std::string& key, const Cell& c) {
   o += ", ";
   json_string(o, key + c.suffix);
   o += ": ";
-  if (c.suffix == "_flags") {
+  if (c.suffix == "_names") {
     o += '[';
     for (std::size_t i = 0; i < c.flags.size(); ++i) {
       if (i) o += ", ";

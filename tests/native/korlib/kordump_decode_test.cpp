@@ -148,6 +148,20 @@ TEST(KordumpDecode, CraftedImage) {
   }
 }
 
+// The sample's descriptor says "virtual addresses" but mixes in RVAs.
+TEST(KordumpDecode, DelayImportsOfTheSample) {
+  const Bytes b = sample("pe/delayimports.exe");
+  PeFile pe;
+  ASSERT_EQ(pe.open(view(b)), kOk);
+  Table mods, procs;
+  delay_imports(pe, 0, mods, procs);
+  EXPECT_EQ(mods.error, 0u);
+  EXPECT_EQ(procs.error, 0u);
+  EXPECT_EQ(column(mods, 0), std::vector<std::string>{"msvcrt.dll"});
+  EXPECT_EQ(column(procs, 1), std::vector<std::string>{"0x00001140"});
+  EXPECT_EQ(column(procs, 4), std::vector<std::string>{"printf"});
+}
+
 // A table is cut only when a record was left out: exactly N records are not.
 TEST(KordumpDecode, RowLimit) {
   const Bytes b = crafted();
@@ -292,7 +306,7 @@ TEST(KordumpDecode, JsonKeepsTypes) {
   EXPECT_EQ(j,
             "{\"file\": \"d\xC3\xA9j\xC3\xA0\\\\\\\"\\u0001.dll\", \"format\": \"PE\",\n"
             "  \"file_header\": {\"time_stamp\": 0, \"time_stamp_utc\": \"1970-01-01T00:00:00Z\", "
-            "\"characteristics\": 8450, \"characteristics_flags\": [\"DLL\", \"EXECUTABLE_IMAGE\", \"0x100\"], "
+            "\"characteristics\": 8450, \"characteristics_names\": [\"DLL\", \"EXECUTABLE_IMAGE\", \"0x100\"], "
             "\"dll\": true},\n"
             "  \"exports\": {\"rows\": [\n    {\"ordinal\": 7, \"name\": \"x\"}\n  ], \"cut\": false, \"error\": null}}");
   std::string s;
