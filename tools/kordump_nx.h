@@ -272,17 +272,8 @@ inline void fold_unused_entries(Table& t) {
   t.rows = std::move(rows);
 }
 
-// What the dump has already read that answers a query without asking korlib to
-// read the file again (each such query costs milliseconds): -1 where unknown.
-struct Known {
-  int version_resource = -1;  // the resource tree is complete: has it a VERSION resource?
-  int typelib_resource = -1;  // ... a TYPELIB resource (the loader reads nothing else of a PE file)
-  int register_export = -1;   // the export table is complete: DllRegisterServer is a named export
-  int unregister_export = -1;
-};
-
 // The file queries that apply to every format, as fields with their meaning.
-inline Group queries(KorContext* ctx, const Known& known = {}) {
+inline Group queries(KorContext* ctx) {
   Group g{"properties", {}};
   char buf[MAX_PATH] = {};
   auto str = [&](const char* key, const char* s, std::size_t max) { g.fields.push_back(sfield(key, s, max)); };
@@ -299,11 +290,14 @@ inline Group queries(KorContext* ctx, const Known& known = {}) {
       str("internal_name", name, 256);
     }
   }
-  static const char* kRuntimes[] = {"", "none", "VBRUN100.DLL", "VBRUN200.DLL", "VBRUN300.DLL", "VB40016.DLL or VB40032.DLL",
-                                    "MSVBVM50.DLL", "MSVBVM60.DLL"};
+  // The Basic runtime DLL the program needs, found from its imported modules.
+  static const char* kRuntimes[] = {"", "none", "VBRUN100.DLL", "VBRUN200.DLL", "VBRUN300.DLL",
+                                    "VB40016.DLL or VB40032.DLL", "MSVBVM50.DLL", "MSVBVM60.DLL"};
   const DWORD rt = KorGetVBType(ctx);
-  g.add("basic_runtime", named(num(rt), rt < 8 ? kRuntimes[rt] : ""));
-  g.add("version_info_bytes", num(KorHasVersionInfo(ctx)));
+  g.add("basic_runtime", named(num(rt), rt == 1 ? "needs no Basic runtime"
+                                        : rt < 8 ? std::string("needs ") + kRuntimes[rt] : ""));
+  const DWORD version = KorHasVersionInfo(ctx);
+  g.add("version_info_bytes", named(num(version), version ? "bytes of version information" : "no version information"));
   const bool typelib = KorHasTypeLibrary(ctx, 0);
   g.add("has_type_library", truth(typelib));
   g.add("provides_com_objects", truth(KorHasObjects(ctx)));
@@ -316,12 +310,7 @@ inline Group queries(KorContext* ctx, const Known& known = {}) {
     if (format == KOR_FORMAT_PE && type == KOR_TYPE_APPLICATION) return reg ? "/RegServer" : "/UnregServer";
     return "";
   };
-  // A DLL registers through its type library or its DllRegisterServer export.
-  const bool dll = format == KOR_FORMAT_PE && type == KOR_TYPE_DLL;
-  const bool can = dll && known.register_export >= 0 ? typelib || known.register_export
-                                                     : KorCanRegister(ctx, 0, TRUE) != FALSE;
-  const bool cannot = dll && known.unregister_export >= 0 ? known.unregister_export != 0
-                                                         : KorCanRegister(ctx, 0, FALSE) != FALSE;
+  const bool can = KorCanRegister(ctx, 0, TRUE), cannot = KorCanRegister(ctx, 0, FALSE);
   g.add("can_register", named(truth(can), can ? how(true) : ""));
   g.add("can_unregister", named(truth(cannot), cannot ? how(false) : ""));
   return g;

@@ -83,7 +83,8 @@ TEST(KordumpTool, Options) {
                        Case{"--max=abc", 2, "\"abc\" is not a number"}, Case{"--max=-1", 2, "\"-1\" is not a number"},
                        Case{"--max=99999999999999999999999", 2, "too large"}, Case{"-x", 2, "unknown option -x"},
                        Case{"--jobs=0", 2, "--jobs"}, Case{"--bogus", 2, "unknown option --bogus"},
-                       Case{"--max 5", 0, "optional header"}, Case{"--max=0", 0, "optional header"},
+                       Case{"--max 5", 0, "optional header"}, Case{"--max=0", 2, "from 1 to 1000000"},
+                       Case{"--max=1000001", 2, "from 1 to 1000000"}, Case{"--max=1000000", 0, "optional header"},
                        Case{"--help", 0, "--files-from"}}) {
     SCOPED_TRACE(c.args);
     const kortest::ToolRun r = kortest::kordump(std::string(c.args) + file);

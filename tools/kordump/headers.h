@@ -98,9 +98,9 @@ inline void pe_headers(const kor::ByteView& b, Group& file, Group& opt) {
   using detail::name_of;
   file = {"file_header", {}};
   opt = {"optional_header", {}};
-  std::uint16_t machine, chars, opt_size;
+  std::uint16_t machine, chars;
   std::uint32_t stamp;
-  if (b.u16(4, machine) || b.u32(8, stamp) || b.u16(0x14, opt_size) || b.u16(0x16, chars)) return;
+  if (b.u16(4, machine) || b.u32(8, stamp) || b.u16(0x16, chars)) return;
   file.add("machine", named(hex(machine, 4), machine_name(machine)));
   detail::Reader f{b, file};
   f.u16("sections", 6);
@@ -116,12 +116,11 @@ inline void pe_headers(const kor::ByteView& b, Group& file, Group& opt) {
       {0x4000, "UP_SYSTEM_ONLY"}, {0x8000, "BYTES_REVERSED_HI"}};
   file.add("characteristics", flags(chars, 4, kChars));
 
-  // The optional header, read only within its stated size.
+  // The optional header: the loader reads its fields even where the stated size
+  // is smaller (tiny images overlap it with the section table), and so does this.
   kor::ByteView o;
   std::uint16_t magic;
-  if (b.sub(0x18, opt_size, o) != kor::kOk) {
-    if (b.size() < 0x18 || b.sub(0x18, b.size() - 0x18, o) != kor::kOk) return;
-  }
+  if (b.size() < 0x18 || b.sub(0x18, b.size() - 0x18, o) != kor::kOk) return;
   if (o.u16(0, magic)) return;
   const bool plus = magic == 0x20B;
   opt.add("magic", named(hex(magic, 4), name_of(magic, {{0x10B, "PE32"}, {0x20B, "PE32+"}, {0x107, "ROM"}})));

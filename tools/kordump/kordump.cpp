@@ -35,7 +35,7 @@ const char* kUsage =
     "properties (names, CRC-32, runtime, version information, registration).\n"
     "Without a FILE it inspects its own korlib.dll. FILE may be a Linux path.\n"
     "  --json              one JSON document: {\"schema_version\": N, \"files\": [...]}\n"
-    "  --max=N, --max N    at most N records per table (default 100000; 0: no limit)\n"
+    "  --max=N, --max N    at most N records per table (default 100000, at most 1000000)\n"
     "  --all               also every unused NE entry, one row each\n"
     "  --files-from=LIST   also the files named in LIST, one a line (- : standard input)\n"
     "  --jobs=N            inspect in N processes at once (default: up to 4 for many files)\n"
@@ -268,6 +268,8 @@ private:
 
 // --- the dump ------------------------------------------------------------
 
+constexpr std::size_t kMaxRows = 1000000;
+
 struct Options {
   bool json = false;
   bool fragment = false;  // JSON: the reports only, as one part of a document
@@ -494,26 +496,7 @@ void inspect(KorContext* ctx, const std::wstring& path, const Options& opt, Repo
     if (t.key == "entries" && !opt.all) fold_unused_entries(t);
     r.tables.push_back(std::move(t));
   }
-  Known known;
-  for (const Table& t : r.tables) {
-    if (t.cut || t.error) continue;
-    if (format == KOR_FORMAT_PE && t.key == "resources") {
-      known.version_resource = known.typelib_resource = 0;
-      for (const auto& row : t.rows) {
-        if (row[1].kind == Cell::kNum && row[1].n == 16) known.version_resource = 1;
-        if (row[1].kind == Cell::kNone && lower(row[0].text) == "typelib") known.typelib_resource = 1;
-      }
-    }
-    if (format == KOR_FORMAT_PE && t.key == "exports") {
-      known.register_export = known.unregister_export = 0;
-      for (const auto& row : t.rows) {
-        if (row[2].text != "named") continue;
-        if (row[3].text == "DllRegisterServer") known.register_export = 1;
-        if (row[3].text == "DllUnregisterServer") known.unregister_export = 1;
-      }
-    }
-  }
-  r.closing.push_back(queries(ctx, known));
+  r.closing.push_back(queries(ctx));
   for (const Field& f : r.closing.back().fields)
     if (f.key == "has_type_library" && f.value.n) {
       type_library(path, opt.max_rows, r);
@@ -603,11 +586,23 @@ bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& ou
       err.text() += "kordump: " + f + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
       err.flush();
     }
-    if (opt.json) {
-      if (i) out.text() += ",\n";
-      print_json(out.text(), r);
-    } else if (!r.error) {
-      print_text(out.text(), r);
+    if (opt.json && i) out.text() += ",\n";
+    const std::size_t before = out.text().size();
+    try {
+      if (opt.json) print_json(out.text(), r);
+      else if (!r.error) print_text(out.text(), r);
+    } catch (const std::bad_alloc&) {
+      // The report is dropped whole; the file is reported as failed.
+      out.text().resize(before);
+      Report e;
+      e.file = r.file;
+      e.error = ERROR_OUTOFMEMORY;
+      e.message = error_text(ERROR_OUTOFMEMORY);
+      r = Report{};
+      all_ok = false;
+      err.text() += "kordump: " + e.file + ": " + e.message + " (error 14)\n";
+      err.flush();
+      if (opt.json) print_json(out.text(), e);
     }
     out.maybe_flush();
   }
@@ -775,7 +770,13 @@ int main() {
         opt.jobs = parse_max(v, "--jobs");
         if (!opt.jobs) throw UsageError{"--jobs: at least 1"};
       }
-      else if (value("--max", v)) opt.max_rows = parse_max(v, "--max");
+      else if (value("--max", v)) {
+        // Every record is held until its table is printed: a bound keeps a file
+        // whose tables repeat without end (one sample chains 52431 import
+        // descriptors over one lookup table) inside a 32-bit process.
+        opt.max_rows = parse_max(v, "--max");
+        if (opt.max_rows < 1 || opt.max_rows > kMaxRows) throw UsageError{"--max: from 1 to 1000000 records"};
+      }
       else if (value("--files-from", v)) {
         std::string why;
         if (v.empty()) throw UsageError{"--files-from needs a file name"};
