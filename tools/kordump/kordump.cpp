@@ -600,7 +600,9 @@ bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& ou
       e.message = error_text(ERROR_OUTOFMEMORY);
       r = Report{};
       all_ok = false;
-      err.text() += "kordump: " + e.file + ": " + e.message + " (error 14)\n";
+      std::string f;
+      plain(f, e.file);
+      err.text() += "kordump: " + f + ": " + e.message + " (error 14)\n";
       err.flush();
       if (opt.json) print_json(out.text(), e);
     }
