@@ -241,9 +241,10 @@ inline std::vector<Table> ne_lx_tables(KorContext* ctx, std::size_t max_rows = 0
   return out;
 }
 
-// Runs of unused NE entries become one row each ("ordinals 4-1203, 1200 unused"),
+// Runs of unused NE entries become one row each (ordinals "14-100", count 87),
 // so a table of a few exports among thousands of free ordinals stays readable.
-inline void fold_unused_entries(Table& t) {
+// With `fold` false every entry keeps its row (count 1), so the keys stay the same.
+inline void fold_unused_entries(Table& t, bool fold = true) {
   std::size_t kind = 0, ordinal = 0;
   for (std::size_t c = 0; c < t.columns.size(); ++c) {
     if (t.columns[c] == "kind") kind = c;
@@ -252,7 +253,7 @@ inline void fold_unused_entries(Table& t) {
   t.columns.push_back("count");
   std::vector<std::vector<Cell>> rows;
   for (std::size_t i = 0; i < t.rows.size();) {
-    auto unused = [&](std::size_t r) { return t.rows[r][kind].text == "unused"; };
+    auto unused = [&](std::size_t r) { return fold && t.rows[r][kind].text == "unused"; };
     if (!unused(i)) {
       rows.push_back(std::move(t.rows[i]));
       rows.back().push_back(num(1));

@@ -265,7 +265,7 @@ inline Group lx_header(const kor::ByteView& b) {
     const char* type = name_of(mf & 0x38000, {{0, "PROGRAM"}, {0x8000, "LIBRARY"}, {0x18000, "PM_LIBRARY"},
                                               {0x20000, "PHYSICAL_DRIVER"}, {0x28000, "VIRTUAL_DRIVER"}});
     if (*type) c.flags.push_back(type);
-    else c.flags.push_back("MODULE_TYPE_0x" + std::to_string((mf & 0x38000) >> 15));
+    else c.flags.push_back("MODULE_TYPE_" + std::to_string((mf & 0x38000) >> 15));
     g.add("module_flags", c);
   }
   r.u32("pages", 0x14);

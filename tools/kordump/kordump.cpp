@@ -493,7 +493,7 @@ void inspect(KorContext* ctx, const std::wstring& path, const Options& opt, Repo
   if (format >= KOR_FORMAT_NE) r.facts.push_back({"has_exports", truth(KorHasExports(ctx))});
   for (Table& t : ne_lx_tables(ctx, opt.max_rows, module_names)) {
     if (t.error) t.error_text = error_text(t.error);
-    if (t.key == "entries" && !opt.all) fold_unused_entries(t);
+    if (t.key == "entries") fold_unused_entries(t, !opt.all);
     r.tables.push_back(std::move(t));
   }
   r.closing.push_back(queries(ctx));
