@@ -55,6 +55,7 @@ public:
   }
   ~Output() { flush(); }
   std::string& text() { return buf_; }
+  bool failed() const { return failed_; }
   void maybe_flush() {
     if (buf_.size() >= kBlock) flush();
   }
@@ -77,7 +78,10 @@ public:
       for (std::size_t at = 0; at < buf_.size();) {
         DWORD done = 0;
         const DWORD part = static_cast<DWORD>(buf_.size() - at > kBlock ? kBlock : buf_.size() - at);
-        if (!WriteFile(handle_, buf_.data() + at, part, &done, nullptr) || !done) break;
+        if (!WriteFile(handle_, buf_.data() + at, part, &done, nullptr) || !done) {
+          failed_ = true;  // a reader that went away (`| head`): the rest would be lost too
+          break;
+        }
         at += done;
       }
     }
@@ -88,6 +92,7 @@ private:
   static constexpr std::size_t kBlock = 1 << 18;
   HANDLE handle_;
   bool console_ = false;
+  bool failed_ = false;
   std::string buf_;
 };
 
@@ -550,7 +555,7 @@ bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::
 // Inspects the files one after the other; false when some file was not inspected.
 bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& out, Output& err) {
   bool all_ok = true;
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  for (std::size_t i = 0; i < files.size() && !out.failed(); ++i) {
     Report r;
     r.file = utf8(files[i]);
     const std::wstring path = windows_path(files[i]);
@@ -694,6 +699,15 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
   bool all_ok = true, first = true;
   for (Part& p : parts) {
     std::string data;
+    if (out.failed() && p.process) {
+      // Nobody reads the output any more: the remaining parts are stopped.
+      TerminateProcess(p.process, 1);
+      p.reader.join();
+      CloseHandle(p.process);
+      CloseHandle(p.output);
+      continue;
+    }
+    if (out.failed()) continue;
     if (p.process) {
       p.reader.join();
       WaitForSingleObject(p.process, INFINITE);
