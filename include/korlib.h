@@ -200,13 +200,7 @@ BOOL KORAPI KorGetResourceNames(KorContext* ctx, KorNeResourceName* entry);
 BOOL KORAPI KorEndResourceNames(KorContext* ctx);
 
 /* File queries; buffers of 260 characters unless said otherwise. */
-#define KOR_RUNTIME_NONE 1
-#define KOR_RUNTIME_VBRUN100 2
-#define KOR_RUNTIME_VBRUN200 3
-#define KOR_RUNTIME_VBRUN300 4
-#define KOR_RUNTIME_VB40 5
-#define KOR_RUNTIME_MSVBVM50 6
-#define KOR_RUNTIME_MSVBVM60 7
+/* KOR_RUNTIME_*: korlib_records.h */
 BOOL KORAPI KorGetModuleName(KorContext* ctx, char* buffer);
 BOOL KORAPI KorGetLongFileName(KorContext* ctx, char* buffer);
 BOOL KORAPI KorGetShortFileName(KorContext* ctx, char* buffer);

@@ -72,6 +72,15 @@
 #define KOR_LX_IMPORTED_PROCEDURES 11
 #define KOR_LX_NONRESIDENT_NAMES 12
 
+/* The Basic runtime a file needs (KorGetVBType) */
+#define KOR_RUNTIME_NONE 1
+#define KOR_RUNTIME_VBRUN100 2
+#define KOR_RUNTIME_VBRUN200 3
+#define KOR_RUNTIME_VBRUN300 4
+#define KOR_RUNTIME_VB40 5
+#define KOR_RUNTIME_MSVBVM50 6
+#define KOR_RUNTIME_MSVBVM60 7
+
 /* Text fields of the records */
 #define KOR_PATH 260            /* paths and module names: 259 characters and a NUL */
 #define KOR_ATTRIBUTES_SIZE 60  /* the file attributes record of KorGetAttributes */

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "korlib/kor_util.h"
-#include "tools/kordump_nx.h"
+#include "tools/kordump/source_win.h"
+#include "tools/kordump/tables.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ TEST(KordumpNx, EveryTableOfTheSamples) {
     SCOPED_TRACE(w.file);
     kortest::Ctx ctx(kortest::sample(w.file));
     ASSERT_TRUE(ctx.get());
-    const auto tables = kordump::ne_lx_tables(ctx);
+    kordump::WinSource src(ctx.get(), L"", 0);
+    const auto tables = kordump::ne_lx_tables(src);
     std::vector<std::pair<std::string, std::size_t>> got;
     for (const auto& t : tables) {
       EXPECT_EQ(t.error, 0u) << t.key;

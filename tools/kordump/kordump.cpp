@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "korlib.h"
-#include "tools/kordump/headers.h"
-#include "tools/kordump/pe_extra.h"
 #include "tools/kordump/report.h"
-#include "tools/kordump/typelib_win.h"
-#include "tools/kordump_nx.h"
+#include "tools/kordump/source_win.h"
+#include "tools/kordump/tables.h"
 
 namespace {
 using namespace kordump;
@@ -95,43 +93,6 @@ private:
   bool failed_ = false;
   std::string buf_;
 };
-
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-std::wstring wide(const std::string& s, UINT cp = CP_UTF8) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-// Texts of files and of the library are in the ANSI code page.
-std::string ansi_text(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return utf8(wide(std::string(s), CP_ACP));
-  return std::string(s);
-}
-
-std::string error_text(DWORD code) {
-  switch (code) {
-    case KOR_ERROR_NOT_EXECUTABLE: return "not a recognised executable";
-    case KOR_ERROR_NOT_OPEN: return "not open or not available";
-    case KOR_ERROR_NOT_APPLICABLE: return "does not apply to the file's format";
-    case ERROR_READ_FAULT: return "the file's tables run past its end";
-    default: break;
-  }
-  wchar_t buf[512] = {};
-  if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, 512, nullptr))
-    return "error " + std::to_string(code);
-  std::string s = utf8(buf);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
-  return s;
-}
 
 // --- paths ---------------------------------------------------------------
 
@@ -242,35 +203,6 @@ bool check_path(const std::wstring& w, std::uint32_t& code, std::string& why) {
   return true;
 }
 
-// A read-only view of the whole file, for what kordump decodes itself.
-class FileView {
-public:
-  explicit FileView(const std::wstring& path) {
-    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) return;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file_, &size) || size.QuadPart == 0 || size.QuadPart >= 0x7FFFFFFF) return;
-    map_ = CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!map_) return;
-    view_ = MapViewOfFile(map_, FILE_MAP_READ, 0, 0, 0);
-    if (view_) bytes_ = ByteView(static_cast<const std::uint8_t*>(view_), static_cast<std::uint32_t>(size.QuadPart));
-  }
-  ~FileView() {
-    if (view_) UnmapViewOfFile(view_);
-    if (map_) CloseHandle(map_);
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
-  const ByteView& bytes() const { return bytes_; }
-
-private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  HANDLE map_ = nullptr;
-  void* view_ = nullptr;
-  ByteView bytes_;
-};
-
 // --- the dump ------------------------------------------------------------
 
 constexpr std::size_t kMaxRows = 1000000;
@@ -282,232 +214,6 @@ struct Options {
   std::size_t max_rows = 100000;
   std::size_t jobs = 0;   // 0: chosen by the number of files
 };
-
-const char* format_name(DWORD f) {
-  static const char* n[] = {"invalid", "type library", "DOS", "NE", "PE", "LE", "LX"};
-  return f < 7 ? n[f] : "?";
-}
-const char* type_name(LONG t) {
-  static const char* n[] = {"invalid", "unknown", "dynamic-link library", "application", "device driver", "type library"};
-  return t >= 0 && t < 6 ? n[t] : "?";
-}
-const char* platform_name(LONG p) {
-  static const char* n[] = {"invalid", "unknown", "DOS", "Windows", "OS/2"};
-  return p >= 0 && p < 5 ? n[p] : "?";
-}
-
-void end_walk(Table& t) {
-  const DWORD e = GetLastError();
-  if (e && !t.cut) {
-    t.error = e;
-    t.error_text = error_text(e);
-  }
-}
-
-Table sections(KorContext* ctx, const PeFile* pe, std::size_t max) {
-  Table t{"sections", {"number", "name", "stored_name", "virtual_address", "virtual_size", "raw_offset", "raw_size", "flags"}, {}, false, 0, {}};
-  KorSectionEntry s;
-  while (KorGetSectionEntries(ctx, &s)) {
-    if (full(t, max)) {
-      KorEndSectionEntries(ctx);
-      return t;
-    }
-    const std::string stored = ansi_text(std::string_view(s.name, strnlen(s.name, 8)));
-    const std::string name = pe ? pe->section_name(s.name) : stored;
-    t.rows.push_back({num(t.rows.size() + 1), text(name), text(stored), hex(s.virtual_address), hex(s.virtual_size),
-                      hex(s.raw_offset), hex(s.raw_size), section_flags(s.characteristics)});
-  }
-  end_walk(t);
-  return t;
-}
-
-Table directories(KorContext* ctx) {
-  Table t{"data_directories", {"number", "name", "address", "size", "section"}, {}, false, 0, {}};
-  KorDataDirectory d;
-  while (KorGetDataDirectories(ctx, &d))
-    t.rows.push_back({num(t.rows.size()), text(ansi_text(std::string_view(d.name, strnlen(d.name, 64)))), hex(d.address),
-                      hex(d.size), text(ansi_text(std::string_view(d.section, strnlen(d.section, 9))))});
-  end_walk(t);
-  return t;
-}
-
-// Where each imported module was found, by the importing file's folder: the
-// search gives the same answer for every file of a folder, and it is the
-// slowest part of a dump (milliseconds per module). A module not found also
-// depends on the importing file's name (its App Paths entry).
-struct Located {
-  bool found;
-  std::string path;
-};
-std::map<std::string, Located> g_located;
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-// Imported modules (and for PE their procedures); the module names in order.
-std::vector<std::string> modules(KorContext* ctx, DWORD format, const std::wstring& path, Report& r, std::size_t max) {
-  Table m{"imported_modules", {"module", "found", "path"}, {}, false, 0, {}};
-  Table imp{"imports", {"module", "slot", "ordinal", "hint", "name", "bound"}, {}, false, 0, {}};
-  std::vector<std::string> names;
-  const bool locating = format == KOR_FORMAT_PE || format == KOR_FORMAT_NE;
-  const std::size_t cut = path.find_last_of(L'\\');
-  const std::string folder = lower(utf8(path.substr(0, cut + 1))), file = lower(utf8(path.substr(cut + 1)));
-  // A first walk without searching gives the names, so that the second searches
-  // only for modules not seen in this folder before.
-  std::vector<std::string> raw;
-  KorModuleFile rec{};
-  if (locating) {
-    while ((!max || raw.size() <= max) && KorGetImportedModules(ctx, &rec))
-      raw.push_back(lower(std::string(rec.module_name, strnlen(rec.module_name, 260))));
-    KorEndImportedModules(ctx);
-  }
-  auto key = [&](const std::string& module, bool found) { return folder + "|" + module + (found ? "" : "|" + file); };
-  rec = KorModuleFile{};
-  for (std::size_t k = 0;; ++k) {
-    const Located* known = nullptr;
-    if (k < raw.size()) {
-      auto it = g_located.find(key(raw[k], true));
-      if (it == g_located.end()) it = g_located.find(key(raw[k], false));
-      if (it != g_located.end()) known = &it->second;
-    }
-    rec.locate = locating && !known;
-    if (!KorGetImportedModules(ctx, &rec)) break;
-    const std::string stored(rec.module_name, strnlen(rec.module_name, 260));
-    const std::string module = ansi_text(stored);
-    names.push_back(module);
-    if (full(m, max)) {
-      KorEndImportedModules(ctx);
-      break;
-    }
-    Located where{rec.found != 0, rec.found ? ansi_text(std::string_view(rec.full_path, strnlen(rec.full_path, 260))) : ""};
-    if (known && k < raw.size() && raw[k] == lower(stored)) where = *known;
-    else if (rec.locate) g_located[key(lower(stored), where.found)] = where;
-    m.rows.push_back({text(module), locating ? truth(where.found) : none(), text(where.path)});
-    if (format != KOR_FORMAT_PE) continue;
-    KorPeImport p;
-    char name[260];
-    bool ended = false;
-    while (KorGetImports(ctx, &p, name)) {
-      if (full(imp, max)) {
-        KorEndImports(ctx);
-        ended = true;
-        break;
-      }
-      imp.rows.push_back({text(module), hex(p.slot_address), p.by_name ? none() : num(p.ordinal),
-                          p.by_name ? num(p.hint) : none(), text(p.by_name ? ansi_text(std::string_view(name, strnlen(name, 260))) : ""),
-                          hex(p.bound_flags, 2)});
-    }
-    if (!ended && !imp.error) end_walk(imp);
-  }
-  if (!m.cut) end_walk(m);
-  r.tables.push_back(std::move(m));
-  if (format == KOR_FORMAT_PE) r.tables.push_back(std::move(imp));
-  return names;
-}
-
-Table exports(KorContext* ctx, std::size_t max) {
-  Table t{"exports", {"ordinal", "address", "kind", "name", "forwarder"}, {}, false, 0, {}};
-  KorPeExport e;
-  static const char* kinds[] = {"named", "unused", "ordinal"};
-  while (KorGetExports(ctx, &e)) {
-    if (full(t, max)) {
-      KorEndExports(ctx);
-      return t;
-    }
-    t.rows.push_back({num(e.ordinal), hex(e.address), text(e.kind < 3 ? kinds[e.kind] : "?"),
-                      text(ansi_text(std::string_view(e.name, strnlen(e.name, 256)))),
-                      text((e.flags & KOR_EXPORT_FORWARDED) ? ansi_text(std::string_view(e.forwarder, strnlen(e.forwarder, 260))) : "")});
-  }
-  end_walk(t);
-  return t;
-}
-
-Table table_sizes(const BYTE* header, DWORD kind) {
-  struct Id {
-    DWORD id;
-    const char* name;
-  };
-  static const Id ne[] = {{KOR_NE_RESOURCES, "resource table"}, {KOR_NE_RESIDENT_NAMES, "resident names"},
-                          {KOR_NE_ENTRY_TABLE, "entry table"}, {KOR_NE_IMPORTED_NAMES, "imported names"},
-                          {KOR_NE_NONRESIDENT_NAMES, "non-resident names"}, {KOR_NE_SEGMENTS, "segment table"},
-                          {KOR_NE_MODULE_REFERENCES, "module references"}};
-  static const Id lx[] = {{KOR_LX_OBJECTS, "object table"}, {KOR_LX_OBJECT_PAGES, "object pages"},
-                          {KOR_LX_RESOURCES, "resource table"}, {KOR_LX_RESIDENT_NAMES, "resident names"},
-                          {KOR_LX_ENTRY_TABLE, "entry table"}, {KOR_LX_MODULE_DIRECTIVES, "module directives"},
-                          {KOR_LX_PAGE_CHECKSUMS, "page checksums"}, {KOR_LX_FIXUP_PAGES, "fixup pages"},
-                          {KOR_LX_FIXUP_RECORDS, "fixup records"}, {KOR_LX_IMPORTED_MODULES, "imported modules"},
-                          {KOR_LX_IMPORTED_PROCEDURES, "imported procedures"},
-                          {KOR_LX_NONRESIDENT_NAMES, "non-resident names"}};
-  Table t{"table_sizes", {"id", "table", "bytes"}, {}, false, 0, {}};
-  const Id* ids = kind == KOR_HEADER_NE ? ne : lx;
-  const size_t n = kind == KOR_HEADER_NE ? sizeof ne / sizeof *ne : sizeof lx / sizeof *lx;
-  for (size_t i = 0; i < n; ++i)
-    t.rows.push_back({num(ids[i].id), text(ids[i].name), num(KorGetTableSize(header, kind, ids[i].id))});
-  return t;
-}
-
-void inspect(KorContext* ctx, const std::wstring& path, const Options& opt, Report& r) {
-  const DWORD format = KorGetFormat(ctx);
-  r.facts = {{"format", text(format_name(format))},
-             {"type", text(type_name(KorGetType(ctx)))},
-             {"platform", text(platform_name(KorGetPlatform(ctx)))}};
-  BYTE header[KOR_HEADER_PE_SIZE] = {};  // the largest header copy
-  if (format == KOR_FORMAT_DOS && KorGetHeader(ctx, KOR_HEADER_DOS, header))
-    r.groups.push_back(dos_header(ByteView(header, 64)));
-  std::vector<std::string> module_names;
-  if (format == KOR_FORMAT_PE) {
-    FileView view(path);
-    PeFile pe;
-    const bool have = view.bytes().size() && pe.open(view.bytes()) == kOk;
-    if (KorGetHeader(ctx, KOR_HEADER_PE, header)) {
-      Group fh, oh;
-      pe_headers(ByteView(header, sizeof header), fh, oh);
-      r.groups.push_back(std::move(fh));
-      r.groups.push_back(std::move(oh));
-    }
-    r.tables.push_back(sections(ctx, have ? &pe : nullptr, opt.max_rows));
-    r.tables.push_back(directories(ctx));
-    module_names = modules(ctx, format, path, r, opt.max_rows);
-    if (have) {
-      Table dm, dp, res;
-      delay_imports(pe, opt.max_rows, dm, dp);
-      for (Table* t : {&dm, &dp})
-        if (t->error) t->error_text = error_text(t->error);
-      r.tables.push_back(std::move(dm));
-      r.tables.push_back(std::move(dp));
-      r.tables.push_back(exports(ctx, opt.max_rows));
-      resources(pe, opt.max_rows, res);
-      if (res.error) res.error_text = error_text(res.error);
-      r.tables.push_back(std::move(res));
-    } else {
-      r.tables.push_back(exports(ctx, opt.max_rows));
-    }
-  } else if (format == KOR_FORMAT_NE) {
-    if (KorGetHeader(ctx, KOR_HEADER_NE, header)) r.groups.push_back(ne_header(ByteView(header, 64)));
-    r.tables.push_back(table_sizes(header, KOR_HEADER_NE));
-    module_names = modules(ctx, format, path, r, opt.max_rows);
-  } else if (format == KOR_FORMAT_LE || format == KOR_FORMAT_LX) {
-    if (KorGetHeader(ctx, format - 1, header)) r.groups.push_back(lx_header(ByteView(header, 196)));
-    r.tables.push_back(table_sizes(header, format - 1));
-    module_names = modules(ctx, format, path, r, opt.max_rows);
-  }
-  r.facts.push_back({"has_imports", truth(KorHasImports(ctx))});
-  if (format >= KOR_FORMAT_NE) r.facts.push_back({"has_exports", truth(KorHasExports(ctx))});
-  for (Table& t : ne_lx_tables(ctx, opt.max_rows, module_names)) {
-    if (t.error) t.error_text = error_text(t.error);
-    if (t.key == "entries") fold_unused_entries(t, !opt.all);
-    r.tables.push_back(std::move(t));
-  }
-  r.closing.push_back(queries(ctx));
-  for (const Field& f : r.closing.back().fields)
-    if (f.key == "has_type_library" && f.value.n) {
-      type_library(path, opt.max_rows, r);
-      break;
-    }
-}
 
 // --- options -------------------------------------------------------------
 
@@ -567,7 +273,8 @@ bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& ou
       r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
     } else if (KorContext* ctx = KorOpen(ansi.data())) {
       try {
-        inspect(ctx, path, opt, r);
+        WinSource src(ctx, path, opt.max_rows);
+        inspect(src, opt.max_rows, opt.all, r);
       } catch (const std::bad_alloc&) {
         r = Report{};
         r.file = utf8(files[i]);

@@ -28,6 +28,12 @@ struct Cell {
 };
 
 inline Cell none() { return {}; }
+// A value only the platform can give, asked where there is none: null in JSON.
+inline Cell unavailable() {
+  Cell c;
+  c.shown = "not available";
+  return c;
+}
 inline Cell text(std::string s) {
   Cell c;
   c.kind = Cell::kText;
