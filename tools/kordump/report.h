@@ -152,6 +152,32 @@ inline std::string latin1(std::string_view s) {
 }
 inline std::string (*file_text)(std::string_view) = latin1;
 
+// Bytes of a file's text in Windows' Western ANSI code page (1252), the one the
+// Windows tool sees here: Latin-1 but for 0x80-0x9F. The five bytes the code
+// page leaves undefined stand for the control characters of the same number.
+inline std::string cp1252(std::string_view s) {
+  static const std::uint16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string o;
+  o.reserve(s.size());
+  for (unsigned char c : s) {
+    const std::uint32_t u = c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
+    if (u < 0x80) {
+      o += static_cast<char>(u);
+    } else if (u < 0x800) {
+      o += static_cast<char>(0xC0 | u >> 6);
+      o += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      o += static_cast<char>(0xE0 | u >> 12);
+      o += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+      o += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return o;
+}
+
 inline std::string utf16_to_utf8(const std::uint16_t* p, std::size_t n) {
   std::string o;
   for (std::size_t i = 0; i < n; ++i) {

@@ -1,0 +1,71 @@
+// kordump's Source without the platform: korlib's portable walkers run over the
+// file's bytes directly, with the checks and the order of korlib's exports. What
+// only the platform can answer (where imported modules are found, short names,
+// version information, the type-library loader) is "not available".
+#pragma once
+#include <memory>
+#include <string>
+
+#include "korlib/file/context.h"
+#include "korlib/file/ne_lx_core.h"
+#include "korlib/file/pe_walks.h"
+#include "tools/kordump/source.h"
+
+namespace kordump {
+
+class NativeSource final : public Source {
+public:
+  // `bytes`: the whole file, kept alive by the caller; `path`: the file's full path.
+  NativeSource(kor::ByteView bytes, std::string path);
+  ~NativeSource() override;
+  // Classifies the file as KorOpen does: kOk, or the reason it is no executable.
+  [[nodiscard]] Status open();
+
+  std::uint32_t format() override { return ctx_.format; }
+  std::int32_t type() override { return ctx_.type; }
+  std::int32_t platform() override { return ctx_.platform; }
+  bool header(std::uint32_t kind, std::uint8_t* out) override;
+  kor::ByteView bytes() override { return file_; }
+
+  Status next(Walk w, void* record, char* name) override;
+  void end(Walk w) override;
+  bool locates() override { return false; }
+  std::uint32_t table_size(const std::uint8_t* header, std::uint32_t kind, std::uint32_t table) override;
+  bool imported_entry_name(std::uint16_t offset, char* name) override;
+
+  bool has_imports() override;
+  bool has_exports() override;
+  Answer<std::string> module_name() override;
+  Answer<std::string> long_name() override { return answer(path_); }
+  Answer<std::string> short_name() override { return unavailable<std::string>(); }
+  Answer<std::uint32_t> crc() override;
+  bool internal_module_desc(std::string& description, std::string& name) override;
+  std::uint32_t basic_runtime() override;
+  Answer<std::uint32_t> version_info_bytes() override { return unavailable<std::uint32_t>(); }
+  Answer<bool> has_type_library() override;
+  bool has_objects() override;
+  Answer<bool> can_register(bool reg) override;
+  void type_library(std::size_t, Report&) override {}
+  std::string error_text(Status code) override;
+
+  struct Walks;  // the walks in progress, one slot per table
+
+private:
+  [[nodiscard]] Status imports_known(bool& yes);
+  [[nodiscard]] Status module_step(KorModuleFile& rec);
+  [[nodiscard]] Status exports_step(void* record);
+  bool exports_entry(const char* entry);
+
+  kor::ByteView file_;
+  std::string path_;
+  KorContext ctx_;
+  std::unique_ptr<Walks> walks_;
+  int typelib_ = -1;  // -1: not asked yet; 2: only the loader could tell
+  int objects_ = -1;
+};
+
+// The native text of a failure code (korlib's own codes as the Windows tool
+// words them; the platform's by number).
+std::string native_error_text(Status code);
+
+}  // namespace kordump
