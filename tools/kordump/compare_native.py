@@ -6,11 +6,15 @@ short name, the version information or what the type-library loader says, and
 the long name (a Linux path against a Windows one). Every other field, table,
 row, error code and message must be the same.
 
-usage: compare_native.py NATIVE_KORDUMP WINDOWS_KORDUMP.EXE FILE...
+With a folder, also checks `--scan` over it: one object per file, whose counts
+and errors are those of the Windows tool's tables.
+
+usage: compare_native.py NATIVE_KORDUMP WINDOWS_KORDUMP.EXE FOLDER
        compare_native.py --json NATIVE.json WINDOWS.json
 Exit status 0 when they agree, 1 with the differences listed otherwise.
 """
 import json
+import os
 import subprocess
 import sys
 
@@ -80,6 +84,73 @@ def compare(nat_doc, win_doc):
     return out, len(nf)
 
 
+def scan_counts(report):
+    """What --scan counts, from a full report of the Windows tool; None where a
+    table was cut at the row limit."""
+    t = lambda key: report.get(key, {"rows": [], "cut": False, "error": None})
+    fmt = report.get("format")
+    if fmt == "PE":
+        parts = {"sections": t("sections"), "imported_modules": t("imported_modules"),
+                 "imports": t("imports"), "exports": t("exports")}
+        keep = {}
+    elif fmt == "NE":
+        parts = {"sections": t("segments"), "imported_modules": t("imported_modules"),
+                 "imports": t("relocations"), "exports": t("entries")}
+        keep = {"imports": lambda r: r["relocation_type"] & 3 in (1, 2),
+                "exports": lambda r: r["kind"] != "unused"}
+    elif fmt in ("LE", "LX"):
+        names = t("resident_names")["rows"] + t("nonresident_names")["rows"]
+        cut = t("resident_names")["cut"] or t("nonresident_names")["cut"]
+        parts = {"sections": t("objects"), "imported_modules": t("imported_modules"),
+                 "imports": t("imported_procedures"),
+                 "exports": {"rows": names, "cut": cut, "error": None}}
+        keep = {"exports": lambda r: r["ordinal"] != 0}
+    else:
+        return {k: 0 for k in ("sections", "imported_modules", "imports", "exports")}, []
+    counts, errors = {}, []
+    for key, table in parts.items():
+        rows = [r for r in table["rows"] if keep.get(key, lambda r: True)(r)]
+        counts[key] = None if table["cut"] else len(rows)
+    for key, table in report.items():
+        if isinstance(table, dict) and table.get("error") and "rows" in table:
+            errors.append(table["error"]["code"])
+    return counts, errors
+
+
+def check_scan(native, folder, win_doc):
+    out = []
+    p = subprocess.run([native, "--scan", folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if p.returncode != 0:
+        out.append(f"--scan: exit status {p.returncode}: {p.stderr.decode()[:300]}")
+    lines = p.stdout.decode().splitlines()
+    by_file = {r["file"]: r for r in win_doc["files"]}
+    if len(lines) != len(by_file):
+        out.append(f"--scan: {len(lines)} objects for {len(by_file)} files")
+    for line in lines:
+        obj = json.loads(line)
+        report = by_file.get(obj["file"])
+        if report is None:
+            out.append(f"--scan: {obj['file']} not among the files")
+            continue
+        if "format" not in report:
+            if obj.get("error", {}).get("code") != report["error"]["code"]:
+                out.append(f"--scan {obj['file']}: error {obj.get('error')} windows {report['error']}")
+            continue
+        for key in ("format", "type", "platform"):
+            if obj.get(key) != report[key]:
+                out.append(f"--scan {obj['file']}.{key}: {obj.get(key)} windows {report[key]}")
+        counts, errors = scan_counts(report)
+        for key, n in counts.items():
+            if n is not None and obj.get(key) != n:
+                out.append(f"--scan {obj['file']}.{key}: {obj.get(key)} windows {n}")
+        for key in obj.get("cut", []):
+            if counts.get(key) is not None:
+                out.append(f"--scan {obj['file']}: {key} cut, the Windows tool's table is not")
+        if obj["error"] is not None and obj["error"]["code"] not in errors:
+            out.append(f"--scan {obj['file']}: error {obj['error']} not among the tables' {errors}")
+    return out, len(lines)
+
+
 def run(cmd):
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if p.returncode not in (0, 1):
@@ -93,16 +164,22 @@ def main(argv):
             nat = json.load(f)
         with open(argv[2]) as f:
             win = json.load(f)
-    elif len(argv) >= 3:
-        files = argv[2:]
+        scan = []
+    elif len(argv) == 3 and os.path.isdir(argv[2]):
+        folder = argv[2]
+        files = sorted(os.path.join(d, f) for d, _, names in os.walk(folder) for f in names
+                       if os.path.isfile(os.path.join(d, f)))
         nat, nrc = run([argv[0], "--json", *files])
         win, wrc = run(["wine", argv[1], "--json", "--jobs=1", *files])
         if nrc != wrc:
             print(f"exit status: native {nrc}, windows {wrc}")
             return 1
+        scan, scanned = check_scan(argv[0], folder, win)
+        print(f"compare_native: --scan gave {scanned} objects")
     else:
         sys.exit(__doc__)
     diffs, n = compare(nat, win)
+    diffs += scan
     for d in diffs[:200]:
         print(d)
     if len(diffs) > 200:

@@ -49,7 +49,8 @@ const char* kUsage =
     "  --jobs=N            inspect N files at once (default: one per core)\n"
     "  --scan DIR          every file under DIR, one JSON object a line: format, type,\n"
     "                      platform, counts of sections, imported modules, imports and\n"
-    "                      exports, or the error (may be given more than once)\n"
+    "                      exports (at most --max each; \"cut\" names those stopped\n"
+    "                      there), or the error (may be given more than once)\n"
     "  --                  what follows is a FILE even if it begins with -\n"
     "  --help, -h          this text\n"
     "Exit status: 0 when every file was inspected, 1 otherwise, 2 for a usage error.\n";
@@ -207,7 +208,7 @@ Result dump_one(const std::string& name, const Options& opt) {
 
 // --scan: the classification and the size of the main tables, walked to their
 // ends without building rows.
-Result scan_one(const std::string& name) {
+Result scan_one(const std::string& name, std::size_t max_rows) {
   Result res;
   std::string& o = res.out;
   o += "{\"file\": ";
@@ -238,8 +239,12 @@ Result scan_one(const std::string& name) {
   o += ", \"platform\": ";
   json_string(o, platform_name(src.platform()));
   Status failed = kor::kOk;
-  // Counts the records of a walk for which `keep` holds; the first failure is kept.
-  auto count = [&](Walk w, std::size_t& n, const std::function<bool(const void*)>& keep = nullptr) {
+  std::vector<std::string> cut;
+  auto is_cut = [&](const char* key) { return std::find(cut.begin(), cut.end(), key) != cut.end(); };
+  // Counts the records of a walk for which `keep` holds, at most `max_rows`
+  // (one file chains 52431 import descriptors over one lookup table: billions
+  // of imports); the first failure is kept.
+  auto count = [&](const char* key, Walk w, std::size_t& n, const std::function<bool(const void*)>& keep = nullptr) {
     alignas(8) std::uint8_t rec[2048];
     char name_buf[KOR_PATH];
     for (;;) {
@@ -249,37 +254,48 @@ Result scan_one(const std::string& name) {
         if (st != suite::kEndOfList && !failed) failed = st;
         return;
       }
-      if (!keep || keep(rec)) ++n;
+      if (keep && !keep(rec)) continue;
+      if (n >= max_rows) {
+        if (!is_cut(key)) cut.push_back(key);
+        src.end(w);
+        return;
+      }
+      ++n;
     }
   };
   std::size_t sections = 0, modules = 0, imports = 0, exports = 0;
   const bool linear = format == KOR_FORMAT_LE || format == KOR_FORMAT_LX;
   if (format == KOR_FORMAT_PE) {
-    count(Walk::kSections, sections);
+    count("sections", Walk::kSections, sections);
     // The procedures of each module, while the modules walk stands on it.
-    count(Walk::kModules, modules, [&](const void*) {
-      count(Walk::kImports, imports);
+    count("imported_modules", Walk::kModules, modules, [&](const void*) {
+      if (!is_cut("imports")) count("imports", Walk::kImports, imports);
       return true;
     });
-    count(Walk::kExports, exports);
+    count("exports", Walk::kExports, exports);
   } else if (format == KOR_FORMAT_NE) {
-    count(Walk::kSegments, sections);
-    count(Walk::kModules, modules);
-    count(Walk::kRelocations, imports, [](const void* r) {
+    count("sections", Walk::kSegments, sections);
+    count("imported_modules", Walk::kModules, modules);
+    count("imports", Walk::kRelocations, imports, [](const void* r) {
       const unsigned kind = static_cast<const KorNeRelocation*>(r)->relocation_type & 3;
       return kind == 1 || kind == 2;  // by ordinal or by name
     });
-    count(Walk::kExports, exports, [](const void* r) { return static_cast<const KorNeExport*>(r)->kind != 0; });
+    count("exports", Walk::kExports, exports, [](const void* r) { return static_cast<const KorNeExport*>(r)->kind != 0; });
   } else if (linear) {
-    count(Walk::kObjects, sections);
-    count(Walk::kModules, modules);
-    count(Walk::kImportedProcedures, imports);
+    count("sections", Walk::kObjects, sections);
+    count("imported_modules", Walk::kModules, modules);
+    count("imports", Walk::kImportedProcedures, imports);
     // Names with an ordinal: the first of each table names the module instead.
     for (Walk w : {Walk::kResidentNames, Walk::kNonResidentNames})
-      count(w, exports, [](const void* r) { return static_cast<const KorLxName*>(r)->ordinal != 0; });
+      count("exports", w, exports, [](const void* r) { return static_cast<const KorLxName*>(r)->ordinal != 0; });
   }
   o += ", \"sections\": " + std::to_string(sections) + ", \"imported_modules\": " + std::to_string(modules) +
-       ", \"imports\": " + std::to_string(imports) + ", \"exports\": " + std::to_string(exports);
+       ", \"imports\": " + std::to_string(imports) + ", \"exports\": " + std::to_string(exports) + ", \"cut\": [";
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    if (i) o += ", ";
+    json_string(o, cut[i]);
+  }
+  o += "]";
   if (failed) {
     error(failed, native_error_text(failed));
     res.ok = true;  // classified and walked: the table's own fault is in the object
@@ -460,7 +476,7 @@ int main(int argc, char** argv) {
       err.text() += warnings;
       err.flush();
     }
-    run_ordered(found.size(), jobs, [&](std::size_t i) { return scan_one(found[i]); },
+    run_ordered(found.size(), jobs, [&](std::size_t i) { return scan_one(found[i], opt.max_rows); },
                 [&](Result& r) {
                   out.text() += r.out;
                   out.maybe_flush();

@@ -512,6 +512,59 @@ bool NativeSource::exports_entry(const char* entry) {
   return false;
 }
 
+// The resources the platform's readers look for, by type: id or name (PE type
+// names, NE type texts). `ok` false when the tree cannot be read to its end.
+struct ResourceKey {
+  bool named;
+  std::uint32_t type_id;
+  std::string type_name;
+  bool name_is_id;
+  std::uint32_t name_id;
+  std::uint32_t rva, size;  // PE only
+};
+bool resource_keys(const KorContext& ctx, ByteView file, std::vector<ResourceKey>& out) {
+  if (ctx.format == kFormatPe) {
+    PeFile pe;
+    if (pe.open(file) != kOk) return false;
+    Table res;
+    resources(pe, 0, res);
+    for (const auto& row : res.rows)
+      out.push_back({row[1].kind == Cell::kNone, static_cast<std::uint32_t>(row[1].n), row[0].text,
+                     row[3].kind == Cell::kNum, static_cast<std::uint32_t>(row[3].n),
+                     static_cast<std::uint32_t>(row[6].n), static_cast<std::uint32_t>(row[5].n)});
+    return res.error == 0;
+  }
+  if (ctx.format == kFormatNe) {
+    nx::Image img;
+    Status st = open_walk(ctx, file, KOR_NE_RESOURCES, img);
+    if (st == kEndOfList) return true;
+    nx::ResourcesWalk walk;
+    if (st == kOk) st = walk.start(img);
+    KorNeResource r;
+    while (st == kOk && (st = walk.next(r)) == kOk) {
+      const bool named = !(r.type_id & 0x8000);
+      out.push_back({named, static_cast<std::uint32_t>(r.type_id & 0x7FFF), named ? record_text(r.type_name, 256) : "",
+                     (r.id & 0x8000) != 0, static_cast<std::uint32_t>(r.id & 0x7FFF), 0, 0});
+    }
+    return st == kEndOfList;
+  }
+  return true;
+}
+
+// The platform reads version information from the VERSION resource of PE and NE
+// files only: without one the answer is none, read from the file; its size as
+// the platform counts it needs the platform.
+Answer<std::uint32_t> NativeSource::version_info_bytes() {
+  if (ctx_.format != kFormatPe && ctx_.format != kFormatNe) return answer<std::uint32_t>(0);
+  std::vector<ResourceKey> keys;
+  const bool whole = resource_keys(ctx_, file_, keys);
+  constexpr std::uint32_t kVersion = 16;
+  for (const ResourceKey& k : keys)
+    if (!k.named && k.type_id == kVersion) return unavailable<std::uint32_t>();
+  if (!whole) return unavailable<std::uint32_t>();
+  return answer<std::uint32_t>(0);
+}
+
 // The loader finds a type library in an executable as its first TYPELIB
 // resource, which korlib checks before it asks the loader. Without one (or with
 // a damaged one) the answer is no, read from the file; only a sound one needs
@@ -519,34 +572,27 @@ bool NativeSource::exports_entry(const char* entry) {
 Answer<bool> NativeSource::has_type_library() {
   if (typelib_ < 0) {
     typelib_ = 0;
+    std::vector<ResourceKey> keys;
     if (ctx_.format == kFormatTypeLib) {
       typelib_ = 2;
-    } else if (ctx_.format == kFormatPe) {
-      PeFile pe;
-      Table res;
-      if (pe.open(file_) == kOk) {
-        resources(pe, 0, res);
-        if (res.error) typelib_ = 2;
-        for (const auto& row : res.rows) {
-          if (!same_nocase(row[0].text, "TYPELIB") || row[1].kind != Cell::kNone || row[3].kind != Cell::kNum ||
-              row[3].n != 1)
-            continue;
-          std::uint32_t off = 0;
-          ByteView data;
-          typelib_ = pe.offset(static_cast<std::uint32_t>(row[6].n), off) &&
-                             file_.sub(off, static_cast<std::uint32_t>(row[5].n), data) == kOk &&
-                             type_library_sound(data)
-                         ? 2
-                         : 0;
+    } else if (ctx_.format == kFormatPe || ctx_.format == kFormatNe) {
+      if (!resource_keys(ctx_, file_, keys)) typelib_ = 2;
+      for (const ResourceKey& k : keys) {
+        if (!k.named || !same_nocase(k.type_name, "TYPELIB")) continue;
+        if (ctx_.format == kFormatNe) {
+          typelib_ = 2;
           break;
         }
+        if (!k.name_is_id || k.name_id != 1) continue;
+        PeFile pe;
+        std::uint32_t off = 0;
+        ByteView data;
+        typelib_ = pe.open(file_) == kOk && pe.offset(k.rva, off) && file_.sub(off, k.size, data) == kOk &&
+                           type_library_sound(data)
+                       ? 2
+                       : 0;
+        break;
       }
-    } else if (ctx_.format == kFormatNe) {
-      KorNeResource r;
-      Status st;
-      while ((st = next(Walk::kResources, &r, nullptr)) == kOk)
-        if (!(r.type_id & 0x8000) && same_nocase(record_text(r.type_name, 256), "TYPELIB")) typelib_ = 2;
-      if (st != kEndOfList) typelib_ = 2;
     }
   }
   if (typelib_ == 2) return unavailable<bool>();

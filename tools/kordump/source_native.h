@@ -41,7 +41,7 @@ public:
   Answer<std::uint32_t> crc() override;
   bool internal_module_desc(std::string& description, std::string& name) override;
   std::uint32_t basic_runtime() override;
-  Answer<std::uint32_t> version_info_bytes() override { return unavailable<std::uint32_t>(); }
+  Answer<std::uint32_t> version_info_bytes() override;
   Answer<bool> has_type_library() override;
   bool has_objects() override;
   Answer<bool> can_register(bool reg) override;
