@@ -125,7 +125,9 @@ public:
     }
     size_ = static_cast<std::size_t>(st.st_size);
     if (size_) {
-      map_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      // Populated at once: every page is read anyway, and one call costs less
+      // than a fault per page.
+      map_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (map_ == MAP_FAILED) {
         const int e = errno;
         ::close(fd);
@@ -174,7 +176,9 @@ struct Result {
   bool ok = true;
 };
 
-Result dump_one(const std::string& name, const Options& opt) {
+// `final`: the process ends after this file, and its memory goes back whole:
+// the report (a million cells, perhaps) is not taken apart first.
+Result dump_one(const std::string& name, const Options& opt, bool final) {
   Result res;
   Report r;
   r.file = name;
@@ -203,6 +207,7 @@ Result dump_one(const std::string& name, const Options& opt) {
   }
   if (opt.json) print_json(res.out, r);
   else if (!r.error) print_text(res.out, r);
+  if (final) static_cast<void>(new Report(std::move(r)));
   return res;
 }
 
@@ -487,7 +492,7 @@ int main(int argc, char** argv) {
   }
   if (opt.json) out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
   bool first = true;
-  run_ordered(files.size(), jobs, [&](std::size_t i) { return dump_one(files[i], opt); },
+  run_ordered(files.size(), jobs, [&](std::size_t i) { return dump_one(files[i], opt, i + 1 == files.size()); },
               [&](Result& r) {
                 if (!r.ok) {
                   all_ok = false;

@@ -3,7 +3,9 @@
 // decoders beside it and their native tests use it too.
 #pragma once
 #include <cstdint>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -14,15 +16,27 @@ namespace kordump {
 // Version of the JSON layout; raised whenever a key changes meaning or goes away.
 inline constexpr int kSchemaVersion = 1;
 
+// The JSON key suffix of a decoded meaning ("_name", "_utc", "_names"): always
+// a text of the program's own, so a pointer to it is enough.
+struct Suffix {
+  const char* s = "";
+  Suffix() = default;
+  Suffix(const char* text) : s(text) {}
+  bool empty() const { return !*s; }
+  bool operator==(const char* o) const { return std::strcmp(s, o) == 0; }
+};
+inline std::string operator+(const std::string& key, const Suffix& x) { return key + x.s; }
+
 // One value. Numbers stay numbers in JSON whatever the text shows (hex, a date);
 // a decoded meaning travels beside the number under the key plus `suffix`.
+// Kept small: a large table holds millions of them.
 struct Cell {
   enum Kind : std::uint8_t { kNone, kText, kNum, kHex, kBool };
   Kind kind = kNone;
+  std::uint8_t digits = 0;         // kHex: digits shown
+  Suffix suffix;                   // JSON key suffix of the meaning
   std::uint64_t n = 0;
-  int digits = 0;                  // kHex: digits shown
   std::string text;                // kText: the value; numbers: the decoded meaning
-  std::string suffix;              // JSON key suffix of the meaning ("_name", "_utc", "_names")
   std::vector<std::string> flags;  // names of the set bits (with suffix "_names")
   std::string shown;               // text output only: shown in place of the number
 };
@@ -50,7 +64,7 @@ inline Cell hex(std::uint64_t v, int digits = 8) {
   Cell c;
   c.kind = Cell::kHex;
   c.n = v;
-  c.digits = digits;
+  c.digits = static_cast<std::uint8_t>(digits);
   return c;
 }
 inline Cell truth(bool v) {
@@ -227,7 +241,10 @@ inline void json_string(std::string& o, std::string_view s) {
 
 // Text output: control characters from a file must not reach the terminal as such.
 inline void plain(std::string& o, std::string_view s) {
-  for (unsigned char c : s) {
+  std::size_t clean = 0;
+  while (clean < s.size() && static_cast<unsigned char>(s[clean]) >= 0x20 && s[clean] != 0x7F) ++clean;
+  o.append(s.data(), clean);
+  for (unsigned char c : s.substr(clean)) {
     if (c < 0x20 || c == 0x7F) {
       char b[8];
       std::snprintf(b, sizeof b, "\\x%02X", c);
@@ -238,24 +255,53 @@ inline void plain(std::string& o, std::string_view s) {
   }
 }
 
-inline std::string shown(const Cell& c) {
-  std::string o;
-  if (!c.shown.empty()) return c.shown;
+// Appends the text form of a cell.
+inline void shown_into(std::string& o, const Cell& c) {
+  if (!c.shown.empty()) {
+    o += c.shown;
+    return;
+  }
   char b[32];
   switch (c.kind) {
-    case Cell::kNone: return o;
-    case Cell::kText: plain(o, c.text); return o;
-    case Cell::kNum: std::snprintf(b, sizeof b, "%llu", static_cast<unsigned long long>(c.n)); o = b; break;
-    case Cell::kHex: std::snprintf(b, sizeof b, "0x%0*llX", c.digits, static_cast<unsigned long long>(c.n)); o = b; break;
-    case Cell::kBool: o = c.n ? "yes" : "no"; break;
+    case Cell::kNone: return;
+    case Cell::kText: plain(o, c.text); return;
+    case Cell::kNum: {
+      const auto end = std::to_chars(b, b + sizeof b, c.n).ptr;
+      o.append(b, static_cast<std::size_t>(end - b));
+      break;
+    }
+    case Cell::kHex: {
+      static const char kDigits[] = "0123456789ABCDEF";
+      int n = 0;
+      for (std::uint64_t v = c.n; v; v >>= 4) ++n;
+      if (n < c.digits) n = c.digits;
+      if (n == 0) n = 1;
+      char* p = b + 2 + n;
+      b[0] = '0';
+      b[1] = 'x';
+      std::uint64_t v = c.n;
+      for (char* q = p; q > b + 2; v >>= 4) *--q = kDigits[v & 0xF];
+      o.append(b, static_cast<std::size_t>(p - b));
+      break;
+    }
+    case Cell::kBool: o += c.n ? "yes" : "no"; break;
   }
-  std::string meaning;
   if (!c.flags.empty()) {
-    for (const std::string& f : c.flags) meaning += (meaning.empty() ? "" : " ") + f;
-  } else {
-    plain(meaning, c.text);
+    o += " (";
+    for (std::size_t i = 0; i < c.flags.size(); ++i) {
+      if (i) o += ' ';
+      o += c.flags[i];
+    }
+    o += ')';
+  } else if (!c.text.empty()) {
+    o += " (";
+    plain(o, c.text);
+    o += ')';
   }
-  if (!meaning.empty()) o += " (" + meaning + ")";
+}
+inline std::string shown(const Cell& c) {
+  std::string o;
+  shown_into(o, c);
   return o;
 }
 
@@ -314,31 +360,40 @@ inline void print_text(std::string& o, const Report& r) {
   for (const Table& t : r.tables) {
     o += "\n  " + label(t.key) + " (" + std::to_string(t.rows.size()) + (t.cut ? " shown" : "") + ")\n";
     if (t.rows.empty() && !t.error) continue;
-    std::vector<std::vector<std::string>> cells;
-    cells.reserve(t.rows.size());
-    std::vector<std::size_t> widths(t.columns.size());
-    for (std::size_t c = 0; c < t.columns.size(); ++c) widths[c] = t.columns[c].size();
-    for (const auto& row : t.rows) {
-      std::vector<std::string> line;
-      line.reserve(row.size());
-      for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-        line.push_back(shown(row[c]));
-        if (line.back().size() > widths[c]) widths[c] = line.back().size();
+    // Every cell's text in one buffer (a table may hold a million rows), then
+    // the lines padded to the widest cell of each column.
+    const std::size_t ncol = t.columns.size();
+    std::string buf;
+    std::vector<std::uint32_t> ends;  // per cell: where its text ends in buf
+    ends.reserve(t.rows.size() * ncol);
+    std::vector<std::size_t> widths(ncol);
+    for (std::size_t c = 0; c < ncol; ++c) widths[c] = t.columns[c].size();
+    for (const auto& row : t.rows)
+      for (std::size_t c = 0; c < ncol; ++c) {
+        const std::size_t before = buf.size();
+        if (c < row.size()) shown_into(buf, row[c]);
+        if (buf.size() - before > widths[c]) widths[c] = buf.size() - before;
+        ends.push_back(static_cast<std::uint32_t>(buf.size()));
       }
-      cells.push_back(std::move(line));
-    }
-    auto line = [&](const std::vector<std::string>& v) {
-      std::string s = "   ";
-      for (std::size_t c = 0; c < v.size(); ++c) {
-        s += ' ';
-        s += v[c];
-        if (c + 1 < v.size()) s.append(widths[c] - v[c].size(), ' ');
+    auto line = [&](auto cell) {
+      const std::size_t start = o.size();
+      o += "   ";
+      for (std::size_t c = 0; c < ncol; ++c) {
+        const std::string_view v = cell(c);
+        o += ' ';
+        o += v;
+        if (c + 1 < ncol) o.append(widths[c] - v.size(), ' ');
       }
-      while (!s.empty() && s.back() == ' ') s.pop_back();
-      o += s + '\n';
+      while (o.size() > start && o.back() == ' ') o.pop_back();
+      o += '\n';
     };
-    line(t.columns);
-    for (const auto& l : cells) line(l);
+    line([&](std::size_t c) { return std::string_view(t.columns[c]); });
+    for (std::size_t r = 0; r < t.rows.size(); ++r)
+      line([&](std::size_t c) {
+        const std::size_t i = r * ncol + c;
+        const std::size_t from = i ? ends[i - 1] : 0;
+        return std::string_view(buf).substr(from, ends[i] - from);
+      });
     if (t.error) o += "    (walk ended early: error " + std::to_string(t.error) + ": " + t.error_text + ")\n";
     if (t.cut) o += "    (stopped after " + std::to_string(t.rows.size()) + " records: --max=N to change)\n";
   }

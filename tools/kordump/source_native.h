@@ -62,6 +62,9 @@ private:
   std::unique_ptr<Walks> walks_;
   int typelib_ = -1;  // -1: not asked yet; 2: only the loader could tell
   int objects_ = -1;
+  static int entry_bits(const KorPeExport& rec);
+  int entries_ = -1;       // bits of the entry points exports_entry looks for
+  int walk_entries_ = -1;  // the same, gathered by an exports walk from its start
 };
 
 // The native text of a failure code (korlib's own codes as the Windows tool

@@ -41,6 +41,15 @@ inline std::string record_text(const char* s, std::size_t max) {
   return file_text(std::string_view(s, bounded_length(s, max)));
 }
 
+// A row from its cells, moved in (a braced list would copy every one).
+template <class... C>
+std::vector<Cell> cells(C&&... c) {
+  std::vector<Cell> v;
+  v.reserve(sizeof...(c));
+  (v.push_back(std::forward<C>(c)), ...);
+  return v;
+}
+
 inline void add_row(Table& t, Row r) {
   std::vector<Cell> cells;
   cells.reserve(r.size());
@@ -118,8 +127,8 @@ inline Table sections(Source& src, const PeFile* pe, std::size_t max) {
     }
     const std::string stored = record_text(s.name, 8);
     const std::string name = pe ? pe->section_name(s.name) : stored;
-    t.rows.push_back({num(t.rows.size() + 1), text(name), text(stored), hex(s.virtual_address), hex(s.virtual_size),
-                      hex(s.raw_offset), hex(s.raw_size), section_flags(s.characteristics)});
+    t.rows.push_back(cells(num(t.rows.size() + 1), text(name), text(stored), hex(s.virtual_address), hex(s.virtual_size),
+                           hex(s.raw_offset), hex(s.raw_size), section_flags(s.characteristics)));
   }
 }
 
@@ -170,9 +179,9 @@ inline std::vector<std::string> modules(Source& src, std::uint32_t format, Repor
         break;
       }
       if (full(imp, max)) break;  // the procedures end with their module
-      imp.rows.push_back({text(module), hex(p.slot_address), p.by_name ? none() : num(p.ordinal),
-                          p.by_name ? num(p.hint) : none(), text(p.by_name ? record_text(name, KOR_PATH) : ""),
-                          hex(p.bound_flags, 2)});
+      imp.rows.push_back(cells(text(module), hex(p.slot_address), p.by_name ? none() : num(p.ordinal),
+                               p.by_name ? num(p.hint) : none(), text(p.by_name ? record_text(name, KOR_PATH) : ""),
+                               hex(p.bound_flags, 2)));
     }
   }
   r.tables.push_back(std::move(m));
@@ -194,9 +203,9 @@ inline Table exports(Source& src, std::size_t max) {
       src.end(Walk::kExports);
       return t;
     }
-    t.rows.push_back({num(e.ordinal), hex(e.address), text(e.kind < 3 ? kinds[e.kind] : "?"),
-                      text(record_text(e.name, 256)),
-                      text((e.flags & KOR_EXPORT_FORWARDED) ? record_text(e.forwarder, KOR_PATH) : "")});
+    t.rows.push_back(cells(num(e.ordinal), hex(e.address), text(e.kind < 3 ? kinds[e.kind] : "?"),
+                           text(record_text(e.name, 256)),
+                           text((e.flags & KOR_EXPORT_FORWARDED) ? record_text(e.forwarder, KOR_PATH) : "")));
   }
 }
 
