@@ -1,0 +1,136 @@
+// The Linux kordump's source: korlib's walkers driven as the exports drive them,
+// into the shared table builders, over the samples, built images and every cut
+// of the samples, under the sanitizers. (The field-by-field comparison with the
+// Windows tool runs in the Wine tree: tools/kordump/compare_native.py.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fixtures/pe_builder.h"
+#include "tools/kordump/source_native.h"
+#include "tools/kordump/tables.h"
+
+using namespace kordump;
+
+namespace {
+std::string read(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+kor::ByteView view(const std::string& b) {
+  return kor::ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
+}
+// The report of a file's bytes, as the tool builds it (error set when it is no executable).
+Report report(const std::string& bytes, std::size_t max_rows = 100000) {
+  Report r;
+  NativeSource src(view(bytes), "/x/Some.DLL");
+  if (const Status st = src.open()) {
+    r.error = st;
+    return r;
+  }
+  inspect(src, max_rows, false, r);
+  return r;
+}
+const Table* table(const Report& r, const std::string& key) {
+  for (const Table& t : r.tables)
+    if (t.key == key) return &t;
+  return nullptr;
+}
+const Cell* property(const Report& r, const std::string& key) {
+  for (const Group& g : r.closing)
+    for (const Field& f : g.fields)
+      if (f.key == key) return &f.value;
+  return nullptr;
+}
+std::string samples(const char* rel) { return (std::filesystem::path(SAMPLES_DIR) / rel).string(); }
+}  // namespace
+
+TEST(KordumpNative, TablesOfTheSamples) {
+  struct Want { const char* file; std::vector<std::pair<std::string, std::size_t>> tables; };
+  const Want want[] = {
+      {"ne/WEP4UTIL.DLL",
+       {{"table_sizes", 7}, {"imported_modules", 3}, {"segments", 3}, {"resident_names", 2},
+        {"nonresident_names", 28}, {"imported_names", 4}, {"relocations", 82}, {"named_exports", 28},
+        {"entries", 33}, {"resources", 13}, {"resource_names", 0}}},
+      {"lx/hellolx.dll",
+       {{"table_sizes", 12}, {"imported_modules", 1}, {"resident_names", 1}, {"nonresident_names", 0},
+        {"objects", 2}, {"object_pages", 3}, {"imported_procedures", 0}, {"resources", 0}}},
+      {"pe/hello-mingw32",
+       {{"sections", 5}, {"data_directories", 16}, {"imported_modules", 2}, {"imports", 20},
+        {"delay_imported_modules", 0}, {"delay_imports", 0}, {"exports", 0}, {"resources", 0}}},
+  };
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.file);
+    const Report r = report(read(samples(w.file)));
+    ASSERT_EQ(r.error, 0u);
+    std::vector<std::pair<std::string, std::size_t>> got;
+    for (const Table& t : r.tables) {
+      EXPECT_EQ(t.error, 0u) << t.key;
+      got.emplace_back(t.key, t.rows.size());
+      for (const auto& row : t.rows) ASSERT_EQ(row.size(), t.columns.size()) << t.key;
+    }
+    EXPECT_EQ(got, w.tables);
+    // What only Windows knows is said to be unknown, never guessed.
+    ASSERT_NE(property(r, "short_name"), nullptr);
+    EXPECT_EQ(shown(*property(r, "short_name")), "not available");
+    const Table* m = table(r, "imported_modules");
+    if (r.facts[0].value.text != "LX") EXPECT_EQ(shown(m->rows.at(0).at(1)), "not available");
+  }
+  const Report ne = report(read(samples("ne/WEP4UTIL.DLL")));
+  std::string json;
+  print_json(json, ne);
+  for (const char* text : {"\"target\": \"USER.232\"", "\"description\": \"Wep4Util.DLL\"", "\"short_name\": null",
+                           "\"found\": null, \"path\": null"})
+    EXPECT_NE(json.find(text), std::string::npos) << text;
+}
+
+// The queries korlib answers from the export table and the type-library check,
+// on built files: registration entry points, class objects, a type library.
+TEST(KordumpNative, QueriesReadFromTheFile) {
+  fixtures::PeBuilder b;
+  b.dll = true;
+  b.exports("reg.dll", 1, {{0x1000}, {0x1010}, {0x1020}},
+            {{"DllGetClassObject", 0}, {"DllRegisterServer", 1}, {"Other", 2}});
+  const Report dll = report(b.build());
+  ASSERT_EQ(dll.error, 0u);
+  EXPECT_EQ(shown(*property(dll, "can_register")), "yes (DllRegisterServer)");
+  EXPECT_EQ(shown(*property(dll, "can_unregister")), "no");
+  EXPECT_EQ(shown(*property(dll, "provides_com_objects")), "yes");
+  EXPECT_EQ(shown(*property(dll, "has_type_library")), "no");
+  EXPECT_EQ(shown(*property(dll, "module_name")), "some.dll");
+
+  // The same walk cut at its first record still answers from the whole table.
+  const Report cut = report(b.build(), 1);
+  EXPECT_TRUE(table(cut, "exports")->cut);
+  EXPECT_EQ(shown(*property(cut, "can_register")), "yes (DllRegisterServer)");
+
+  // A sound type library is one only the platform's loader can confirm; a
+  // damaged one is no executable at all.
+  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "../../korlib/data";
+  const Report tlb = report(read(data / "sound.tlb"));
+  ASSERT_EQ(tlb.error, 0u);
+  EXPECT_EQ(tlb.facts[0].value.text, "type library");
+  EXPECT_EQ(shown(*property(tlb, "has_type_library")), "not available");
+  EXPECT_EQ(shown(*property(tlb, "can_register")), "not available");
+  EXPECT_EQ(report(read(data / "damaged.tlb")).error, KOR_ERROR_NOT_EXECUTABLE);
+}
+
+// Every sample cut at many lengths: each walk ends (with its records or a
+// failure), never past the bytes, and every row is whole.
+TEST(KordumpNative, CutSamples) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(SAMPLES_DIR)) {
+    if (!e.is_regular_file()) continue;
+    const std::string whole = read(e.path());
+    SCOPED_TRACE(e.path().string());
+    const std::size_t step = whole.size() / 23 + 1;
+    for (std::size_t n = 0; n < whole.size(); n += step) {
+      const Report r = report(whole.substr(0, n), 2000);
+      for (const Table& t : r.tables)
+        for (const auto& row : t.rows) ASSERT_EQ(row.size(), t.columns.size()) << t.key;
+    }
+  }
+}

@@ -1,0 +1,4 @@
+# kordump's native source and table builders run here under the sanitizers (the
+# tool itself is built without them).
+target_sources(native_korlib_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/kordump/source_native.cpp
+               ${CMAKE_SOURCE_DIR}/companions/pelfile/core/text_search.cpp)
