@@ -108,14 +108,6 @@ LumColumnRecord new_column_record(const Grid& g, Platform& p) {
   return r;
 }
 
-// Setting a width or height: false when nothing changes.
-bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value) {
-  if (current == value) return false;
-  previous = current;
-  current = value;
-  return true;
-}
-
 // Cell attributes of every cell of a display column or row.
 template <class F>
 void each_in_column(Grid& g, Tables& t, std::uint32_t c, F&& f) {
@@ -134,6 +126,13 @@ void set_color(LumCellAttributes& a, std::uint32_t color, std::uint32_t selector
 }  // namespace
 
 std::uint32_t default_style(std::uint32_t) { return 0x0FFD; }
+
+bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value) {
+  if (current == value) return false;
+  previous = current;
+  current = value;
+  return true;
+}
 
 Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std::uint32_t id) {
   g.style = style;

@@ -129,6 +129,9 @@ Status show_bar(Grid& g, std::uint32_t bit, bool on);
 Status show_rowbar_numeric(Grid& g, Platform& p, bool on);
 Status enable_sort(Grid& g, bool on);
 
+// Setting a width or height: the previous one keeps the old value; false when
+// nothing changes.
+bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value);
 // Grows the grid to n rows in every column.
 Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n);
 // Copies attributes into a cell's record: never removes a border; a border block
