@@ -17,7 +17,6 @@
 #include "korlib.h"
 #include "lumgrid.h"
 #include "tavstore.h"
-#include "tools/korview/lumextra_win.h"
 #include "tools/korview/sheets_win.h"
 #include "tools/korview/start_win.h"
 #include "zonutil.h"
@@ -82,7 +81,6 @@ struct Explorer {
   suite::UniqueFont tree_font, sheet_font;
   UniqueMenu menu;
   HACCEL accel = nullptr;  // fenres owns it
-  LumExtra extra;
   double sheet_ms = 0;
   std::string save_path;
   bool* adopted = nullptr;  // set once the window owns the explorer
@@ -342,7 +340,7 @@ void do_open(Explorer& e) {
 bool has_sheet(const Explorer& e) { return e.grid && e.rows && !e.columns.empty(); }
 
 void do_save(Explorer& e, bool ask) {
-  if (!has_sheet(e) || !e.extra.save) return;
+  if (!has_sheet(e)) return;
   if (ask || e.save_path.empty()) {
     char file[MAX_PATH] = {};
     std::string filter = "Tab-separated Text (.txt)|*.txt|" + fen_text(509) + "|";
@@ -350,17 +348,17 @@ void do_save(Explorer& e, bool ask) {
     OemToCharA(file, file);
     e.save_path = file;
   }
-  if (!e.extra.save(e.grid, e.save_path.c_str(), TRUE, TRUE))
+  if (!LumSaveToFile(e.grid, e.save_path.c_str(), TRUE, TRUE))
     message(e.wnd, e.save_path + "\n\n" + error_text(GetLastError()), 2030, MB_ICONERROR);
 }
 
 // The selection (or the whole sheet) as the grid saves it: tab-separated display texts.
 void do_copy(Explorer& e, bool all) {
-  if (!has_sheet(e) || !e.extra.save) return;
+  if (!has_sheet(e)) return;
   char dir[MAX_PATH], tmp[MAX_PATH];
   if (!GetTempPathA(MAX_PATH, dir) || !GetTempFileNameA(dir, "kv", 0, tmp)) return;
   std::string text;
-  if (e.extra.save(e.grid, tmp, all ? TRUE : FALSE, all ? TRUE : FALSE)) {
+  if (LumSaveToFile(e.grid, tmp, all ? TRUE : FALSE, all ? TRUE : FALSE)) {
     if (FILE* f = std::fopen(tmp, "rb")) {
       char buf[65536];
       std::size_t n;
@@ -447,8 +445,8 @@ bool can(const Explorer& e, UINT cmd) {
     case kAddrHex: case kAddrDec: case kSizeDec: case kSizeHex: case kFlagsHex: case kFlagsBin: case kFlagsDec:
     case kEnumDec: case kEnumHex: case kHexPrefix: case kHexLower:
       return true;
-    case kSave: case kSaveAs: case kCopy: case kCopyAll: return sheet && e.extra.save;
-    case kSelectAll: return sheet && e.extra.select_all;
+    case kSave: case kSaveAs: case kCopy: case kCopyAll: return sheet;
+    case kSelectAll: return sheet;
     case kRefresh: return file;
     case kRun: return file && KorGetType(e.ctx.get()) == KOR_TYPE_APPLICATION && KorGetFormat(e.ctx.get()) == KOR_FORMAT_PE;
     case kLoad: return file && KorGetType(e.ctx.get()) == KOR_TYPE_DLL && KorGetFormat(e.ctx.get()) == KOR_FORMAT_PE;
@@ -509,7 +507,7 @@ void command(Explorer& e, UINT cmd) {
     case kCopy: do_copy(e, false); break;
     case kCopyAll: do_copy(e, true); break;
     case kSelectAll:
-      e.extra.select_all(e.grid);
+      LumSelectAll(e.grid);
       InvalidateRect(e.grid, nullptr, FALSE);
       break;
     case kFontTree: do_font(e, false); break;
@@ -667,7 +665,6 @@ HWND create_main_window(HINSTANCE inst, const char* file, bool start_dialog, int
   // From WM_NCCREATE on the window owns the explorer and frees it at WM_NCDESTROY.
   auto e = std::make_unique<Explorer>();
   e->accel = FenAccel();
-  e->extra = LumExtra::resolve();
   UniqueMenu menu(FenMenu(FEN_MENU_MAIN));
   bool adopted = false;
   e->adopted = &adopted;
