@@ -182,7 +182,9 @@ void fill(Explorer& e, const Sheet& s) {
   e.columns.clear();
   e.rows = 0;
   for (const Column& c : s.cols) {
-    LumAddColumn(e.grid, c.title.c_str(), c.type, 0);
+    // Sorted columns: a title click orders the rows by that column.
+    const DWORD options = TAV_OPT_SORTED | (c.type == TAV_TYPE_TEXT ? TAV_OPT_NOCASE : 0);
+    LumAddColumn(e.grid, c.title.c_str(), c.type, options);
     e.columns.push_back(Column{c.title, c.kind, c.type, {}, {}});
   }
   if (s.rows && !s.cols.empty()) {
@@ -691,12 +693,15 @@ double last_sheet_ms(HWND main) {
   return e ? e->sheet_ms : 0;
 }
 
+bool translate(HWND main, MSG* m) {
+  Explorer* e = IsWindow(main) ? of(main) : nullptr;
+  return e && e->accel && (m->hwnd == main || IsChild(main, m->hwnd)) && TranslateAcceleratorA(main, e->accel, m);
+}
+
 int run(HWND main) {
   MSG m;
   while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-    Explorer* e = IsWindow(main) ? of(main) : nullptr;
-    if (e && e->accel && (m.hwnd == main || IsChild(main, m.hwnd)) && TranslateAcceleratorA(main, e->accel, &m))
-      continue;
+    if (translate(main, &m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }

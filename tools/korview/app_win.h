@@ -14,6 +14,8 @@ HWND create_main_window(HINSTANCE inst, const char* file, bool start_dialog, int
 // Opens `path` in the window (what Open, the command line and a drop do); false and a
 // message on failure.
 bool open_file(HWND main, const char* path);
+// The explorer's keyboard: true when `m` was an accelerator of `main` and is done.
+bool translate(HWND main, MSG* m);
 // The message loop with the fenres accelerators, until the window is gone.
 int run(HWND main);
 // Milliseconds the last sheet took from its node's choice to its rows in the grid.
