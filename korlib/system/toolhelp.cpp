@@ -65,12 +65,39 @@ Status walk_call(Host& host, W*& walk, std::uint32_t functions, Start&& start, M
 
 // A platform First/Next answer: false means the list ended or the call failed.
 Status answer_of(Host& host, bool ok) noexcept { return ok ? suite::kOk : end_or_failure(host.last_error()); }
+
+template <class Sys>
+using HostStep = bool (Host::*)(std::uint32_t, Sys&) noexcept;
+
+template <class W>
+void end_flat(Host& host, W*& walk) noexcept {
+  if (!walk) return;
+  close_snapshot(host, walk->snapshot);
+  drop(host, walk);
+}
+
+// One call of a walk over one system-wide snapshot of `kind`.
+template <class W, class Sys>
+Status flat_next(Host& host, W*& walk, std::uint32_t functions, std::uint32_t kind, HostStep<Sys> first,
+                 HostStep<Sys> more) noexcept {
+  return walk_call(
+      host, walk, functions,
+      [&](W& w) {
+        w.entry.size = sizeof(Sys);
+        w.snapshot = host.snapshot(kind, 0);
+        return answer_of(host, (host.*first)(w.snapshot, w.entry));  // an unusable snapshot fails here
+      },
+      [&](W& w) { return answer_of(host, (host.*more)(w.snapshot, w.entry)); });
+}
 }  // namespace
 
-struct ProcessWalk {
+// The walks over one system-wide snapshot.
+template <class Sys>
+struct FlatWalk {
   std::uint32_t snapshot;
-  SysProcess entry;
+  Sys entry;
 };
+struct ProcessWalk : FlatWalk<SysProcess> {};
 
 struct ModuleWalk {
   std::uint32_t snapshot;
@@ -85,10 +112,7 @@ struct ModuleWalk {
   std::uint32_t count, capacity, next;
 };
 
-struct ThreadWalk {
-  std::uint32_t snapshot;
-  SysThread entry;
-};
+struct ThreadWalk : FlatWalk<SysThread> {};
 
 struct HeapListWalk {
   std::uint32_t snapshot;
@@ -178,21 +202,11 @@ void convert(Host& host, const SysThread& from, KorThreadEntry& to) noexcept {
 
 // ---- processes
 
-void end(Host& host, ProcessWalk*& walk) noexcept {
-  if (!walk) return;
-  close_snapshot(host, walk->snapshot);
-  drop(host, walk);
-}
+void end(Host& host, ProcessWalk*& walk) noexcept { end_flat(host, walk); }
 
 Status next(Host& host, ProcessWalk*& walk, KorProcessEntry& out) noexcept {
-  const Status st = walk_call(
-      host, walk, kCreateSnapshot | kProcessFirst | kProcessNext,
-      [&](ProcessWalk& w) {
-        w.entry.size = sizeof(SysProcess);
-        w.snapshot = host.snapshot(kSnapProcess, 0);
-        return answer_of(host, host.process_first(w.snapshot, w.entry));  // an unusable snapshot fails here
-      },
-      [&](ProcessWalk& w) { return answer_of(host, host.process_next(w.snapshot, w.entry)); });
+  const Status st = flat_next<ProcessWalk, SysProcess>(host, walk, kCreateSnapshot | kProcessFirst | kProcessNext,
+                                                       kSnapProcess, &Host::process_first, &Host::process_next);
   if (st == suite::kOk) convert(host, walk->entry, out);
   return st;
 }
@@ -284,21 +298,11 @@ Status next(Host& host, ModuleWalk*& walk, KorModule32Entry& out) noexcept {
 
 // ---- threads
 
-void end(Host& host, ThreadWalk*& walk) noexcept {
-  if (!walk) return;
-  close_snapshot(host, walk->snapshot);
-  drop(host, walk);
-}
+void end(Host& host, ThreadWalk*& walk) noexcept { end_flat(host, walk); }
 
 Status next(Host& host, ThreadWalk*& walk, KorThreadEntry& out) noexcept {
-  const Status st = walk_call(
-      host, walk, kCreateSnapshot | kThreadFirst | kThreadNext,
-      [&](ThreadWalk& w) {
-        w.entry.size = sizeof(SysThread);
-        w.snapshot = host.snapshot(kSnapThread, 0);
-        return answer_of(host, host.thread_first(w.snapshot, w.entry));
-      },
-      [&](ThreadWalk& w) { return answer_of(host, host.thread_next(w.snapshot, w.entry)); });
+  const Status st = flat_next<ThreadWalk, SysThread>(host, walk, kCreateSnapshot | kThreadFirst | kThreadNext,
+                                                     kSnapThread, &Host::thread_first, &Host::thread_next);
   if (st == suite::kOk) convert(host, walk->entry, out);
   return st;
 }
