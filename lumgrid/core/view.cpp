@@ -167,7 +167,7 @@ void move_drag_line(Grid& g, std::int32_t x, std::int32_t y, bool column, Effect
 }
 }  // namespace
 
-void relayout(Grid& g, Tables& t) { layout(g, t, g.data_area.right, g.data_area.bottom); }
+void relayout(Grid& g, Tables& t) { layout(g, t, g.data_area.right, g.data_area.bottom, false); }
 
 bool cell_rect(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r, Rect& out) {
   if (!has_data(g) || !row_record(g, t, r) || !column_record(g, t, c)) return false;
