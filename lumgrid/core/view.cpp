@@ -437,7 +437,9 @@ void button_down(Grid& g, Tables& t, std::int32_t x, std::int32_t y, bool shift,
       g.state |= kRowDrag;
       break;
     case HitCode::Corner:
-      fx.add(fx_rect(Fx::PressedCorner, corner_rect(g)));
+      // Without both bars there is no corner button to press: the point at the
+      // origin is then a cell or a title, which the release would never repaint.
+      if ((g.style & kStyleRowbar) && (g.style & kStyleColbar)) fx.add(fx_rect(Fx::PressedCorner, corner_rect(g)));
       g.state |= kCornerPressed;
       break;
     default:

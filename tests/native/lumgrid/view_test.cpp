@@ -299,6 +299,17 @@ TEST_F(ViewTest, SelectAllAndTheCorner) {
   lum::button_up(g, t, 3, 3, up);
   EXPECT_EQ(g.selection.last_row, 9u);
   EXPECT_TRUE(up.has(Fx::Invalidate));
+  // Without the column bar the origin still selects all, but draws no pressed corner.
+  lum::clear_selection(g, t, fx);
+  g.style &= ~lum::kStyleColbar;
+  lum::layout(g, t, 400, 300);
+  Effects bare;
+  lum::button_down(g, t, 0, 0, false, bare);
+  EXPECT_FALSE(bare.has(Fx::PressedCorner));
+  lum::button_up(g, t, 0, 0, bare);
+  EXPECT_EQ(g.selection.last_row, 9u);
+  g.style |= lum::kStyleColbar;
+  lum::layout(g, t, 400, 300);
   // Without a selection style nothing is ever selected, and the call still succeeds.
   lum::clear_selection(g, t, fx);
   g.style &= ~(lum::kStyleSelect | lum::kStyleRowSelect | lum::kStyleSelectAlt);
