@@ -212,9 +212,15 @@ TEST_F(InputTest, BorderDragsAndDoubleClicks) {
   const int bar = second->height;  // rows and the column bar share the font's height
   // The column border: hover (cursor), press, move, release.
   const int edge = g.w + 60;
+  HMODULE lib = GetModuleHandleA("lumgrid.dll");
+  const HCURSOR row_cursor = LoadCursorA(lib, MAKEINTRESOURCEA(200)), col_cursor = LoadCursorA(lib, MAKEINTRESOURCEA(201));
+  ASSERT_NE(col_cursor, nullptr);
   SendMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(edge, 3));
+  EXPECT_EQ(GetCursor(), col_cursor);
   lumtest::press(grid_, edge, 3);
+  const COLORREF before = lumtest::pixel(grid_, edge + 25, 50);
   SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 25, 3));
+  EXPECT_EQ(lumtest::pixel(grid_, edge + 25, 50), before ^ 0xFFFFFFu);  // the drag line, inverted
   lumtest::release(grid_, edge + 25, 3);
   EXPECT_EQ(LumGetColumnWidth(grid_, 1), 85);
   // Row 1 (8 high) from its bottom edge: 10 up leaves it, 5 up makes it 3.
@@ -226,6 +232,7 @@ TEST_F(InputTest, BorderDragsAndDoubleClicks) {
     row->height = 8;
     LumRefresh(grid_);
     SendMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(3, bottom));
+    EXPECT_EQ(GetCursor(), row_cursor);
     lumtest::press(grid_, 3, bottom);
     SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(3, bottom + d.dy));
     lumtest::release(grid_, 3, bottom + d.dy);
