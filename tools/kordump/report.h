@@ -17,9 +17,9 @@ inline constexpr int kSchemaVersion = 1;
 // One value. Numbers stay numbers in JSON whatever the text shows (hex, a date);
 // a decoded meaning travels beside the number under the key plus `suffix`.
 struct Cell {
-  enum Kind : std::uint8_t { kNone, kText, kNum, kHex, kBool };
+  enum Kind : std::uint8_t { kNone, kText, kNum, kHex, kBool, kInt };
   Kind kind = kNone;
-  std::uint64_t n = 0;
+  std::uint64_t n = 0;             // kInt: the two's complement of a signed value
   int digits = 0;                  // kHex: digits shown
   std::string text;                // kText: the value; numbers: the decoded meaning
   std::string suffix;              // JSON key suffix of the meaning ("_name", "_utc", "_names")
@@ -38,6 +38,13 @@ inline Cell num(std::uint64_t v) {
   Cell c;
   c.kind = Cell::kNum;
   c.n = v;
+  return c;
+}
+// A signed number (priorities, registry numbers that may be negative).
+inline Cell sint(std::int64_t v) {
+  Cell c;
+  c.kind = Cell::kInt;
+  c.n = static_cast<std::uint64_t>(v);
   return c;
 }
 inline Cell hex(std::uint64_t v, int digits = 8) {
@@ -216,6 +223,7 @@ inline std::string shown(const Cell& c) {
     case Cell::kNum: std::snprintf(b, sizeof b, "%llu", static_cast<unsigned long long>(c.n)); o = b; break;
     case Cell::kHex: std::snprintf(b, sizeof b, "0x%0*llX", c.digits, static_cast<unsigned long long>(c.n)); o = b; break;
     case Cell::kBool: o = c.n ? "yes" : "no"; break;
+    case Cell::kInt: std::snprintf(b, sizeof b, "%lld", static_cast<long long>(c.n)); o = b; break;
   }
   std::string meaning;
   if (!c.flags.empty()) {
@@ -241,6 +249,7 @@ inline void json_value(std::string& o, const Cell& c) {
     case Cell::kNum:
     case Cell::kHex: std::snprintf(b, sizeof b, "%llu", static_cast<unsigned long long>(c.n)); o += b; break;
     case Cell::kBool: o += c.n ? "true" : "false"; break;
+    case Cell::kInt: std::snprintf(b, sizeof b, "%lld", static_cast<long long>(c.n)); o += b; break;
   }
 }
 inline void json_field(std::string& o, const std::string& key, const Cell& c) {
@@ -314,6 +323,43 @@ inline void print_text(std::string& o, const Report& r) {
   o += '\n';
 }
 
+// One table as `"key": {"rows": [...], "cut": bool, "error": null or {...}}`.
+inline void json_table(std::string& o, const Table& t) {
+  json_string(o, t.key);
+  o += ": {\"rows\": [";
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    o += i ? ",\n    {" : "\n    {";
+    for (std::size_t c = 0; c < t.columns.size() && c < t.rows[i].size(); ++c) {
+      if (c) o += ", ";
+      json_field(o, t.columns[c], t.rows[i][c]);
+    }
+    o += '}';
+  }
+  o += t.rows.empty() ? "]" : "\n  ]";
+  o += ", \"cut\": ";
+  o += t.cut ? "true" : "false";
+  o += ", \"error\": ";
+  if (t.error) {
+    o += "{\"code\": " + std::to_string(t.error) + ", \"message\": ";
+    json_string(o, t.error_text);
+    o += '}';
+  } else {
+    o += "null";
+  }
+  o += '}';
+}
+
+// Tables that belong to no file (the registry, the running system) as one object.
+inline void print_json_tables(std::string& o, const std::string& key, const std::vector<Table>& tables) {
+  json_string(o, key);
+  o += ": {";
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    o += i ? ",\n  " : "\n  ";
+    json_table(o, tables[i]);
+  }
+  o += '}';
+}
+
 inline void print_json(std::string& o, const Report& r) {
   o += "{\"file\": ";
   json_string(o, r.file);
@@ -343,28 +389,7 @@ inline void print_json(std::string& o, const Report& r) {
   }
   for (const Table& t : r.tables) {
     o += ",\n  ";
-    json_string(o, t.key);
-    o += ": {\"rows\": [";
-    for (std::size_t i = 0; i < t.rows.size(); ++i) {
-      o += i ? ",\n    {" : "\n    {";
-      for (std::size_t c = 0; c < t.columns.size() && c < t.rows[i].size(); ++c) {
-        if (c) o += ", ";
-        json_field(o, t.columns[c], t.rows[i][c]);
-      }
-      o += '}';
-    }
-    o += t.rows.empty() ? "]" : "\n  ]";
-    o += ", \"cut\": ";
-    o += t.cut ? "true" : "false";
-    o += ", \"error\": ";
-    if (t.error) {
-      o += "{\"code\": " + std::to_string(t.error) + ", \"message\": ";
-      json_string(o, t.error_text);
-      o += '}';
-    } else {
-      o += "null";
-    }
-    o += '}';
+    json_table(o, t);
   }
   o += '}';
 }
