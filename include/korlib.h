@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "korlib_records.h" /* records, error and classification codes, table ids */
+#include "korlib_records_running.h" /* the running-system walks' records */
 #include "korlib_records_sources.h" /* version, COM class and type-library records */
 
 #ifdef __cplusplus
@@ -82,6 +83,91 @@ BOOL KORAPI KorTerminateTask(const KorTaskEntry* task);
 
 
 /* ==== end of 16-bit section ==== */
+
+/* ==== 32-bit processes, modules, threads, heaps; where an opened file runs ==== */
+
+/* Records in korlib_records_running.h, included above. */
+
+/* Walks of the running system. Zero the record (at least its cursor word), call until
+   0: 0 with last error 0 is the end of the list, 0 with another last error a failure;
+   either way the walk is over and the record can start a new one. The End call stops
+   a walk early and is harmless on a record whose cursor word is zero. The toolhelp
+   functions are looked up in KERNEL32 by name at every call; where they are missing
+   every walk fails with ERROR_PROC_NOT_FOUND. */
+BOOL KORAPI KorEnumProcesses(KorProcessEntry* entry);
+BOOL KORAPI KorEndEnumProcesses(KorProcessEntry* entry);
+BOOL KORAPI KorEnumModules32(KorModule32Entry* entry);
+BOOL KORAPI KorEndEnumModules32(KorModule32Entry* entry);
+BOOL KORAPI KorEnumThreads(KorThreadEntry* entry);
+BOOL KORAPI KorEndEnumThreads(KorThreadEntry* entry);
+BOOL KORAPI KorEnumHeapLists(KorHeapListEntry* entry);
+BOOL KORAPI KorEndEnumHeapLists(KorHeapListEntry* entry);
+BOOL KORAPI KorEnumHeapEntries32(KorHeapEntry32* entry);
+BOOL KORAPI KorEndEnumHeapEntries32(KorHeapEntry32* entry);
+
+/* Relation queries of an opened file: arguments in the order context, input record
+   (where the query has one), result record. Resumable queries return one match per
+   call until 0 (0 with last error 0: no more; another last error: the walk failed);
+   their End call stops early. Records handed back are full copies of the walk's
+   record with the cursor word zero, usable as input to another query. An input
+   record must be an instance of the context's file (its path the context's path),
+   except for KorGetProcessHeapEntries and the two parent queries of processes and
+   tasks. */
+BOOL KORAPI KorGetProcessInstances(KorContext* ctx, KorProcessEntry* result);
+BOOL KORAPI KorEndProcessInstances(KorContext* ctx);
+BOOL KORAPI KorGetChildProcesses(KorContext* ctx, const KorProcessEntry* process, KorProcessEntry* result);
+BOOL KORAPI KorEndChildProcesses(KorContext* ctx);
+BOOL KORAPI KorGetModule32Instances(KorContext* ctx, KorModule32Entry* result);
+BOOL KORAPI KorEndModule32Instances(KorContext* ctx);
+BOOL KORAPI KorGetProcessChildModules(KorContext* ctx, const KorProcessEntry* process, KorModule32Entry* result);
+BOOL KORAPI KorEndProcessChildModules(KorContext* ctx);
+BOOL KORAPI KorGetThreads(KorContext* ctx, const KorProcessEntry* process, KorThreadEntry* result);
+BOOL KORAPI KorEndThreads(KorContext* ctx);
+BOOL KORAPI KorGetProcessHeapLists(KorContext* ctx, const KorProcessEntry* process, KorHeapListEntry* result);
+BOOL KORAPI KorEndProcessHeapLists(KorContext* ctx);
+/* The blocks of one heap; the heap must be one of the process's heaps. */
+BOOL KORAPI KorGetProcessHeapEntries(KorContext* ctx, const KorHeapListEntry* heap, KorHeapEntry32* result);
+BOOL KORAPI KorEndProcessHeapEntries(KorContext* ctx);
+/* The running modules the context's file imports, one per found import; these
+   resume the context's imported-modules walk. */
+BOOL KORAPI KorGetModule32ChildModules(KorContext* ctx, const KorModule32Entry* module, KorModule32Entry* result);
+BOOL KORAPI KorEndModule32ChildModules(KorContext* ctx);
+BOOL KORAPI KorGetTaskInstances(KorContext* ctx, KorTaskEntry* result);
+BOOL KORAPI KorEndTaskInstances(KorContext* ctx);
+BOOL KORAPI KorGetChildTasks(KorContext* ctx, const KorTaskEntry* task, KorTaskEntry* result);
+BOOL KORAPI KorEndChildTasks(KorContext* ctx);
+BOOL KORAPI KorGetTaskChildModules(KorContext* ctx, const KorTaskEntry* task, KorModule16Entry* result);
+BOOL KORAPI KorEndTaskChildModules(KorContext* ctx);
+BOOL KORAPI KorGetTaskHeapEntries(KorContext* ctx, const KorTaskEntry* task, KorHeapEntry16* result);
+BOOL KORAPI KorEndTaskHeapEntries(KorContext* ctx);
+BOOL KORAPI KorGetModule16HeapEntries(KorContext* ctx, const KorModule16Entry* module, KorHeapEntry16* result);
+BOOL KORAPI KorEndModule16HeapEntries(KorContext* ctx);
+BOOL KORAPI KorGetModule16ChildModules(KorContext* ctx, const KorModule16Entry* module, KorModule16Entry* result);
+BOOL KORAPI KorEndModule16ChildModules(KorContext* ctx);
+/* The tasks whose files import the input module's file. */
+BOOL KORAPI KorGetModule16Parents(KorContext* ctx, const KorModule16Entry* module, KorTaskEntry* result);
+BOOL KORAPI KorEndModule16Parents(KorContext* ctx);
+
+/* One-shot queries: the first match, or 0 with the result record all zero. */
+BOOL KORAPI KorGetProcessModule32(KorContext* ctx, const KorProcessEntry* process, KorModule32Entry* result);
+BOOL KORAPI KorGetProcessParent(KorContext* ctx, const KorProcessEntry* process, KorProcessEntry* result);
+BOOL KORAPI KorGetModule32Parent(KorContext* ctx, const KorModule32Entry* module, KorProcessEntry* result);
+BOOL KORAPI KorGetModule16Instance(KorContext* ctx, KorModule16Entry* result);
+BOOL KORAPI KorGetTaskParent(KorContext* ctx, const KorTaskEntry* task, KorTaskEntry* result);
+
+/* Whether the file runs or is loaded anywhere; kind (when not null) is 1 process,
+   2 32-bit module, 3 16-bit task, 4 16-bit module. 0 with last error 0: nowhere. */
+#define KOR_LOADED_PROCESS 1
+#define KOR_LOADED_MODULE32 2
+#define KOR_LOADED_TASK 3
+#define KOR_LOADED_MODULE16 4
+BOOL KORAPI KorIsLoaded(KorContext* ctx, DWORD* kind);
+
+/* Ends the record's process (exit code 1): 0 with the system's last error when it
+   cannot be opened for ending or cannot be ended. */
+BOOL KORAPI KorTerminateProcess(const KorProcessEntry* process);
+
+/* ==== end of running-system section ==== */
 
 
 /* ==== NE, LE and LX tables, resources, file queries ==== */

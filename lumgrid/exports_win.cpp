@@ -380,7 +380,7 @@ Status save(Instance& in, const char* path, bool whole, bool titles) {
     if (st == suite::kOk && !FlushFileBuffers(file.get())) st = GetLastError();
     if (st == suite::kOk && !CloseHandle(file.release())) st = GetLastError();
   }
-  if (st == suite::kOk && !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+  if (st == suite::kOk && !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING))
     st = GetLastError();
   if (st != suite::kOk) {
     suite::KeepLastError keep;

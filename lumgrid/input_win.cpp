@@ -90,8 +90,10 @@ void run_effects(HWND wnd, HFONT font, HWND parent, const lum::Effects& fx) {
         refresh(wnd);
         break;
       case lum::Fx::Notify:
-        // To the parent of the grid's parent, posted so that it never runs inside a call.
-        PostMessageA(GetParent(parent), WM_PARENTNOTIFY, e.value, 0);
+        // To the parent of the grid's parent, posted so that it never runs inside a
+        // call. A grid whose parent has none tells no one: a post to no window would
+        // land in the thread's queue as a message of no window.
+        if (HWND to = GetParent(parent)) PostMessageA(to, WM_PARENTNOTIFY, e.value, 0);
         break;
       case lum::Fx::PressedTitle: {
         suite::WindowDc dc(wnd);

@@ -60,6 +60,8 @@ struct KorContext {
   std::string short_path;
   std::unique_ptr<std::array<std::uint8_t, KOR_ATTRIBUTES_SIZE>> attributes;
   std::unique_ptr<kor::Cursor> cursors[kor::kSlotCount];
+  // The running-system queries under way on this file (their walks, in one block).
+  std::unique_ptr<kor::Cursor> relations;
   std::unique_ptr<kor::ver::Cache> version;  // filled by the first version call
 
   bool valid() const { return !path.empty(); }
@@ -79,6 +81,7 @@ struct KorContext {
   }
   void end_all_walks() {
     for (auto& c : cursors) c.reset();
+    relations.reset();
   }
 };
 

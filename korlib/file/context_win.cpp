@@ -29,6 +29,7 @@ Status clean_path(char* path) {
   if (n && path[n - 1] == '"') path[n - 1] = 0;
   return kOk;
 }
+}  // namespace
 
 Status open_context(char* path, KorContext& ctx) {
   if (auto st = clean_path(path)) return st;
@@ -45,7 +46,6 @@ Status open_context(char* path, KorContext& ctx) {
   if (auto st = file.open_stream(ctx.path.c_str())) return st;
   return detect(file.bytes(), ctx, [&] { return type_library_test(ctx.path.c_str()); });
 }
-}  // namespace
 }  // namespace kor
 
 using namespace kor;
@@ -63,7 +63,7 @@ extern "C" KorContext* WINAPI KorOpen(char* path) {
 extern "C" BOOL WINAPI KorClose(KorContext* ctx) {
   return publish([&] {
     if (auto st = check_context(ctx)) return st;
-    ctx->end_all_walks();  // cursors release their streams and views
+    ctx->end_all_walks();  // cursors release their streams and views; relation queries end
     delete ctx;
     return kOk;
   });

@@ -172,6 +172,36 @@ Status has_imports(KorContext& ctx, bool& yes) {
 
 using namespace kor;
 
+Status kor::imported_modules_next(KorContext& ctx, KorModuleFile& rec) {
+  bool yes = false;
+  if (auto st = has_imports(ctx, yes)) return st;
+  if (!yes) return kEndOfList;
+  std::memset(rec.module_name, 0, sizeof rec.module_name);
+  std::memset(rec.short_path, 0, sizeof rec.short_path);
+  std::memset(rec.full_path, 0, sizeof rec.full_path);
+  Status st;
+  switch (ctx.format) {
+    case kFormatPe: st = pe_modules(ctx, rec); break;
+    case kFormatNe: st = ne_modules_step(ctx, rec.module_name, rec.module_reference); break;
+    case kFormatLe:
+    case kFormatLx:  // loaders of these formats are not asked
+      return lx_names_step(ctx, nx::LxNameList::kModules, rec.module_name);
+    default: return kNotApplicable;
+  }
+  if (st == kOk && rec.locate) locate(ctx, rec);
+  return st;
+}
+
+Status kor::imported_modules_end(KorContext& ctx) {
+  switch (ctx.format) {
+    case kFormatPe: return end_step(ctx, kSlotPeImportedModules);
+    case kFormatNe: return end_step(ctx, kSlotNeModuleRefs);
+    case kFormatLe:
+    case kFormatLx: return end_step(ctx, kSlotLxImportedModules);
+    default: return kNotApplicable;
+  }
+}
+
 extern "C" BOOL WINAPI KorGetImportedModules(KorContext* ctx, KorModuleFile* rec) {
   return step([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
@@ -179,33 +209,14 @@ extern "C" BOOL WINAPI KorGetImportedModules(KorContext* ctx, KorModuleFile* rec
     if (auto st = has_imports(*ctx, yes)) return st;
     if (!yes) return kEndOfList;
     if (!rec) return suite::kInvalidParameter;
-    std::memset(rec->module_name, 0, sizeof rec->module_name);
-    std::memset(rec->short_path, 0, sizeof rec->short_path);
-    std::memset(rec->full_path, 0, sizeof rec->full_path);
-    Status st;
-    switch (ctx->format) {
-      case kFormatPe: st = pe_modules(*ctx, *rec); break;
-      case kFormatNe: st = ne_modules_step(*ctx, rec->module_name, rec->module_reference); break;
-      case kFormatLe:
-      case kFormatLx:  // loaders of these formats are not asked
-        return lx_names_step(*ctx, nx::LxNameList::kModules, rec->module_name);
-      default: return kNotApplicable;
-    }
-    if (st == kOk && rec->locate) locate(*ctx, *rec);
-    return st;
+    return imported_modules_next(*ctx, *rec);
   });
 }
 
 extern "C" BOOL WINAPI KorEndImportedModules(KorContext* ctx) {
   return publish([&]() -> Status {
     if (auto st = check_context(ctx)) return st;
-    switch (ctx->format) {
-      case kFormatPe: return end_step(*ctx, kSlotPeImportedModules);
-      case kFormatNe: return end_step(*ctx, kSlotNeModuleRefs);
-      case kFormatLe:
-      case kFormatLx: return end_step(*ctx, kSlotLxImportedModules);
-      default: return kNotApplicable;
-    }
+    return imported_modules_end(*ctx);
   });
 }
 

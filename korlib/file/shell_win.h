@@ -11,6 +11,8 @@
 #include "korlib/file/context.h"
 #include "korlib/file/file_image_win.h"
 
+struct KorModuleFile;
+
 namespace kor {
 extern HMODULE g_module;
 
@@ -89,4 +91,11 @@ struct StreamCursor : ImageCursor {
 
 // Imports known? Filled into the context's cache; a failure to look is not cached.
 [[nodiscard]] Status has_imports(KorContext& ctx, bool& yes);
+
+// The imported-modules walk and its end as the exports run them, for the relation
+// queries that resume a context's own walk.
+[[nodiscard]] Status imported_modules_next(KorContext& ctx, KorModuleFile& rec);
+[[nodiscard]] Status imported_modules_end(KorContext& ctx);
+// Opens a context on a path as KorOpen does (the text is cleaned in place).
+[[nodiscard]] Status open_context(char* path, KorContext& ctx);
 }  // namespace kor

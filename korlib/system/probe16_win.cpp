@@ -13,6 +13,7 @@
 
 #include "korlib/system/probe16.h"
 #include "korlib/system/probe16_walk.h"
+#include "korlib/system/probe16_host_win.h"
 
 namespace kor {
 extern HMODULE g_module;
@@ -130,6 +131,13 @@ BOOL end_step(Kind kind, void* record) noexcept {
   return TRUE;
 }
 }  // namespace
+
+namespace kor::probe16 {
+ProbeHost& platform_host() noexcept {
+  static WinHost host;
+  return host;
+}
+}  // namespace kor::probe16
 
 namespace kor {
 bool find_running_module16(const char* name, char* path_out) {

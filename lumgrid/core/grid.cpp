@@ -270,14 +270,16 @@ void autosize_column(Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t 
   }
 }
 
-void layout(Grid& g, Tables& t, std::int32_t cw, std::int32_t ch) {
+void layout(Grid& g, Tables& t, std::int32_t cw, std::int32_t ch, bool totals) {
   g.data_area = Rect{0, 0, cw, ch};
   if (g.style & kStyleRowbar) g.data_area.left += g.rowbar_width;
   if (g.style & kStyleColbar) g.data_area.top += g.row_height;
-  g.total_width = 0;
-  for (std::uint32_t c = 0; c < g.cols; ++c) g.total_width += column_width(g, t, c);
-  g.total_height = 0;
-  for (std::uint32_t r = 0; r < g.rows; ++r) g.total_height += row_height(g, t, r);
+  if (totals) {
+    g.total_width = 0;
+    for (std::uint32_t c = 0; c < g.cols; ++c) g.total_width += column_width(g, t, c);
+    g.total_height = 0;
+    for (std::uint32_t r = 0; r < g.rows; ++r) g.total_height += row_height(g, t, r);
+  }
   g.visible_cols = 0;
   g.visible_width = 0;
   for (std::uint32_t c = g.first_col; c < g.cols; ++c) {

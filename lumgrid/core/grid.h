@@ -86,8 +86,9 @@ bool title_text(const Grid& g, Tables& t, std::uint32_t c, char* out, std::size_
 // Width a column needs: its title + 16, its widest cell text + 12.
 void autosize_column(Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c);
 
-// Layout pass over a client rectangle of the given size.
-void layout(Grid& g, Tables& t, std::int32_t client_w, std::int32_t client_h);
+// Layout pass over a client rectangle of the given size. The totals cost a pass
+// over every row; a scroll, which changes no size, leaves them (totals false).
+void layout(Grid& g, Tables& t, std::int32_t client_w, std::int32_t client_h, bool totals = true);
 // Scroll bar page and maximum: the average extent's count in the data area.
 struct ScrollRange {
   std::uint32_t max = 0, page = 1;

@@ -167,7 +167,7 @@ void move_drag_line(Grid& g, std::int32_t x, std::int32_t y, bool column, Effect
 }
 }  // namespace
 
-void relayout(Grid& g, Tables& t) { layout(g, t, g.data_area.right, g.data_area.bottom); }
+void relayout(Grid& g, Tables& t) { layout(g, t, g.data_area.right, g.data_area.bottom, false); }
 
 bool cell_rect(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r, Rect& out) {
   if (!has_data(g) || !row_record(g, t, r) || !column_record(g, t, c)) return false;
@@ -437,7 +437,9 @@ void button_down(Grid& g, Tables& t, std::int32_t x, std::int32_t y, bool shift,
       g.state |= kRowDrag;
       break;
     case HitCode::Corner:
-      fx.add(fx_rect(Fx::PressedCorner, corner_rect(g)));
+      // Without both bars there is no corner button to press: the point at the
+      // origin is then a cell or a title, which the release would never repaint.
+      if ((g.style & kStyleRowbar) && (g.style & kStyleColbar)) fx.add(fx_rect(Fx::PressedCorner, corner_rect(g)));
       g.state |= kCornerPressed;
       break;
     default:

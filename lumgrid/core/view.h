@@ -67,7 +67,8 @@ struct Effects {
   }
 };
 
-// The layout pass again, over the client size the grid last saw.
+// The layout pass again after a scroll, over the client size the grid last saw;
+// the totals stay, since scrolling changes no width or height.
 void relayout(Grid& g, Tables& t);
 // Cell rectangle of (c, r): false when there are no rows or columns or no records.
 bool cell_rect(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r, Rect& out);

@@ -88,12 +88,12 @@ TEST(KorLifetime, FailedOpenLeavesNothingOpen) {
 TEST(Kordump, TablesErrorsAndExitStatus) {
   const ToolRun ok = kordump("\"" + kortest::sample("pe/hello-mingw32") + "\"");
   EXPECT_EQ(ok.exit_code, 0u) << ok.out;
-  for (const char* text : {"format           PE", "sections (5)", "Import Directory", "KERNEL32.dll", "AddAtomA"})
+  for (const char* text : {"  format       PE\n", "sections (5)", "Import Directory", "KERNEL32.dll", "AddAtomA"})
     EXPECT_NE(ok.out.find(text), std::string::npos) << text << "\n" << ok.out;
   const ToolRun bad = kordump("--json \"" + kortest::sample("pe/dllfw.dll") + "\" C:\\no\\such.dll");
   EXPECT_EQ(bad.exit_code, 1u);
   EXPECT_NE(bad.out.find("\"forwarder\": \"msvcrt.printf\""), std::string::npos) << bad.out;
-  EXPECT_NE(bad.out.find("error 2 (0x00000002)"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("kordump: C:\\no\\such.dll: no such file (error 3)"), std::string::npos) << bad.out;
   const ToolRun self = kordump("");
   EXPECT_EQ(self.exit_code, 0u);
   EXPECT_NE(self.out.find("korlib.dll"), std::string::npos);

@@ -1,31 +1,299 @@
-// kordump: prints what korlib sees in executable files: the classification, the
-// headers' table geometry and every table korlib walks, as aligned columns or JSON.
+// kordump: prints what korlib sees in executable files: the classification, every
+// header, the tables korlib walks and, for PE files, what it reads itself (long
+// section names, delay imports, resources), as aligned text or JSON.
 #include <windows.h>
+#include <oleauto.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "korlib.h"
+#include "tools/kordump/headers.h"
+#include "tools/kordump/pe_extra.h"
+#include "tools/kordump/report.h"
+#include "tools/kordump/system_win.h"
+#include "tools/kordump/typelib_win.h"
+#include "tools/kordump/version_win.h"
 #include "tools/kordump_nx.h"
 
 namespace {
-std::size_t g_max_rows = 100000;
+using namespace kordump;
+
 
 const char* kUsage =
-    "usage: kordump [--json] [FILE...]\n"
-    "Prints the classification and the tables of each executable FILE (DOS, NE, PE,\n"
-    "LE, LX or a type library): sections, data directories, imported modules with\n"
-    "the files they resolve to, imported procedures and exports; for NE, LE and LX\n"
-    "files also segments, names tables, relocations, entries, objects, object pages\n"
-    "and resources; and the file queries (names, CRC, runtime, COM questions).\n"
-    "Without a FILE it inspects its own korlib.dll. A path beginning with / is taken\n"
-    "as a path of the Linux host (drive Z:).\n"
-    "  --json   one JSON object per file, in a JSON array\n"
-    "  --max=N  stop each table after N records (default 100000; 0: no limit)\n"
-    "  --help   this text\n"
-    "Exit status: 0 when every file opened, 1 otherwise, 2 for a usage error.\n";
+    "usage: kordump [OPTION...] [FILE...]\n"
+    "Prints what korlib finds in each executable FILE (DOS, NE, PE, LE, LX or a type\n"
+    "library): the classification; every header with its flags decoded; for PE files\n"
+    "sections (long names resolved), data directories, imported modules with the files\n"
+    "they resolve to, imports, delay imports, exports, resources and the contents of\n"
+    "a type library; for NE, LE and LX files segments or objects, names tables,\n"
+    "relocations (with their targets), entries and resources; and the file's\n"
+    "properties (names, CRC-32, runtime, registration) and its version information.\n"
+    "Without a FILE (and without the options below that list the system) it\n"
+    "inspects its own korlib.dll. FILE may be a Linux path.\n"
+    "  --json              one JSON document: {\"schema_version\": N, \"files\": [...]}\n"
+    "  --max=N, --max N    at most N records per table (default 100000, at most 1000000)\n"
+    "  --all               also every unused NE entry, one row each\n"
+    "  --files-from=LIST   also the files named in LIST, one a line (- : standard input)\n"
+    "  --jobs=N            inspect in N processes at once (default: up to 4 for many files)\n"
+    "  --json-fragment     the JSON reports only, comma-separated (what --jobs combines)\n"
+    "  --com               the registered COM classes, type libraries and AppIDs\n"
+    "  --sources           shared DLLs, known DLLs (32 and 16-bit), App Paths, ODBC drivers\n"
+    "  --processes         every running process, every module and every thread\n"
+    "  --where=FILE, --where FILE\n"
+    "                      every process, module, task and 16-bit module that is an\n"
+    "                      instance of FILE, and whether korlib finds it loaded\n"
+    "  --                  what follows is a FILE even if it begins with -\n"
+    "  --help, -h          this text\n"
+    "Exit status: 0 when every file was inspected, 1 otherwise, 2 for a usage error.\n";
+
+// All output goes through here: gathered in large blocks, because under Wine every
+// write to a console is a round trip of its own. A console gets UTF-16 text (so
+// names outside ASCII show as they are), anything else UTF-8 bytes.
+class Output {
+public:
+  explicit Output(DWORD which) : handle_(GetStdHandle(which)) {
+    DWORD mode;
+    console_ = handle_ && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode);
+  }
+  ~Output() { flush(); }
+  std::string& text() { return buf_; }
+  bool failed() const { return failed_; }
+  void maybe_flush() {
+    if (buf_.size() >= kBlock) flush();
+  }
+  void flush() {
+    if (buf_.empty() || !handle_ || handle_ == INVALID_HANDLE_VALUE) {
+      buf_.clear();
+      return;
+    }
+    if (console_) {
+      const int n = MultiByteToWideChar(CP_UTF8, 0, buf_.data(), static_cast<int>(buf_.size()), nullptr, 0);
+      std::wstring w(static_cast<std::size_t>(n), L'\0');
+      MultiByteToWideChar(CP_UTF8, 0, buf_.data(), static_cast<int>(buf_.size()), w.data(), n);
+      for (std::size_t at = 0; at < w.size();) {
+        DWORD done = 0;
+        const DWORD part = static_cast<DWORD>(w.size() - at > kBlock ? kBlock : w.size() - at);
+        if (!WriteConsoleW(handle_, w.data() + at, part, &done, nullptr) || !done) break;
+        at += done;
+      }
+    } else {
+      for (std::size_t at = 0; at < buf_.size();) {
+        DWORD done = 0;
+        const DWORD part = static_cast<DWORD>(buf_.size() - at > kBlock ? kBlock : buf_.size() - at);
+        if (!WriteFile(handle_, buf_.data() + at, part, &done, nullptr) || !done) {
+          failed_ = true;  // a reader that went away (`| head`): the rest would be lost too
+          break;
+        }
+        at += done;
+      }
+    }
+    buf_.clear();
+  }
+
+private:
+  static constexpr std::size_t kBlock = 1 << 18;
+  HANDLE handle_;
+  bool console_ = false;
+  bool failed_ = false;
+  std::string buf_;
+};
+
+std::string utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+std::wstring wide(const std::string& s, UINT cp = CP_UTF8) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+// Texts of files and of the library are in the ANSI code page.
+std::string ansi_text(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return utf8(wide(std::string(s), CP_ACP));
+  return std::string(s);
+}
+
+std::string error_text(DWORD code) {
+  switch (code) {
+    case KOR_ERROR_NOT_EXECUTABLE: return "not a recognised executable";
+    case KOR_ERROR_NOT_OPEN: return "not open or not available";
+    case KOR_ERROR_NOT_APPLICABLE: return "does not apply to the file's format";
+    case ERROR_READ_FAULT: return "the file's tables run past its end";
+    default: break;
+  }
+  wchar_t buf[512] = {};
+  if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, 512, nullptr))
+    return "error " + std::to_string(code);
+  std::string s = utf8(buf);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+  return s;
+}
+
+// --- paths ---------------------------------------------------------------
+
+// Wine's own conversions between host and Windows paths, where they exist.
+using ToDos = WCHAR*(CDECL*)(const char*);
+using ToUnix = char*(CDECL*)(const WCHAR*);
+ToDos g_to_dos = nullptr;
+ToUnix g_to_unix = nullptr;
+
+std::wstring dos_of_unix(const std::string& unix_path) {
+  if (g_to_dos) {
+    if (WCHAR* w = g_to_dos(unix_path.c_str())) {
+      std::wstring r = w;
+      HeapFree(GetProcessHeap(), 0, w);
+      return r;
+    }
+  }
+  std::wstring w = L"Z:" + wide(unix_path);
+  for (wchar_t& c : w)
+    if (c == L'/') c = L'\\';
+  return w;
+}
+
+// The path korlib is given: the Windows form of what the user typed. A host path
+// inside a drive's folder (such as the prefix's own C: drive) gets that drive's
+// form, because some platform calls do not find such files through drive Z:.
+// Wine's conversions look at every drive (several milliseconds), so each folder
+// is converted once.
+std::map<std::wstring, std::wstring> g_folders;
+
+std::wstring windows_folder(const std::wstring& folder, bool host) {
+  const std::wstring key = (host ? L"U" : L"W") + folder;
+  if (auto it = g_folders.find(key); it != g_folders.end()) return it->second;
+  std::wstring p = host ? dos_of_unix(utf8(folder.empty() ? L"/" : folder)) : folder;
+  if (!host && g_to_unix && g_to_dos) {
+    if (char* u = g_to_unix(p.c_str())) {
+      const std::wstring back = dos_of_unix(u);
+      HeapFree(GetProcessHeap(), 0, u);
+      if (!back.empty()) p = back;
+    }
+  }
+  if (!p.empty() && p.back() == L'\\') p.pop_back();
+  g_folders[key] = p;
+  return p;
+}
+
+std::wstring windows_path(const std::wstring& arg) {
+  const bool host = !arg.empty() && arg[0] == L'/';
+  std::wstring p = arg;
+  if (!host) {
+    static wchar_t full[32768];
+    const DWORD n = GetFullPathNameW(arg.c_str(), 32768, full, nullptr);
+    if (n > 0 && n < 32768) p = full;
+  }
+  const std::size_t cut = p.find_last_of(host ? L"/" : L"\\/");
+  if (cut == std::wstring::npos || cut + 1 >= p.size()) return host ? dos_of_unix(utf8(p)) : p;
+  return windows_folder(p.substr(0, cut), host) + L"\\" + p.substr(cut + 1);
+}
+
+// The ANSI form for korlib: exact, or else the short (8.3) form of the same file.
+bool ansi_path(const std::wstring& w, std::string& out, bool& shortened) {
+  shortened = false;
+  auto convert = [&](const std::wstring& s) {
+    BOOL lossy = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, 0, s.c_str(), -1, nullptr, 0, nullptr, &lossy);
+    if (n <= 0 || lossy || n > MAX_PATH) return false;
+    out.assign(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, s.c_str(), -1, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(n - 1));
+    return true;
+  };
+  if (convert(w)) return true;
+  wchar_t shrt[32768];
+  const DWORD n = GetShortPathNameW(w.c_str(), shrt, 32768);
+  shortened = true;
+  return n > 0 && n < 32768 && convert(shrt);
+}
+
+// Says what is wrong with a path before korlib is asked: korlib reports a folder
+// as "access denied" and a device as "not found".
+bool check_path(const std::wstring& w, std::uint32_t& code, std::string& why) {
+  const DWORD attr = GetFileAttributesW(w.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) {
+    // Devices have no attributes here (error 87); opening them tells more.
+    code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME) {
+      why = "no such file";
+      return false;
+    }
+  } else if (attr & FILE_ATTRIBUTE_DIRECTORY) {
+    code = ERROR_DIRECTORY;
+    why = "is a directory";
+    return false;
+  }
+  HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    code = GetLastError();
+    why = error_text(code);
+    return false;
+  }
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  if (type != FILE_TYPE_DISK) {
+    code = ERROR_BAD_FILE_TYPE;
+    why = "not a regular file";
+    return false;
+  }
+  return true;
+}
+
+// A read-only view of the whole file, for what kordump decodes itself.
+class FileView {
+public:
+  explicit FileView(const std::wstring& path) {
+    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file_, &size) || size.QuadPart == 0 || size.QuadPart >= 0x7FFFFFFF) return;
+    map_ = CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!map_) return;
+    view_ = MapViewOfFile(map_, FILE_MAP_READ, 0, 0, 0);
+    if (view_) bytes_ = ByteView(static_cast<const std::uint8_t*>(view_), static_cast<std::uint32_t>(size.QuadPart));
+  }
+  ~FileView() {
+    if (view_) UnmapViewOfFile(view_);
+    if (map_) CloseHandle(map_);
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+  const ByteView& bytes() const { return bytes_; }
+
+private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HANDLE map_ = nullptr;
+  void* view_ = nullptr;
+  ByteView bytes_;
+};
+
+// --- the dump ------------------------------------------------------------
+
+constexpr std::size_t kMaxRows = 1000000;
+
+struct Options {
+  bool json = false;
+  bool fragment = false;  // JSON: the reports only, as one part of a document
+  bool all = false;
+  std::size_t max_rows = 100000;
+  std::size_t jobs = 0;   // 0: chosen by the number of files
+  bool com = false, sources = false, processes = false;
+  std::vector<std::wstring> where;
+  bool system() const { return com || sources || processes || !where.empty(); }
+};
 
 const char* format_name(DWORD f) {
   static const char* n[] = {"invalid", "type library", "DOS", "NE", "PE", "LE", "LX"};
@@ -40,166 +308,132 @@ const char* platform_name(LONG p) {
   return p >= 0 && p < 5 ? n[p] : "?";
 }
 
-std::string error_text(DWORD code) {
-  switch (code) {
-    case KOR_ERROR_NOT_EXECUTABLE: return "not a recognised executable";
-    case KOR_ERROR_NOT_OPEN: return "not open or not available";
-    case KOR_ERROR_NOT_APPLICABLE: return "does not apply to the file's format";
-    default: break;
-  }
-  char buf[512] = {};
-  if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, sizeof buf,
-                      nullptr))
-    return "unknown error";
-  std::string s = buf;
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
-  return s;
-}
-
-std::string json_str(const std::string& s) {
-  std::string o = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') o += '\\', o += static_cast<char>(c);
-    else if (c < 0x20 || c >= 0x7F) {
-      char b[8];
-      snprintf(b, sizeof b, "\\u%04x", c);
-      o += b;
-    } else o += static_cast<char>(c);
-  }
-  return o + "\"";
-}
-
-std::string hex(DWORD v, int width = 8) {
-  char b[16];
-  snprintf(b, sizeof b, "0x%0*lX", width, static_cast<unsigned long>(v));
-  return b;
-}
-
-// A table of text cells, printed with aligned columns or as a JSON array of objects.
-struct Table {
-  Table(std::string t, std::vector<std::string> c, std::vector<bool> n)
-      : title(std::move(t)), columns(std::move(c)), numeric(std::move(n)) {}
-  std::string title;
-  std::vector<std::string> columns;
-  std::vector<bool> numeric;  // JSON: the cell is written unquoted
-  std::vector<std::vector<std::string>> rows;
-  std::string end_error;      // non-empty: the walk ended with a failure
-  bool cut = false;           // stopped at the row limit
-  bool full() {
-    if (g_max_rows && rows.size() >= g_max_rows) cut = true;
-    return cut;
-  }
-};
-
-struct Report {
-  std::string path;
-  std::vector<std::pair<std::string, std::string>> facts;
-  std::vector<Table> tables;
-};
-
-void print_text(const Report& r) {
-  printf("%s\n", r.path.c_str());
-  size_t w = 0;
-  for (auto& f : r.facts) w = f.first.size() > w ? f.first.size() : w;
-  for (auto& f : r.facts) printf("  %-*s  %s\n", static_cast<int>(w), f.first.c_str(), f.second.c_str());
-  for (const Table& t : r.tables) {
-    printf("\n  %s (%zu)\n", t.title.c_str(), t.rows.size());
-    std::vector<size_t> widths(t.columns.size());
-    for (size_t c = 0; c < t.columns.size(); ++c) widths[c] = t.columns[c].size();
-    for (auto& row : t.rows)
-      for (size_t c = 0; c < row.size(); ++c) widths[c] = row[c].size() > widths[c] ? row[c].size() : widths[c];
-    auto line = [&](const std::vector<std::string>& cells) {
-      std::string s = "   ";
-      for (size_t c = 0; c < cells.size(); ++c) {
-        s += " ";
-        s += cells[c];
-        if (c + 1 < cells.size()) s += std::string(widths[c] - cells[c].size(), ' ');
-      }
-      printf("%s\n", s.c_str());
-    };
-    line(t.columns);
-    for (auto& row : t.rows) line(row);
-    if (!t.end_error.empty()) printf("    (walk ended early: %s)\n", t.end_error.c_str());
-    if (t.cut) printf("    (stopped after %zu records: --max=N to change)\n", t.rows.size());
-  }
-  printf("\n");
-}
-
-void print_json(const Report& r, bool first) {
-  printf("%s{\"file\": %s", first ? "" : ",\n", json_str(r.path).c_str());
-  for (auto& f : r.facts) printf(", %s: %s", json_str(f.first).c_str(), json_str(f.second).c_str());
-  for (const Table& t : r.tables) {
-    printf(",\n  %s: [", json_str(t.title).c_str());
-    for (size_t i = 0; i < t.rows.size(); ++i) {
-      printf("%s\n    {", i ? "," : "");
-      for (size_t c = 0; c < t.columns.size(); ++c)
-        printf("%s%s: %s", c ? ", " : "", json_str(t.columns[c]).c_str(),
-               t.numeric[c] ? t.rows[i][c].c_str() : json_str(t.rows[i][c]).c_str());
-      printf("}");
-    }
-    printf("]");
-    if (!t.end_error.empty()) printf(",\n  %s: %s", json_str(t.title + " error").c_str(), json_str(t.end_error).c_str());
-    if (t.cut) printf(",\n  %s: true", json_str(t.title + " cut").c_str());
-  }
-  printf("}");
-}
-
-std::string walk_error() {
+void end_walk(Table& t) {
   const DWORD e = GetLastError();
-  return e ? std::to_string(e) + " " + error_text(e) : std::string();
+  if (e && !t.cut) {
+    t.error = e;
+    t.error_text = error_text(e);
+  }
 }
 
-Table sections(KorContext* ctx) {
-  Table t("sections", {"#", "name", "vaddr", "vsize", "raw_offset", "raw_size", "flags"}, {true, false, false, false, false, false, false});
+Table sections(KorContext* ctx, const PeFile* pe, std::size_t max) {
+  Table t{"sections", {"number", "name", "stored_name", "virtual_address", "virtual_size", "raw_offset", "raw_size", "flags"}, {}, false, 0, {}};
   KorSectionEntry s;
-  while (!t.full() && KorGetSectionEntries(ctx, &s)) {
-    t.rows.push_back({std::to_string(t.rows.size()), std::string(s.name, strnlen(s.name, 8)), hex(s.virtual_address),
-                      hex(s.virtual_size), hex(s.raw_offset), hex(s.raw_size), hex(s.characteristics)});
+  while (KorGetSectionEntries(ctx, &s)) {
+    if (full(t, max)) {
+      KorEndSectionEntries(ctx);
+      return t;
+    }
+    const std::string stored = ansi_text(std::string_view(s.name, strnlen(s.name, 8)));
+    const std::string name = pe ? pe->section_name(s.name) : stored;
+    t.rows.push_back({num(t.rows.size() + 1), text(name), text(stored), hex(s.virtual_address), hex(s.virtual_size),
+                      hex(s.raw_offset), hex(s.raw_size), section_flags(s.characteristics)});
   }
-  t.end_error = t.cut ? "" : walk_error();
-  if (t.cut) KorEndSectionEntries(ctx);
+  end_walk(t);
   return t;
 }
 
 Table directories(KorContext* ctx) {
-  Table t("data directories", {"#", "name", "address", "size", "section"}, {true, false, false, false, false});
+  Table t{"data_directories", {"number", "name", "address", "size", "section"}, {}, false, 0, {}};
   KorDataDirectory d;
   while (KorGetDataDirectories(ctx, &d))
-    t.rows.push_back({std::to_string(t.rows.size()), d.name, hex(d.address), hex(d.size), d.section});
-  t.end_error = walk_error();
+    t.rows.push_back({num(t.rows.size()), text(ansi_text(std::string_view(d.name, strnlen(d.name, 64)))), hex(d.address),
+                      hex(d.size), text(ansi_text(std::string_view(d.section, strnlen(d.section, 9))))});
+  end_walk(t);
   return t;
 }
 
-void modules(KorContext* ctx, DWORD format, Report& r) {
-  Table m("imported modules", {"module", "found", "path"}, {false, true, false});
-  Table imp("imports", {"module", "slot", "ordinal", "hint", "name", "bound"}, {false, false, true, true, false, true});
+// Where each imported module was found, by the importing file's folder: the
+// search gives the same answer for every file of a folder, and it is the
+// slowest part of a dump (milliseconds per module). A module not found also
+// depends on the importing file's name (its App Paths entry).
+struct Located {
+  bool found;
+  std::string path;
+};
+std::map<std::string, Located> g_located;
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Imported modules (and for PE their procedures); the module names in order.
+std::vector<std::string> modules(KorContext* ctx, DWORD format, const std::wstring& path, Report& r, std::size_t max) {
+  Table m{"imported_modules", {"module", "found", "path"}, {}, false, 0, {}};
+  Table imp{"imports", {"module", "slot", "ordinal", "hint", "name", "bound"}, {}, false, 0, {}};
+  std::vector<std::string> names;
+  const bool locating = format == KOR_FORMAT_PE || format == KOR_FORMAT_NE;
+  const std::size_t cut = path.find_last_of(L'\\');
+  const std::string folder = lower(utf8(path.substr(0, cut + 1))), file = lower(utf8(path.substr(cut + 1)));
+  // A first walk without searching gives the names, so that the second searches
+  // only for modules not seen in this folder before.
+  std::vector<std::string> raw;
   KorModuleFile rec{};
-  rec.locate = 1;
-  while (!m.full() && KorGetImportedModules(ctx, &rec)) {
-    m.rows.push_back({rec.module_name, rec.found ? "1" : "0", rec.full_path});
+  if (locating) {
+    while ((!max || raw.size() <= max) && KorGetImportedModules(ctx, &rec))
+      raw.push_back(lower(std::string(rec.module_name, strnlen(rec.module_name, 260))));
+    KorEndImportedModules(ctx);
+  }
+  auto key = [&](const std::string& module, bool found) { return folder + "|" + module + (found ? "" : "|" + file); };
+  rec = KorModuleFile{};
+  for (std::size_t k = 0;; ++k) {
+    const Located* known = nullptr;
+    if (k < raw.size()) {
+      auto it = g_located.find(key(raw[k], true));
+      if (it == g_located.end()) it = g_located.find(key(raw[k], false));
+      if (it != g_located.end()) known = &it->second;
+    }
+    rec.locate = locating && !known;
+    if (!KorGetImportedModules(ctx, &rec)) break;
+    const std::string stored(rec.module_name, strnlen(rec.module_name, 260));
+    const std::string module = ansi_text(stored);
+    names.push_back(module);
+    if (full(m, max)) {
+      KorEndImportedModules(ctx);
+      break;
+    }
+    Located where{rec.found != 0, rec.found ? ansi_text(std::string_view(rec.full_path, strnlen(rec.full_path, 260))) : ""};
+    if (known && k < raw.size() && raw[k] == lower(stored)) where = *known;
+    else if (rec.locate) g_located[key(lower(stored), where.found)] = where;
+    m.rows.push_back({text(module), locating ? truth(where.found) : none(), text(where.path)});
     if (format != KOR_FORMAT_PE) continue;
     KorPeImport p;
     char name[260];
-    while (!imp.full() && KorGetImports(ctx, &p, name))
-      imp.rows.push_back({rec.module_name, hex(p.slot_address), std::to_string(p.ordinal), std::to_string(p.hint),
-                          p.by_name ? name : "", std::to_string(p.bound_flags)});
-    if (imp.end_error.empty() && !imp.cut) imp.end_error = walk_error();
+    bool ended = false;
+    while (KorGetImports(ctx, &p, name)) {
+      if (full(imp, max)) {
+        KorEndImports(ctx);
+        ended = true;
+        break;
+      }
+      imp.rows.push_back({text(module), hex(p.slot_address), p.by_name ? none() : num(p.ordinal),
+                          p.by_name ? num(p.hint) : none(), text(p.by_name ? ansi_text(std::string_view(name, strnlen(name, 260))) : ""),
+                          hex(p.bound_flags, 2)});
+    }
+    if (!ended && !imp.error) end_walk(imp);
   }
-  m.end_error = m.cut ? "" : walk_error();
-  if (m.cut) KorEndImportedModules(ctx);
-  r.tables.push_back(m);
-  if (format == KOR_FORMAT_PE) r.tables.push_back(imp);
+  if (!m.cut) end_walk(m);
+  r.tables.push_back(std::move(m));
+  if (format == KOR_FORMAT_PE) r.tables.push_back(std::move(imp));
+  return names;
 }
 
-Table exports(KorContext* ctx) {
-  Table t("exports", {"ordinal", "address", "kind", "name", "forwarder"}, {true, false, false, false, false});
+Table exports(KorContext* ctx, std::size_t max) {
+  Table t{"exports", {"ordinal", "address", "kind", "name", "forwarder"}, {}, false, 0, {}};
   KorPeExport e;
   static const char* kinds[] = {"named", "unused", "ordinal"};
-  while (!t.full() && KorGetExports(ctx, &e))
-    t.rows.push_back({std::to_string(e.ordinal), hex(e.address), e.kind < 3 ? kinds[e.kind] : "?", e.name,
-                      (e.flags & KOR_EXPORT_FORWARDED) ? e.forwarder : ""});
-  t.end_error = t.cut ? "" : walk_error();
-  if (t.cut) KorEndExports(ctx);
+  while (KorGetExports(ctx, &e)) {
+    if (full(t, max)) {
+      KorEndExports(ctx);
+      return t;
+    }
+    t.rows.push_back({num(e.ordinal), hex(e.address), text(e.kind < 3 ? kinds[e.kind] : "?"),
+                      text(ansi_text(std::string_view(e.name, strnlen(e.name, 256)))),
+                      text((e.flags & KOR_EXPORT_FORWARDED) ? ansi_text(std::string_view(e.forwarder, strnlen(e.forwarder, 260))) : "")});
+  }
+  end_walk(t);
   return t;
 }
 
@@ -208,143 +442,494 @@ Table table_sizes(const BYTE* header, DWORD kind) {
     DWORD id;
     const char* name;
   };
-  static const Id ne[] = {{KOR_NE_RESOURCES, "resource table"},         {KOR_NE_RESIDENT_NAMES, "resident names"},
-                          {KOR_NE_ENTRY_TABLE, "entry table"},          {KOR_NE_IMPORTED_NAMES, "imported names"},
+  static const Id ne[] = {{KOR_NE_RESOURCES, "resource table"}, {KOR_NE_RESIDENT_NAMES, "resident names"},
+                          {KOR_NE_ENTRY_TABLE, "entry table"}, {KOR_NE_IMPORTED_NAMES, "imported names"},
                           {KOR_NE_NONRESIDENT_NAMES, "non-resident names"}, {KOR_NE_SEGMENTS, "segment table"},
                           {KOR_NE_MODULE_REFERENCES, "module references"}};
-  static const Id lx[] = {{KOR_LX_OBJECTS, "object table"},
-                          {KOR_LX_OBJECT_PAGES, "object pages"},
-                          {KOR_LX_RESOURCES, "resource table"},
-                          {KOR_LX_RESIDENT_NAMES, "resident names"},
-                          {KOR_LX_ENTRY_TABLE, "entry table"},
-                          {KOR_LX_MODULE_DIRECTIVES, "module directives"},
-                          {KOR_LX_PAGE_CHECKSUMS, "page checksums"},
-                          {KOR_LX_FIXUP_PAGES, "fixup pages"},
-                          {KOR_LX_FIXUP_RECORDS, "fixup records"},
-                          {KOR_LX_IMPORTED_MODULES, "imported modules"},
+  static const Id lx[] = {{KOR_LX_OBJECTS, "object table"}, {KOR_LX_OBJECT_PAGES, "object pages"},
+                          {KOR_LX_RESOURCES, "resource table"}, {KOR_LX_RESIDENT_NAMES, "resident names"},
+                          {KOR_LX_ENTRY_TABLE, "entry table"}, {KOR_LX_MODULE_DIRECTIVES, "module directives"},
+                          {KOR_LX_PAGE_CHECKSUMS, "page checksums"}, {KOR_LX_FIXUP_PAGES, "fixup pages"},
+                          {KOR_LX_FIXUP_RECORDS, "fixup records"}, {KOR_LX_IMPORTED_MODULES, "imported modules"},
                           {KOR_LX_IMPORTED_PROCEDURES, "imported procedures"},
                           {KOR_LX_NONRESIDENT_NAMES, "non-resident names"}};
-  Table t("table sizes", {"id", "table", "bytes"}, {true, false, true});
+  Table t{"table_sizes", {"id", "table", "bytes"}, {}, false, 0, {}};
   const Id* ids = kind == KOR_HEADER_NE ? ne : lx;
   const size_t n = kind == KOR_HEADER_NE ? sizeof ne / sizeof *ne : sizeof lx / sizeof *lx;
   for (size_t i = 0; i < n; ++i)
-    t.rows.push_back({std::to_string(ids[i].id), ids[i].name, std::to_string(KorGetTableSize(header, kind, ids[i].id))});
+    t.rows.push_back({num(ids[i].id), text(ids[i].name), num(KorGetTableSize(header, kind, ids[i].id))});
   return t;
 }
 
-std::string to_windows_path(const std::string& arg) {
-  std::string p = arg;
-  if (!p.empty() && p[0] == '/') p = "Z:" + p;
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  char full[MAX_PATH];
-  const DWORD n = GetFullPathNameA(p.c_str(), MAX_PATH, full, nullptr);
-  return n > 0 && n < MAX_PATH ? std::string(full) : p;
+void inspect(KorContext* ctx, const std::wstring& path, const Options& opt, Report& r) {
+  const DWORD format = KorGetFormat(ctx);
+  r.facts = {{"format", text(format_name(format))},
+             {"type", text(type_name(KorGetType(ctx)))},
+             {"platform", text(platform_name(KorGetPlatform(ctx)))}};
+  BYTE header[KOR_HEADER_PE_SIZE] = {};  // the largest header copy
+  if (format == KOR_FORMAT_DOS && KorGetHeader(ctx, KOR_HEADER_DOS, header))
+    r.groups.push_back(dos_header(ByteView(header, 64)));
+  std::vector<std::string> module_names;
+  if (format == KOR_FORMAT_PE) {
+    FileView view(path);
+    PeFile pe;
+    const bool have = view.bytes().size() && pe.open(view.bytes()) == kOk;
+    if (KorGetHeader(ctx, KOR_HEADER_PE, header)) {
+      Group fh, oh;
+      pe_headers(ByteView(header, sizeof header), fh, oh);
+      r.groups.push_back(std::move(fh));
+      r.groups.push_back(std::move(oh));
+    }
+    r.tables.push_back(sections(ctx, have ? &pe : nullptr, opt.max_rows));
+    r.tables.push_back(directories(ctx));
+    module_names = modules(ctx, format, path, r, opt.max_rows);
+    if (have) {
+      Table dm, dp, res;
+      delay_imports(pe, opt.max_rows, dm, dp);
+      for (Table* t : {&dm, &dp})
+        if (t->error) t->error_text = error_text(t->error);
+      r.tables.push_back(std::move(dm));
+      r.tables.push_back(std::move(dp));
+      r.tables.push_back(exports(ctx, opt.max_rows));
+      resources(pe, opt.max_rows, res);
+      if (res.error) res.error_text = error_text(res.error);
+      r.tables.push_back(std::move(res));
+    } else {
+      r.tables.push_back(exports(ctx, opt.max_rows));
+    }
+  } else if (format == KOR_FORMAT_NE) {
+    if (KorGetHeader(ctx, KOR_HEADER_NE, header)) r.groups.push_back(ne_header(ByteView(header, 64)));
+    r.tables.push_back(table_sizes(header, KOR_HEADER_NE));
+    module_names = modules(ctx, format, path, r, opt.max_rows);
+  } else if (format == KOR_FORMAT_LE || format == KOR_FORMAT_LX) {
+    if (KorGetHeader(ctx, format - 1, header)) r.groups.push_back(lx_header(ByteView(header, 196)));
+    r.tables.push_back(table_sizes(header, format - 1));
+    module_names = modules(ctx, format, path, r, opt.max_rows);
+  }
+  r.facts.push_back({"has_imports", truth(KorHasImports(ctx))});
+  if (format >= KOR_FORMAT_NE) r.facts.push_back({"has_exports", truth(KorHasExports(ctx))});
+  for (Table& t : ne_lx_tables(ctx, opt.max_rows, module_names)) {
+    if (t.error) t.error_text = error_text(t.error);
+    if (t.key == "entries") fold_unused_entries(t, !opt.all);
+    r.tables.push_back(std::move(t));
+  }
+  r.closing.push_back(queries(ctx));
+  version_info(ctx, opt.max_rows, error_text, r);
+  for (const Field& f : r.closing.back().fields)
+    if (f.key == "has_type_library" && f.value.n) {
+      type_library(path, opt.max_rows, r);
+      break;
+    }
 }
 
-bool inspect(const std::string& arg, Report& r, DWORD& error) {
-  r.path = arg;
-  std::string path = to_windows_path(arg);
-  KorContext* ctx = KorOpen(path.data());
-  if (!ctx) {
-    error = GetLastError();
+// --- options -------------------------------------------------------------
+
+struct UsageError {
+  std::string what;
+};
+
+std::size_t parse_max(const std::string& v, const std::string& opt) {
+  if (v.empty()) throw UsageError{opt + " needs a number"};
+  std::size_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') throw UsageError{opt + ": \"" + v + "\" is not a number of records"};
+    if (n > (static_cast<std::size_t>(-1) - 9) / 10) throw UsageError{opt + ": \"" + v + "\" is too large"};
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
+
+// Lines of a list file (or standard input): each a path; blank lines are passed over.
+bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::string& why) {
+  HANDLE h = name == L"-" ? GetStdHandle(STD_INPUT_HANDLE)
+                          : CreateFileW(windows_path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE || !h) {
+    why = error_text(GetLastError());
     return false;
   }
-  const DWORD format = KorGetFormat(ctx);
-  r.facts = {{"format", format_name(format)},
-             {"type", type_name(KorGetType(ctx))},
-             {"platform", platform_name(KorGetPlatform(ctx))}};
-  BYTE header[KOR_HEADER_PE_SIZE];  // the largest header copy
-  if (format == KOR_FORMAT_PE) {
-    KorGetHeader(ctx, KOR_HEADER_PE, header);
-    DWORD stamp, entry, base;
-    WORD machine, chars;
-    memcpy(&machine, header + 4, 2);
-    memcpy(&stamp, header + 8, 4);
-    memcpy(&chars, header + 0x16, 2);
-    memcpy(&entry, header + 0x28, 4);
-    memcpy(&base, header + 0x34, 4);
-    r.facts.push_back({"machine", hex(machine, 4)});
-    r.facts.push_back({"time stamp", hex(stamp)});
-    r.facts.push_back({"characteristics", hex(chars, 4)});
-    r.facts.push_back({"entry point", hex(entry)});
-    r.facts.push_back({"image base", hex(base)});
-    r.tables.push_back(sections(ctx));
-    r.tables.push_back(directories(ctx));
-  } else if (format == KOR_FORMAT_NE) {
-    KorGetHeader(ctx, KOR_HEADER_NE, header);
-    r.tables.push_back(table_sizes(header, KOR_HEADER_NE));
-  } else if (format == KOR_FORMAT_LE || format == KOR_FORMAT_LX) {
-    KorGetHeader(ctx, format - 1, header);
-    r.tables.push_back(table_sizes(header, format - 1));
+  std::string data;
+  char buf[65536];
+  DWORD n;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) data.append(buf, n);
+  if (name != L"-") CloseHandle(h);
+  std::size_t at = 0;
+  while (at < data.size()) {
+    std::size_t end = data.find('\n', at);
+    if (end == std::string::npos) end = data.size();
+    std::string line = data.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) files.push_back(wide(line));
+    at = end + 1;
   }
-  r.facts.push_back({"has imports", KorHasImports(ctx) ? "yes" : "no"});
-  if (format >= KOR_FORMAT_NE) r.facts.push_back({"has exports", KorHasExports(ctx) ? "yes" : "no"});
-  if (format >= KOR_FORMAT_NE) modules(ctx, format, r);
-  if (format == KOR_FORMAT_PE) r.tables.push_back(exports(ctx));
-  // NE, LE and LX tables, and the file queries as facts.
-  auto words = [](std::string s) {
-    for (char& c : s)
-      if (c == '_') c = ' ';
-    return s;
-  };
-  for (const kordump::Table& t : kordump::ne_lx_tables(ctx, g_max_rows)) {
-    Table out(words(t.name), t.columns, t.numeric);
-    out.rows = t.rows;
-    out.cut = t.cut;
-    if (t.error) out.end_error = std::to_string(t.error) + " " + error_text(t.error);
-    r.tables.push_back(std::move(out));
-  }
-  const kordump::Table q = kordump::queries(ctx);
-  for (std::size_t c = 0; c < q.columns.size(); ++c)
-    if (q.columns[c] != "has_exports" && q.columns[c] != "has_imports") r.facts.push_back({words(q.columns[c]), q.rows[0][c]});
-  KorClose(ctx);
   return true;
 }
+
+// Inspects the files one after the other; false when some file was not inspected.
+bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& out, Output& err) {
+  bool all_ok = true;
+  for (std::size_t i = 0; i < files.size() && !out.failed(); ++i) {
+    Report r;
+    r.file = utf8(files[i]);
+    const std::wstring path = windows_path(files[i]);
+    std::string ansi;
+    bool shortened = false;
+    if (!check_path(path, r.error, r.message)) {
+    } else if (!ansi_path(path, ansi, shortened)) {
+      r.error = ERROR_FILENAME_EXCED_RANGE;
+      r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
+    } else if (KorContext* ctx = KorOpen(ansi.data())) {
+      try {
+        inspect(ctx, path, opt, r);
+      } catch (const std::bad_alloc&) {
+        r = Report{};
+        r.file = utf8(files[i]);
+        r.error = ERROR_OUTOFMEMORY;
+        r.message = error_text(ERROR_OUTOFMEMORY);
+      }
+      KorClose(ctx);
+    } else {
+      r.error = GetLastError();
+      r.message = error_text(r.error);
+      // korlib takes ANSI paths and works on the long form of the short one given.
+      if (shortened)
+        r.message += ": korlib opens ANSI paths only, and this name has characters outside code page " +
+                     std::to_string(GetACP());
+    }
+    if (r.error) {
+      all_ok = false;
+      out.flush();  // what came before the message stays before it
+      std::string f;
+      plain(f, r.file);
+      err.text() += "kordump: " + f + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
+      err.flush();
+    }
+    if (opt.json && i) out.text() += ",\n";
+    const std::size_t before = out.text().size();
+    try {
+      if (opt.json) print_json(out.text(), r);
+      else if (!r.error) print_text(out.text(), r);
+    } catch (const std::bad_alloc&) {
+      // The report is dropped whole; the file is reported as failed.
+      out.text().resize(before);
+      Report e;
+      e.file = r.file;
+      e.error = ERROR_OUTOFMEMORY;
+      e.message = error_text(ERROR_OUTOFMEMORY);
+      r = Report{};
+      all_ok = false;
+      std::string f;
+      plain(f, e.file);
+      err.text() += "kordump: " + f + ": " + e.message + " (error 14)\n";
+      err.flush();
+      if (opt.json) print_json(out.text(), e);
+    }
+    out.maybe_flush();
+  }
+  return all_ok;
+}
+
+// --where FILE: the file is opened as the file reports open theirs.
+Report where_one(const std::wstring& given, const Options& opt) {
+  Report r;
+  r.file = utf8(given);
+  const std::wstring path = windows_path(given);
+  std::string ansi;
+  bool shortened = false;
+  if (!check_path(path, r.error, r.message)) return r;
+  if (!ansi_path(path, ansi, shortened)) {
+    r.error = ERROR_FILENAME_EXCED_RANGE;
+    r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
+    return r;
+  }
+  KorContext* ctx = KorOpen(ansi.data());
+  if (!ctx) {
+    r.error = GetLastError();
+    r.message = error_text(r.error);
+    return r;
+  }
+  try {
+    r.facts = {{"format", text(format_name(KorGetFormat(ctx)))}};
+    where_report(ctx, opt.max_rows, error_text, r);
+  } catch (const std::bad_alloc&) {
+    r = Report{};
+    r.file = utf8(given);
+    r.error = ERROR_OUTOFMEMORY;
+    r.message = error_text(ERROR_OUTOFMEMORY);
+  }
+  KorClose(ctx);
+  return r;
+}
+
+// The system's lists after the files: in JSON each under its own key beside
+// "files", in text each as a block titled like a file. False when a --where file
+// could not be opened.
+bool system_sections(const Options& opt, Output& out, Output& err) {
+  struct Section {
+    bool wanted;
+    const char* key;
+    const char* title;
+    std::vector<Table> (*tables)(std::size_t, ErrorText);
+  };
+  const Section sections[] = {{opt.com, "com", "COM registry", com_tables},
+                              {opt.sources, "sources", "registry sources", source_tables},
+                              {opt.processes, "running", "running processes", running_tables}};
+  for (const Section& s : sections) {
+    if (!s.wanted || out.failed()) continue;
+    std::vector<Table> tables = s.tables(opt.max_rows, error_text);
+    if (opt.json) {
+      out.text() += ",\n";
+      print_json_tables(out.text(), s.key, tables);
+    } else {
+      Report r;
+      r.file = s.title;
+      r.tables = std::move(tables);
+      print_text(out.text(), r);
+    }
+    out.maybe_flush();
+  }
+  bool all_ok = true;
+  if (opt.where.empty()) return all_ok;
+  if (opt.json) out.text() += ",\n\"where\": [\n";
+  for (std::size_t i = 0; i < opt.where.size() && !out.failed(); ++i) {
+    const Report r = where_one(opt.where[i], opt);
+    if (r.error) {
+      all_ok = false;
+      out.flush();
+      std::string f;
+      plain(f, r.file);
+      err.text() += "kordump: --where " + f + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
+      err.flush();
+    }
+    if (opt.json) {
+      if (i) out.text() += ",\n";
+      print_json(out.text(), r);
+    } else if (!r.error) {
+      Report titled = r;
+      titled.file = "where " + r.file + " runs";
+      print_text(out.text(), titled);
+    }
+    out.maybe_flush();
+  }
+  if (opt.json) out.text() += "\n]";
+  return all_ok;
+}
+
+// Many files go faster in several processes: the work is mostly waiting on the
+// platform (opening, mapping, searching), and korlib's module search changes
+// the process's current folder, so one process inspects one file at a time.
+std::size_t auto_jobs(std::size_t files) {
+  SYSTEM_INFO si{};
+  GetSystemInfo(&si);
+  std::size_t n = files / 16;
+  if (n > 4) n = 4;
+  if (n > si.dwNumberOfProcessors) n = si.dwNumberOfProcessors;
+  return n ? n : 1;
+}
+
+// Runs this program on consecutive parts of the list, each part's list on its
+// standard input, and writes their outputs in order. A part whose process
+// cannot be started is inspected here.
+bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, std::size_t jobs, Output& out,
+                   Output& err) {
+  struct Part {
+    std::size_t begin, end;
+    HANDLE process = nullptr;
+    HANDLE output = nullptr;
+    std::string data;
+    std::thread reader;
+  };
+  wchar_t exe[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, exe, 32768);
+  std::wstring args = L" --jobs=1 --files-from=- --max=" + std::to_wstring(opt.max_rows);
+  if (opt.json) args += L" --json-fragment";
+  if (opt.all) args += L" --all";
+  std::vector<Part> parts(jobs);
+  for (std::size_t k = 0; k < jobs; ++k) {
+    Part& p = parts[k];
+    p.begin = files.size() * k / jobs;
+    p.end = files.size() * (k + 1) / jobs;
+    if (n == 0 || n >= 32768) continue;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE in_rd, in_wr, out_rd, out_wr;
+    if (!CreatePipe(&in_rd, &in_wr, &sa, 0)) continue;
+    if (!CreatePipe(&out_rd, &out_wr, &sa, 0)) {
+      CloseHandle(in_rd);
+      CloseHandle(in_wr);
+      continue;
+    }
+    // Only the child's ends are inherited, so each pipe ends when its child does.
+    SetHandleInformation(in_wr, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_rd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_rd;
+    si.hStdOutput = out_wr;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + std::wstring(exe) + L"\"" + args;
+    const bool started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(in_rd);
+    CloseHandle(out_wr);
+    if (!started) {
+      CloseHandle(in_wr);
+      CloseHandle(out_rd);
+      continue;
+    }
+    CloseHandle(pi.hThread);
+    p.process = pi.hProcess;
+    p.output = out_rd;
+    std::string list;
+    for (std::size_t i = p.begin; i < p.end; ++i) list += utf8(files[i]) + "\n";
+    // The child reads its whole list before it writes anything.
+    for (std::size_t at = 0; at < list.size();) {
+      DWORD done = 0;
+      if (!WriteFile(in_wr, list.data() + at, static_cast<DWORD>(list.size() - at), &done, nullptr) || !done) break;
+      at += done;
+    }
+    CloseHandle(in_wr);
+    p.reader = std::thread([&p] {
+      char buf[65536];
+      DWORD got;
+      while (ReadFile(p.output, buf, sizeof buf, &got, nullptr) && got) p.data.append(buf, got);
+    });
+  }
+  bool all_ok = true, first = true;
+  for (Part& p : parts) {
+    std::string data;
+    if (out.failed() && p.process) {
+      // Nobody reads the output any more: the remaining parts are stopped.
+      TerminateProcess(p.process, 1);
+      p.reader.join();
+      CloseHandle(p.process);
+      CloseHandle(p.output);
+      continue;
+    }
+    if (out.failed()) continue;
+    if (p.process) {
+      p.reader.join();
+      WaitForSingleObject(p.process, INFINITE);
+      DWORD code = 1;
+      GetExitCodeProcess(p.process, &code);
+      CloseHandle(p.process);
+      CloseHandle(p.output);
+      if (code != 0) all_ok = false;
+      data = std::move(p.data);
+    } else {
+      const std::vector<std::wstring> mine(files.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                                           files.begin() + static_cast<std::ptrdiff_t>(p.end));
+      Options one = opt;
+      one.fragment = true;
+      std::swap(out.text(), data);
+      if (!dump(mine, one, out, err)) all_ok = false;
+      std::swap(out.text(), data);
+    }
+    if (data.empty()) continue;
+    if (opt.json && !first) out.text() += ",\n";
+    first = false;
+    out.text() += data;
+    out.maybe_flush();
+  }
+  return all_ok;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  bool json = false;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--json") json = true;
-    else if (a.rfind("--max=", 0) == 0) g_max_rows = strtoul(a.c_str() + 6, nullptr, 10);
-    else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      fprintf(stderr, "kordump: unknown option %s\n%s", a.c_str(), kUsage);
-      return 2;
-    } else files.push_back(a);
+int main() {
+  file_text = ansi_text;
+  if (HMODULE k = GetModuleHandleW(L"kernel32.dll")) {
+    g_to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(GetProcAddress(k, "wine_get_dos_file_name")));
+    g_to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(k, "wine_get_unix_file_name")));
   }
-  if (files.empty()) {
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(GetModuleHandleA("korlib.dll"), self, MAX_PATH);
-    files.push_back(self);
+  Output out(STD_OUTPUT_HANDLE), err(STD_ERROR_HANDLE);
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv) {
+    err.text() += "kordump: cannot read the command line: " + error_text(GetLastError()) + "\n";
+    return 2;
   }
-  bool all_opened = true, first = true;
-  if (json) printf("[\n");
-  for (const std::string& f : files) {
-    Report r;
-    DWORD error = 0;
-    if (inspect(f, r, error)) {
-      if (json) print_json(r, first);
-      else print_text(r);
-      first = false;
-    } else {
-      all_opened = false;
-      fprintf(stderr, "kordump: %s: error %lu (0x%08lX): %s\n", f.c_str(), static_cast<unsigned long>(error),
-              static_cast<unsigned long>(error), error_text(error).c_str());
-      if (json) {
-        printf("%s{\"file\": %s, \"error\": %lu, \"message\": %s}", first ? "" : ",\n", json_str(f).c_str(),
-               static_cast<unsigned long>(error), json_str(error_text(error)).c_str());
-        first = false;
+  Options opt;
+  std::vector<std::wstring> files;
+  try {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+      const std::wstring wa = argv[i];
+      const std::string a = utf8(wa);
+      if (!options || a.empty() || a[0] != '-') {
+        files.push_back(wa);
+        continue;
+      }
+      auto value = [&](const char* name, std::string& v) {
+        const std::string n = name;
+        if (a == n) {
+          if (i + 1 >= argc) throw UsageError{n + " needs a value"};
+          v = utf8(argv[++i]);
+          return true;
+        }
+        if (a.rfind(n + "=", 0) == 0) {
+          v = a.substr(n.size() + 1);
+          return true;
+        }
+        return false;
+      };
+      std::string v;
+      if (a == "--") options = false;
+      else if (a == "--help" || a == "-h") {
+        out.text() += kUsage;
+        return 0;
+      } else if (a == "--json") opt.json = true;
+      else if (a == "--all") opt.all = true;
+      else if (a == "--json-fragment") opt.json = opt.fragment = true;
+      else if (a == "--com") opt.com = true;
+      else if (a == "--sources") opt.sources = true;
+      else if (a == "--processes") opt.processes = true;
+      else if (value("--where", v)) {
+        if (v.empty()) throw UsageError{"--where needs a file name"};
+        opt.where.push_back(wide(v));
+      }
+      else if (value("--jobs", v)) {
+        opt.jobs = parse_max(v, "--jobs");
+        if (!opt.jobs) throw UsageError{"--jobs: at least 1"};
+      }
+      else if (value("--max", v)) {
+        // Every record is held until its table is printed: a bound keeps a file
+        // whose tables repeat without end (one sample chains 52431 import
+        // descriptors over one lookup table) inside a 32-bit process.
+        opt.max_rows = parse_max(v, "--max");
+        if (opt.max_rows < 1 || opt.max_rows > kMaxRows) throw UsageError{"--max: from 1 to 1000000 records"};
+      }
+      else if (value("--files-from", v)) {
+        std::string why;
+        if (v.empty()) throw UsageError{"--files-from needs a file name"};
+        if (!read_list(wide(v), files, why)) throw UsageError{"--files-from: " + v + ": " + why};
+      } else {
+        throw UsageError{"unknown option " + a};
       }
     }
-    fflush(stdout);
+    // The parts --jobs combines hold file reports only.
+    if (opt.fragment && opt.system()) throw UsageError{"--json-fragment takes no --com, --sources, --processes or --where"};
+  } catch (const UsageError& e) {
+    LocalFree(argv);
+    std::string m;
+    plain(m, e.what);
+    err.text() += "kordump: " + m + "\n" + kUsage;
+    return 2;
   }
-  if (json) printf("\n]\n");
-  return all_opened ? 0 : 1;
+  LocalFree(argv);
+  if (files.empty() && !opt.system()) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"korlib.dll"), self, MAX_PATH);
+    files.push_back(self);
+  }
+  const std::size_t jobs = opt.jobs ? opt.jobs : auto_jobs(files.size());
+  bool all_ok = true;
+  if (opt.json && !opt.fragment)
+    out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
+  if (jobs > 1 && files.size() > 1) all_ok = dump_in_parts(files, opt, jobs, out, err);
+  else all_ok = dump(files, opt, out, err);
+  if (opt.json && !opt.fragment) out.text() += "\n]";
+  if (!system_sections(opt, out, err)) all_ok = false;
+  if (opt.json && !opt.fragment) out.text() += "}\n";
+  return all_ok ? 0 : 1;
 }
