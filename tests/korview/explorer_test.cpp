@@ -160,8 +160,8 @@ Rows lines_of(const std::string& text) {
   return rows;
 }
 
-// kordump's JSON for one file: each table an array of flat objects of strings and
-// numbers. The cells of `table` in column order, as texts.
+// kordump's JSON for one file: each table an object whose "rows" are flat objects of
+// strings and numbers. The cells of `table` in column order, as texts.
 Rows kordump_table(const std::string& file, const std::string& table) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE rd = nullptr, wr = nullptr;
@@ -173,7 +173,7 @@ Rows kordump_table(const std::string& file, const std::string& table) {
   si.hStdOutput = wr;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::string cmd = "\"" + bin_dir() + "\\kordump.exe\" --json --max=0 \"" + file + "\"";
+  std::string cmd = "\"" + bin_dir() + "\\kordump.exe\" --json --max=1000000 \"" + file + "\"";
   PROCESS_INFORMATION pi{};
   const BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(wr);
@@ -188,9 +188,10 @@ Rows kordump_table(const std::string& file, const std::string& table) {
   }
   CloseHandle(rd);
   Rows rows;
-  const std::size_t at = out.find("\"" + table + "\": [");
+  const std::string head = "\"" + table + "\": {\"rows\": [";
+  const std::size_t at = out.find(head);
   if (at == std::string::npos) return rows;
-  std::size_t p = at + table.size() + 4;
+  std::size_t p = at + head.size();
   // Objects until the array's closing bracket; strings may hold any escaped text.
   auto str = [&](std::size_t& i) {
     std::string s;
@@ -243,6 +244,11 @@ DWORD korlib_export_count(const std::string& file) {
   while (KorGetExports(ctx, &e)) ++n;
   KorClose(ctx);
   return n;
+}
+
+std::string fen_text_of(UINT id) {
+  char buf[FEN_STR_CHARS] = {};
+  return FenStr(id, buf);
 }
 
 class Explorer : public ::testing::Test {
@@ -347,7 +353,11 @@ TEST_P(ExportsSheet, RowsSortAndSaveAgreeWithKorlibAndKordump) {
   // kordump's exports of the same file: the same rows, cell for cell.
   Rows dumped = kordump_table(file, "exports");
   ASSERT_EQ(dumped.size(), walked);
+  // kordump writes numbers in decimal where the sheet shows addresses in hexadecimal.
   Rows mine(file_rows.begin() + 1, file_rows.end());
+  for (auto& row : mine)
+    for (std::string& cell : row)
+      if (cell.rfind("0x", 0) == 0) cell = std::to_string(std::stoul(cell, nullptr, 16));
   std::sort(mine.begin(), mine.end());
   std::sort(dumped.begin(), dumped.end());
   EXPECT_EQ(mine, dumped);
@@ -443,7 +453,7 @@ bool enabled(HWND main, UINT id) {
 TEST_F(Explorer, CommandsTheSuiteCannotCarryOutAreGreyed) {
   start(nullptr);
   for (UINT id : {701u, 710u, 719u, 720u, 732u}) EXPECT_TRUE(enabled(main_, id)) << id;
-  for (UINT id : {703u, 712u, 713u, 717u, 746u, 706u, 707u, 708u}) EXPECT_FALSE(enabled(main_, id)) << id << " without a file";
+  for (UINT id : {706u, 707u, 708u, 709u}) EXPECT_FALSE(enabled(main_, id)) << id << " without a file";
   ASSERT_TRUE(korview::open_file(main_, (bin_dir() + "\\korlib.dll").c_str()));
   choose("Exports");
   struct Case { UINT id; bool on; };
@@ -541,6 +551,22 @@ TEST_F(Explorer, StartDialogOpensARecentFile) {
   EXPECT_EQ(sources, 5) << "known 32- and 16-bit DLLs, App Paths, shared DLLs, database drivers";
   EXPECT_GE(recent, 1);
   EXPECT_EQ(_stricmp(first.c_str(), file.c_str()), 0) << first;
+}
+
+// The running system: this program among the processes, and as the opened file, the
+// process it runs in.
+TEST_F(Explorer, RunningSystemShowsThisProcessAndWhereTheFileRuns) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  start(self);
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  choose(fen_text_of(2004));
+  Rows procs = saved();
+  EXPECT_TRUE(std::any_of(procs.begin() + 1, procs.end(), [&](const auto& r) { return r[0] == pid; })) << "pid " << pid;
+  choose(fen_text_of(229));
+  Rows where = saved();
+  ASSERT_GE(where.size(), 2u);
+  EXPECT_TRUE(std::any_of(where.begin() + 1, where.end(), [&](const auto& r) { return r[1] == pid; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ExportsSheet, ::testing::Values("dllfw.dll", "dllbound.dll", "korlib.dll"));

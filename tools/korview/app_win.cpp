@@ -74,6 +74,7 @@ struct Explorer {
   UniqueKor ctx;
   std::string path;  // the opened file, as given to korlib
   TreeNode root;
+  TreeNode system;  // the running processes, below the file's tree
   const TreeNode* shown = nullptr;
   std::vector<Column> columns;  // the kinds and titles of the sheet shown
   std::size_t rows = 0;
@@ -258,8 +259,12 @@ void fill(Explorer& e, const Sheet& s) {
   InvalidateRect(e.grid, nullptr, TRUE);
 }
 
+bool system_node(NodeKind k) {
+  return k == NodeKind::Processes || k == NodeKind::ProcessModules || k == NodeKind::ProcessThreads;
+}
+
 void show(Explorer& e, const TreeNode* n) {
-  if (!e.ctx || !n) return;
+  if (!n || (!e.ctx && !system_node(n->kind))) return;
   const auto t0 = std::chrono::steady_clock::now();
   const Sheet s = build_sheet(e.ctx.get(), n->kind, n->index);
   fill(e, s);
@@ -282,7 +287,19 @@ void close_file(Explorer& e) {
   e.columns.clear();
   e.rows = 0;
   e.root = TreeNode{};
+  e.system = TreeNode{};
   e.ctx.reset();
+}
+
+void insert_system(Explorer& e) {
+  e.system = system_tree();
+  insert(e, e.system, nullptr);
+  HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(e.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  HTREEITEM last = first;
+  while (HTREEITEM next = reinterpret_cast<HTREEITEM>(SendMessageA(e.tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                                   reinterpret_cast<LPARAM>(last))))
+    last = next;
+  if (last != first) SendMessageA(e.tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(last));
 }
 
 std::string base_name(const std::string& p) {
@@ -313,6 +330,7 @@ bool open(Explorer& e, const std::string& given) {
   e.path = p;
   e.root = file_tree(e.ctx.get(), base_name(p));
   insert(e, e.root, nullptr);
+  insert_system(e);
   add_recent(p);
   SetWindowTextA(e.wnd, (base_name(p) + " - " + fen_text(2029)).c_str());
   HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(e.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
@@ -339,7 +357,11 @@ HTREEITEM find_item(HWND tree, HTREEITEM item, const TreeNode* n) {
 // Walks the file again and shows the same node: the path of kinds and indexes from
 // the root leads to the new tree's node.
 void refresh(Explorer& e) {
-  if (!e.ctx) return;
+  if (!e.ctx) {
+    close_file(e);
+    insert_system(e);
+    return;
+  }
   std::vector<std::pair<NodeKind, DWORD>> trail;
   std::function<bool(const TreeNode&)> seek = [&](const TreeNode& n) {
     if (&n == e.shown) return true;
@@ -491,7 +513,7 @@ bool can(const Explorer& e, UINT cmd) {
       return true;
     case kSave: case kSaveAs: case kCopy: case kCopyAll: return sheet;
     case kSelectAll: return sheet;
-    case kRefresh: return file;
+    case kRefresh: return file || e.shown;
     case kRun: return file && KorGetType(e.ctx.get()) == KOR_TYPE_APPLICATION && KorGetFormat(e.ctx.get()) == KOR_FORMAT_PE;
     case kLoad: return file && KorGetType(e.ctx.get()) == KOR_TYPE_DLL && KorGetFormat(e.ctx.get()) == KOR_FORMAT_PE;
     case kRegister: return file && KorCanRegister(e.ctx.get(), 0, TRUE);
@@ -590,6 +612,8 @@ void context_menu(Explorer& e, HWND from, LPARAM lp) {
     if (HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageA(e.tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit))))
       SendMessageA(e.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   }
+  // A process serves the process list's menu.
+  if (from == e.tree && e.shown && e.shown->kind == NodeKind::ProcessModules) id = FEN_MENU_TERMINATE;
   UniqueMenu menu(FenMenu(id));
   if (!menu) return;
   HMENU popup = GetSubMenu(menu.get(), 0);
@@ -627,6 +651,7 @@ LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       SendMessageA(e->tree, WM_SETFONT, reinterpret_cast<WPARAM>(gui), FALSE);
       SendMessageA(e->grid, WM_SETFONT, reinterpret_cast<WPARAM>(gui), FALSE);
       DragAcceptFiles(w, TRUE);
+      insert_system(*e);
       return 0;
     }
     case WM_SIZE:

@@ -377,7 +377,69 @@ Sheet version(KorContext* ctx) {
   return s;
 }
 
+Sheet where_runs(KorContext* ctx) {
+  Sheet s;
+  s.col("Kind", Num::Text).col("Process ID", Num::Count).col("Base Address", Num::Address).col("Size", Num::Size)
+      .col("Path", Num::Text);
+  KorProcessEntry p{};
+  while (KorGetProcessInstances(ctx, &p))
+    s.row(fen_text(914), DWORD{p.process_id}, DWORD{0}, DWORD{0}, field(p.exe_path, sizeof p.exe_path));
+  KorModule32Entry m{};
+  while (KorGetModule32Instances(ctx, &m))
+    s.row(fen_text(916), DWORD{m.process_id}, DWORD{m.base_address}, DWORD{m.base_size},
+          field(m.module_path, sizeof m.module_path));
+  s.error = GetLastError();
+  return s;
+}
+
+Sheet processes() {
+  Sheet s;
+  s.col("Process ID", Num::Count).col("Parent ID", Num::Count).col("Threads", Num::Count).col("Name", Num::Text)
+      .col("Path", Num::Text);
+  KorProcessEntry p{};
+  while (KorEnumProcesses(&p))
+    s.row(DWORD{p.process_id}, DWORD{p.parent_process_id}, DWORD{p.thread_count}, field(p.file_name, sizeof p.file_name),
+          field(p.exe_path, sizeof p.exe_path));
+  s.error = GetLastError();
+  return s;
+}
+
+Sheet process_modules(DWORD pid) {
+  Sheet s;
+  s.col("Name", Num::Text).col("Base Address", Num::Address).col("Size", Num::Size).col("Usage", Num::Count)
+      .col("Path", Num::Text);
+  KorModule32Entry m{};
+  while (KorEnumModules32(&m))
+    if (m.process_id == pid)
+      s.row(field(m.module_name, sizeof m.module_name), DWORD{m.base_address}, DWORD{m.base_size},
+            DWORD{m.process_usage}, field(m.module_path, sizeof m.module_path));
+  s.error = GetLastError();
+  return s;
+}
+
+Sheet process_threads(DWORD pid) {
+  Sheet s;
+  s.col("Thread ID", Num::Count).col("Usage", Num::Count).col("Priority Class", Num::Enum);
+  KorThreadEntry t{};
+  while (KorEnumThreads(&t))
+    if (t.owner_process_id == pid) s.row(DWORD{t.thread_id}, DWORD{t.usage_count}, DWORD{t.priority_class});
+  s.error = GetLastError();
+  return s;
+}
+
 }  // namespace
+
+TreeNode system_tree() {
+  TreeNode root{NodeKind::Processes, 2004, std::string(), 106, 0, {}};
+  KorProcessEntry p{};
+  while (KorEnumProcesses(&p)) {
+    std::string name = field(p.file_name, sizeof p.file_name);
+    TreeNode proc{NodeKind::ProcessModules, 0, name + " (" + std::to_string(p.process_id) + ")", 106, p.process_id, {}};
+    proc.children.push_back(TreeNode{NodeKind::ProcessThreads, 915, std::string(), 108, p.process_id, {}});
+    root.children.push_back(std::move(proc));
+  }
+  return root;
+}
 
 Sheet& Sheet::col(const char* title, Num kind) {
   Column c;
@@ -432,10 +494,18 @@ TreeNode file_tree(KorContext* ctx, const std::string& display_name) {
     add(NodeKind::Resources, 210, 124);
   }
   if (KorHasVersionInfo(ctx)) add(NodeKind::Version, 821, 101);
+  if (format == KOR_FORMAT_PE) add(NodeKind::WhereRuns, 229, 110);
   return root;
 }
 
 Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index) {
+  switch (kind) {
+    case NodeKind::Processes: return processes();
+    case NodeKind::ProcessModules: return process_modules(index);
+    case NodeKind::ProcessThreads: return process_threads(index);
+    default: break;
+  }
+  if (!ctx) return Sheet{};
   switch (kind) {
     case NodeKind::File: return file_sheet(ctx);
     case NodeKind::Header: return header_sheet(ctx);
@@ -457,6 +527,8 @@ Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index) {
     case NodeKind::ObjectPages: return object_pages(ctx);
     case NodeKind::ImportedProcedures: return imported_procedures(ctx);
     case NodeKind::Version: return version(ctx);
+    case NodeKind::WhereRuns: return where_runs(ctx);
+    default: break;
   }
   return Sheet{};
 }

@@ -47,7 +47,7 @@ struct Sheet {
 enum class NodeKind : std::uint8_t {
   File, Header, Sections, Directories, Modules, ModuleImports, Exports, Segments, ResidentNames,
   NonResidentNames, ImportedNames, Relocations, Entries, NamedExports, Resources, ResourceNames, Objects,
-  ObjectPages, ImportedProcedures, Version
+  ObjectPages, ImportedProcedures, Version, WhereRuns, Processes, ProcessModules, ProcessThreads
 };
 
 struct TreeNode {
@@ -55,14 +55,16 @@ struct TreeNode {
   UINT label_id;    // fenres string, 0 when `label` is the text
   std::string label;
   UINT icon_id;     // fenres icon
-  DWORD index = 0;  // ModuleImports: the module's position in the walk
+  DWORD index = 0;  // ModuleImports: the module's position in the walk; a process's id
   std::vector<TreeNode> children;
 };
 
 // The nodes that apply to the file's format.
 TreeNode file_tree(KorContext* ctx, const std::string& display_name);
+// The running processes, each with its modules and threads.
+TreeNode system_tree();
 // The sheet of a node, walked afresh (Refresh walks again).
-Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index);
+Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index);  // ctx may be null for the system's nodes
 
 // The fenres string `id`.
 std::string fen_text(UINT id);

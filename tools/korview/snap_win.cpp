@@ -1,6 +1,6 @@
 // korsnap OUT.bmp FILE [NODE]: shows FILE in the explorer window, chooses the tree
 // node titled NODE (default "Exports") and writes what the screen shows of the window
-// to a 24-bit BMP. The screenshot script runs it under the display server.
+// (menu bar and client area) to a 24-bit BMP. The screenshot script runs it under the display server.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -39,8 +39,12 @@ HTREEITEM find(HWND tree, HTREEITEM item, const std::string& text) {
 }
 
 bool write_bmp(const char* path, HWND w) {
+  // The client area and the menu bar above it: without a window manager nothing
+  // draws the frame and caption.
   RECT r;
-  GetWindowRect(w, &r);
+  GetClientRect(w, &r);
+  MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  r.top -= GetSystemMetrics(SM_CYMENU);
   const int width = r.right - r.left, height = r.bottom - r.top;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
