@@ -261,6 +261,7 @@ class Explorer : public ::testing::Test {
   void start(const char* file, bool start_dialog = false) {
     main_ = korview::create_main_window(GetModuleHandleA(nullptr), file, start_dialog, SW_SHOWNORMAL);
     ASSERT_NE(main_, nullptr);
+    SetWindowPos(main_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(main_);
     tree_ = FindWindowExA(main_, nullptr, WC_TREEVIEWA, nullptr);
     grid_ = FindWindowExA(main_, nullptr, LUM_CLASS_NAME, nullptr);

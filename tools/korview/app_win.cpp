@@ -579,7 +579,7 @@ void command(Explorer& e, UINT cmd) {
     case kFontTree: do_font(e, false); break;
     case kFontSheet: do_font(e, true); break;
     case kRefresh: refresh(e); break;
-    case kAbout: message(e.wnd, fen_text(2029) + "\n\n" + fen_text(800), 770, MB_ICONINFORMATION); break;
+    case kAbout: message(e.wnd, fen_text(800), 2029, MB_ICONINFORMATION); break;
     default: set_view(e, cmd); break;
   }
 }

@@ -216,6 +216,7 @@ INT_PTR CALLBACK frame_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         show_page(*s);
       return TRUE;
     case WM_COMMAND:
+      if (!s) return FALSE;
       if (LOWORD(wp) == IDOK) {
         s->chosen = selection(*s);
         if (!s->chosen.empty()) EndDialog(dlg, IDOK);
@@ -227,8 +228,9 @@ INT_PTR CALLBACK frame_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return FALSE;
     case WM_DESTROY:
-      for (HWND p : s->pages)
-        if (p) RemoveWindowSubclass(p, forward, 1);
+      if (s)
+        for (HWND p : s->pages)
+          if (p) RemoveWindowSubclass(p, forward, 1);
       return FALSE;
   }
   return FALSE;
