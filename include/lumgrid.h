@@ -121,6 +121,20 @@ BOOL LUMAPI LumShowRowbar(HWND grid, BOOL show);
 BOOL LUMAPI LumShowRowbarNumeric(HWND grid, BOOL show);
 BOOL LUMAPI LumEnableSort(HWND grid, BOOL enable);
 
+/* Sorts the display rows by a column defined with TAV_OPT_SORTED (otherwise
+   LUM_ERROR_NOT_SORTED); direction 0 ascending, 1 descending, rows whose cell is
+   blank last. No repaint: call LumRefresh. */
+BOOL LUMAPI LumSortColumn(HWND grid, DWORD column, DWORD direction);
+BOOL LUMAPI LumSelectAll(HWND grid);
+BOOL LUMAPI LumGetSelectedArea(HWND grid, LumSelection* selection);
+/* Tab-separated text of the display texts, CR LF between lines, none after the
+   last; the whole grid or its selected area (whole 0), a title line first when
+   titles is not 0. Written to a temporary file beside the target, which replaces
+   the target only when everything was written: on failure (0 with the system's
+   error, ERROR_OPEN_FAILED when the file cannot be made) a file that was there
+   stays as it was. */
+BOOL LUMAPI LumSaveToFile(HWND grid, const char* path, BOOL whole, BOOL titles);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,8 +1,13 @@
 // The exports: find the instance, hold the grid's lock around the core call, and
 // publish the status. Calls that refresh the window give the lock back first.
 #define LUMGRID_BUILD
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "common/export_win.h"
 #include "lumgrid/shell_win.h"
+#include "zonutil.h"
 
 namespace {
 using lum::Status;
@@ -287,5 +292,131 @@ BOOL LUMAPI LumShowRowbarNumeric(HWND grid, BOOL show) {
 
 BOOL LUMAPI LumEnableSort(HWND grid, BOOL enable) {
   return grid_call(grid, lum::kNoGrid, [&](Instance& in) { return lum::enable_sort(in.grid, enable); });
+}
+}  // extern "C"
+
+namespace {
+// Saved text goes to a file through a buffer; the first failed write keeps its error.
+class FileSink final : public lum::Sink {
+ public:
+  explicit FileSink(HANDLE file) : file_(file) {}
+  bool write(const char* bytes, std::size_t n) override {
+    if (error_) return false;
+    if (used_ + n > sizeof buf_ && !flush()) return false;
+    if (n > sizeof buf_) return put(bytes, n);
+    std::memcpy(buf_ + used_, bytes, n);
+    used_ += n;
+    return true;
+  }
+  bool flush() {
+    if (error_) return false;
+    const bool ok = put(buf_, used_);
+    used_ = 0;
+    return ok;
+  }
+  DWORD error() const { return error_; }
+
+ private:
+  bool put(const char* bytes, std::size_t n) {
+    while (n) {
+      DWORD done = 0;
+      if (!WriteFile(file_, bytes, static_cast<DWORD>(n), &done, nullptr) || done == 0) {
+        error_ = GetLastError();
+        if (!error_) error_ = ERROR_WRITE_FAULT;
+        return false;
+      }
+      bytes += done;
+      n -= done;
+    }
+    return true;
+  }
+  HANDLE file_;
+  DWORD error_ = 0;
+  std::size_t used_ = 0;
+  char buf_[64 * 1024];
+};
+
+// The folder of a path, for a temporary file beside it.
+std::string folder_of(const char* path) {
+  const std::string p(path);
+  const std::size_t cut = p.find_last_of("\\/");
+  if (cut == std::string::npos) return p.size() >= 2 && p[1] == ':' ? p.substr(0, 2) : ".";
+  return cut == 0 ? p.substr(0, 1) : p.substr(0, cut);
+}
+
+// Writes the text into a new temporary file beside the target and moves it over the
+// target only when all of it was written, so that a failure (a full disk) never
+// leaves a short file where the previous one was.
+Status save(Instance& in, const char* path, bool whole, bool titles) {
+  if (const Status st = lum::check_save(in.grid)) return st;
+  if (!path || !*path) return ERROR_OPEN_FAILED;
+  char temp[MAX_PATH];
+  if (!GetTempFileNameA(folder_of(path).c_str(), "lum", 0, temp)) return ERROR_OPEN_FAILED;
+  Status st = suite::kOk;
+  {
+    suite::UniqueFile file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      DeleteFileA(temp);
+      return ERROR_OPEN_FAILED;
+    }
+    auto sink = std::make_unique<FileSink>(file.get());
+    lumw::WinPlatform p(in);
+    struct NoMeasureSep final : lum::Pass {
+      bool have = false;
+      char sep = ',';
+      char thousands_separator() override {
+        if (!have) {
+          char s[2] = {',', 0};
+          if (ZonGetThousandSep(s)) sep = s[0];
+          have = true;
+        }
+        return sep;
+      }
+      bool measure(const char*, std::uint32_t&) override { return false; }
+    } pass;
+    st = lum::save_text(in.grid, tables(), p, pass, whole, titles, *sink);
+    if (st == suite::kOk && !sink->flush()) st = lum::kSinkFailed;
+    if (st == lum::kSinkFailed) st = sink->error();
+    if (st == suite::kOk && !FlushFileBuffers(file.get())) st = GetLastError();
+    if (st == suite::kOk && !CloseHandle(file.release())) st = GetLastError();
+  }
+  if (st == suite::kOk && !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING))
+    st = GetLastError();
+  if (st != suite::kOk) {
+    suite::KeepLastError keep;
+    DeleteFileA(temp);
+  }
+  return st;
+}
+}  // namespace
+
+extern "C" {
+BOOL LUMAPI LumSortColumn(HWND grid, DWORD column, DWORD direction) {
+  return grid_call(grid, lum::kNoGrid,
+                   [&](Instance& in) { return lum::sort_column(in.grid, tables(), column, direction); });
+}
+
+BOOL LUMAPI LumSelectAll(HWND grid) {
+  lum::Effects fx;
+  HFONT font = nullptr;
+  HWND parent = nullptr;
+  const BOOL r = grid_call(grid, lum::kNoGrid, [&](Instance& in) {
+    font = in.font;
+    parent = in.parent;
+    return lum::select_all(in.grid, tables(), fx);
+  });
+  if (r) {
+    lumw::run_effects(grid, font, parent, fx);  // invalidation and the posted notice, after the lock
+    SetLastError(0);
+  }
+  return r;
+}
+
+BOOL LUMAPI LumGetSelectedArea(HWND grid, LumSelection* selection) {
+  return grid_call(grid, lum::kNoGrid, [&](Instance& in) { return lum::get_selected_area(in.grid, selection); });
+}
+
+BOOL LUMAPI LumSaveToFile(HWND grid, const char* path, BOOL whole, BOOL titles) {
+  return grid_call(grid, lum::kNoGrid, [&](Instance& in) { return save(in, path, whole != 0, titles != 0); });
 }
 }  // extern "C"

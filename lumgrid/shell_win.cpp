@@ -64,6 +64,8 @@ Instance* lookup(HWND wnd) {
 }  // namespace
 
 HINSTANCE module() { return g_module; }
+HCURSOR row_cursor() { return g_row_cursor; }
+HCURSOR column_cursor() { return g_col_cursor; }
 
 Instance* find(HWND wnd) {
   suite::Hold hold(g_instances);
@@ -148,6 +150,12 @@ lum::Status TavTables::update_item(lum::Table t, std::uint32_t col, std::uint32_
 }
 lum::Status TavTables::get_item(lum::Table t, std::uint32_t col, std::uint32_t item, void* buffer) {
   return ok(TavGetItemFromItemIndex(obj(t), col, item, buffer));
+}
+lum::Status TavTables::item_from_sort(lum::Table t, std::uint32_t col, std::uint32_t sort, std::uint32_t& out) {
+  DWORD v = 0;
+  if (!TavGetItemIndexFromSortIndex(obj(t), col, sort, &v)) return last();
+  out = v;
+  return 0;
 }
 const void* TavTables::ptr(lum::Table t, std::uint32_t col, std::uint32_t item) {
   return TavGetPtrFromItemIndex(obj(t), col, item);

@@ -9,6 +9,7 @@
 #include "common/lock_win.h"
 #include "lumgrid.h"
 #include "lumgrid/core/grid.h"
+#include "lumgrid/core/view.h"
 
 namespace lumw {
 // Window extra bytes: the instance, then the grid's copy of the creation record.
@@ -32,6 +33,9 @@ struct Instance {
 };
 
 HINSTANCE module();
+// The two sizing cursors of the library.
+HCURSOR row_cursor();
+HCURSOR column_cursor();
 // The instance of a grid window of this process, or null (not a grid, destroyed).
 // For the window's own thread, where the window is destroyed too.
 Instance* find(HWND wnd);
@@ -77,6 +81,7 @@ class TavTables final : public lum::Tables {
   lum::Status remove_item(lum::Table t, std::uint32_t col, std::uint32_t item) override;
   lum::Status update_item(lum::Table t, std::uint32_t col, std::uint32_t item, const void* value) override;
   lum::Status get_item(lum::Table t, std::uint32_t col, std::uint32_t item, void* buffer) override;
+  lum::Status item_from_sort(lum::Table t, std::uint32_t col, std::uint32_t sort, std::uint32_t& out) override;
   const void* ptr(lum::Table t, std::uint32_t col, std::uint32_t item) override;
 };
 TavTables& tables();
@@ -124,6 +129,18 @@ void tear_down(Instance& in);
 LRESULT refresh(HWND wnd);
 // Scroll bars: range 0 to 0, page 1, not redrawn.
 void reset_scroll_bars(HWND wnd);
+
+// Does what an input handler or an export left in `fx`, with the grid's lock given
+// back: drawing into the window, scrolling, invalidating, posting, refreshing.
+void run_effects(HWND wnd, HFONT font, HWND parent, const lum::Effects& fx);
+// Mouse, keyboard, scroll and focus messages (others are left alone); the default
+// processing follows in the window procedure.
+void input_message(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+// Draws a button's edges: raised, or pressed with the pens exchanged.
+void draw_pressed_title(HDC dc, HFONT font, const lum::Rect& r, const char* title, std::uint32_t format,
+                        COLORREF color);
+void draw_pressed_corner(HDC dc, const lum::Rect& r);
+void on_paint(HWND wnd);
 
 LRESULT CALLBACK window_proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 }  // namespace lumw

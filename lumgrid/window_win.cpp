@@ -97,96 +97,6 @@ LRESULT on_set_text(HWND wnd, const char* text) {
   return 1;
 }
 
-void fill(HDC dc, const RECT& rc, COLORREF color) {
-  if (rc.right <= rc.left || rc.bottom <= rc.top) return;
-  suite::UniqueBrush brush(CreateSolidBrush(color));
-  if (brush) FillRect(dc, &rc, brush.get());
-}
-
-void paint_grid(Instance& in, HDC dc, const RECT& client) {
-  lum::Grid& g = in.grid;
-  lum::Tables& t = tables();
-  WinPlatform platform(in);
-  WinPass pass(dc);
-  const lum::Rect& da = g.data_area;
-  RECT cells{da.left, da.top, da.right, da.bottom};
-  if (g.state & 0x1) cells.right = da.left + g.visible_width;
-  if (g.state & 0x2) cells.bottom = da.top + g.visible_height;
-  fill(dc, cells, g.cell_color);
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  if (g.style & lum::kStyleRowbar) fill(dc, RECT{0, da.top, da.left, da.top + g.visible_height}, face);
-  char text[lum::kTextBuffer];
-  if (g.style & lum::kStyleColbar) {
-    fill(dc, RECT{da.left, 0, da.left + g.visible_width, da.top}, face);
-    std::int32_t x = da.left;
-    for (std::uint32_t c = g.first_col; c < g.first_col + g.visible_cols; ++c) {
-      const std::int32_t w = lum::column_width(g, t, c);
-      const LumColumnRecord* rec = lum::column_record(g, t, c);
-      const std::uint32_t f = rec ? rec->title_format : 0;
-      lum::title_text(g, t, c, text, lum::kTitleBuffer);
-      RECT rc{x, 0, x + w, da.top};
-      if (lum::alignment(f) == 0) rc.left += 4;
-      if (lum::alignment(f) == 2) rc.right -= 2;
-      SetTextColor(dc, 0);
-      DrawTextA(dc, text, -1, &rc, lum::placement_flags(f));
-      x += w;
-    }
-  }
-  std::int32_t y = da.top;
-  for (std::uint32_t r = g.first_row; r < g.first_row + g.visible_rows; ++r) {
-    const std::int32_t h = lum::row_height(g, t, r);
-    std::int32_t x = da.left;
-    for (std::uint32_t c = g.first_col; c < g.first_col + g.visible_cols; ++c) {
-      const std::int32_t w = lum::column_width(g, t, c);
-      const LumCellAttributes* a = lum::cell_attributes(g, t, c, r);
-      if (a) {
-        RECT rc{x + 1, y + 1, x + w, y + h};
-        if (a->back_color != g.cell_color) fill(dc, rc, a->back_color);
-        if (lum::cell_text(g, t, platform, pass, c, r, text)) {
-          if (lum::alignment(a->format) == 0) rc.left += 4;
-          if (lum::alignment(a->format) == 2) rc.right -= 2;
-          SetTextColor(dc, a->text_color);
-          DrawTextA(dc, text, -1, &rc, lum::placement_flags(a->format));
-        }
-      }
-      x += w;
-    }
-    y += h;
-  }
-  if (g.state & 0x1) fill(dc, RECT{da.left + g.visible_width + 1, 0, da.right, da.bottom}, g.empty_color);
-  if (g.state & 0x2) fill(dc, RECT{0, da.top + g.visible_height + 1, da.right, client.bottom}, g.empty_color);
-}
-
-void on_paint(HWND wnd) {
-  Instance* in = find(wnd);
-  if (!in) {
-    PAINTSTRUCT ps;
-    BeginPaint(wnd, &ps);
-    EndPaint(wnd, &ps);
-    return;
-  }
-  suite::Hold hold(in->lock);
-  suite::PaintDc paint(wnd);
-  HDC dc = paint.get();
-  if (!dc) return;
-  suite::Selected font(dc, in->font);
-  SetBkMode(dc, TRANSPARENT);
-  RECT client{};
-  GetClientRect(wnd, &client);
-  if (in->grid.rows && in->grid.cols) {
-    paint_grid(*in, dc, client);
-  } else {
-    FillRect(dc, &client, in->empty_brush.get());
-    if (in->grid.has_empty_text) {
-      RECT rc = client;
-      rc.top = rc.top + (client.bottom - client.top) / 2 - 8;
-      rc.left += 4;
-      rc.right -= 4;
-      SetTextColor(dc, 0);
-      DrawTextA(dc, in->grid.empty_text.c_str(), -1, &rc, DT_NOPREFIX | DT_WORDBREAK | DT_CENTER);
-    }
-  }
-}
 }  // namespace
 
 LRESULT CALLBACK window_proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -241,6 +151,8 @@ LRESULT CALLBACK window_proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       on_paint(wnd);
       return 0;
     default:
+      // Input is handled first, then the default processing runs as well.
+      input_message(wnd, msg, wp, lp);
       return DefWindowProcA(wnd, msg, wp, lp);
   }
 }

@@ -13,58 +13,16 @@
 #include "lumgrid.h"
 #include "tavstore.h"
 #include "zonutil.h"
+#include "bench/win_clock.h"
+#include "bench/lumgrid/rows.h"
 
 namespace {
-double now() {
-  static LARGE_INTEGER f = [] {
-    LARGE_INTEGER x;
-    QueryPerformanceFrequency(&x);
-    return x;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
+using bench::now;
 
-// Committed private memory of the process, from the address space itself (the
-// process counters read 0 under Wine); the heaps' own overhead is included.
-SIZE_T private_bytes() {
-  SIZE_T total = 0;
-  MEMORY_BASIC_INFORMATION mbi;
-  for (const char* p = nullptr; VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;) {
-    if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
-    const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
-    if (next <= p) break;
-    p = next;
-  }
-  return total;
-}
+using bench::private_bytes;
 
-struct Row {
-  std::string text;
-  DWORD number;
-  LONG signed_number;
-  double real;
-  TavTime time;
-};
-
-std::vector<Row> make_rows(DWORD n) {
-  std::vector<Row> rows(n);
-  SYSTEMTIME st{};
-  for (DWORD i = 0; i < n; ++i) {
-    rows[i].text = "entry " + std::to_string(i * 7919u % 1000003u);
-    rows[i].number = i * 2654435761u;
-    rows[i].signed_number = static_cast<LONG>(i) - 50000;
-    rows[i].real = i / 7.0;
-    st.wYear = static_cast<WORD>(1990 + i % 30);
-    st.wMonth = static_cast<WORD>(1 + i % 12);
-    st.wDay = static_cast<WORD>(1 + i % 28);
-    st.wHour = static_cast<WORD>(i % 24);
-    st.wMinute = static_cast<WORD>(i % 60);
-    TavSystemTimeToTavTime(&st, &rows[i].time);
-  }
-  return rows;
-}
+using bench::make_rows;
+using bench::Row;
 
 HWND parent_window() {
   WNDCLASSA wc{};

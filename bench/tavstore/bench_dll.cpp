@@ -9,31 +9,11 @@
 
 #include "tavstore.h"
 #include "workload.h"
+#include "bench/win_clock.h"
 
 namespace {
-double now() {
-  static LARGE_INTEGER f = [] {
-    LARGE_INTEGER x;
-    QueryPerformanceFrequency(&x);
-    return x;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
-// Committed private memory of the process, from the address space itself (the
-// process counters read 0 under Wine). The heap's own overhead is included.
-SIZE_T private_bytes() {
-  SIZE_T total = 0;
-  MEMORY_BASIC_INFORMATION mbi;
-  for (const char* p = nullptr; VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;) {
-    if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
-    const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
-    if (next <= p) break;
-    p = next;
-  }
-  return total;
-}
+using bench::now;
+using bench::private_bytes;
 // Bytes the process heaps hold committed but free: blocks that growing arrays left
 // behind, which stay committed in the heap once freed (a fixed sum, not per item).
 SIZE_T heap_free_bytes() {

@@ -294,29 +294,62 @@ BOOL end_query(KorContext* ctx, End&& end) {
   });
 }
 
-void end_processes(KorContext&, Relations& r) {
+// Ends one 32-bit slot walk.
+template <auto Slot>
+void end_walk(KorContext&, Relations& r) {
   WinToolhelp host;
-  th::end(host, r.processes);
+  th::end(host, r.*Slot);
 }
-void end_modules(KorContext&, Relations& r) {
-  WinToolhelp host;
-  th::end(host, r.modules);
-}
-void end_threads(KorContext&, Relations& r) {
-  WinToolhelp host;
-  th::end(host, r.threads);
-}
-void end_heap_lists(KorContext&, Relations& r) {
-  WinToolhelp host;
-  th::end(host, r.heap_lists);
-}
-void end_heap_blocks(KorContext&, Relations& r) {
-  WinToolhelp host;
-  th::end(host, r.heap_blocks);
-}
+constexpr auto end_processes = end_walk<&Relations::processes>;
+constexpr auto end_modules = end_walk<&Relations::modules>;
+constexpr auto end_threads = end_walk<&Relations::threads>;
+constexpr auto end_heap_lists = end_walk<&Relations::heap_lists>;
+constexpr auto end_heap_blocks = end_walk<&Relations::heap_blocks>;
 void end_tasks(KorContext&, Relations& r) { probe16::end(probe16::platform_host(), r.tasks); }
 void end_global_heap(KorContext&, Relations& r) { probe16::end(probe16::platform_host(), r.global_heap); }
 void end_child_modules(KorContext& ctx, Relations& r) { (void)end_child_query(ctx, r, kOk); }
+
+// The file a running record is an instance of.
+const auto& file_of(const KorProcessEntry& p) { return p.exe_path; }
+const auto& file_of(const KorModule32Entry& m) { return m.module_path; }
+const auto& file_of(const KorTaskEntry& t) { return t.exe_path; }
+const auto& file_of(const KorModule16Entry& m) { return m.module_path; }
+
+// A query about a record of the running system: the context, then both records.
+template <class In, class Out, class Body>
+BOOL record_query(KorContext* ctx, const In* in, Out* out, Body&& body) {
+  return suite::step([&]() -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (!in || !out) return suite::kInvalidParameter;
+    return body(*ctx, *in, *out);
+  });
+}
+// The same, for a record that must be an instance of the opened file.
+template <class In, class Out, class Body>
+BOOL own_query(KorContext* ctx, const In* in, Out* out, Body&& body) {
+  return record_query(ctx, in, out, [&](KorContext& c, const In& i, Out& o) -> Status {
+    if (!is_context_file(file_of(i), c)) return suite::kInvalidParameter;
+    return body(c, i, o);
+  });
+}
+// A resumable query of an instance, kept in the context's relation slots.
+template <class In, class Out, class Body>
+BOOL slot_query(KorContext* ctx, const In* in, Out* out, Body&& body) {
+  return own_query(ctx, in, out, [&](KorContext& c, const In& i, Out& o) -> Status {
+    Relations* r;
+    if (auto st = relations_of(c, r)) return st;
+    return body(*r, i, o);
+  });
+}
+// A query that only hands out a record.
+template <class Out, class Body>
+BOOL out_query(KorContext* ctx, Out* out, Body&& body) {
+  return suite::step([&]() -> Status {
+    if (auto st = check_context(ctx)) return st;
+    if (!out) return suite::kInvalidParameter;
+    return body(*ctx, *out);
+  });
+}
 }  // namespace
 }  // namespace kor
 
@@ -325,46 +358,24 @@ using namespace kor;
 extern "C" {
 // ---- processes
 
-BOOL KORAPI KorGetProcessInstances(KorContext* ctx, KorProcessEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!out) return suite::kInvalidParameter;
-    return process_instances(*ctx, *out);
-  });
-}
+BOOL KORAPI KorGetProcessInstances(KorContext* ctx, KorProcessEntry* out) { return out_query(ctx, out, process_instances); }
 BOOL KORAPI KorEndProcessInstances(KorContext* ctx) { return end_query(ctx, end_processes); }
 
 BOOL KORAPI KorGetChildProcesses(KorContext* ctx, const KorProcessEntry* in, KorProcessEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->exe_path, *ctx)) return suite::kInvalidParameter;
-    Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const std::uint32_t pid = in->process_id;
-    return resume(r->processes, r->process, *out, [&](const KorProcessEntry& p) { return p.parent_process_id == pid; });
+  return slot_query(ctx, in, out, [](Relations& r, const KorProcessEntry& p, KorProcessEntry& o) {
+    return resume(r.processes, r.process, o, [pid = p.process_id](const KorProcessEntry& e) { return e.parent_process_id == pid; });
   });
 }
 BOOL KORAPI KorEndChildProcesses(KorContext* ctx) { return end_query(ctx, end_processes); }
 
 // ---- 32-bit modules
 
-BOOL KORAPI KorGetModule32Instances(KorContext* ctx, KorModule32Entry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!out) return suite::kInvalidParameter;
-    return module_instances(*ctx, *out);
-  });
-}
+BOOL KORAPI KorGetModule32Instances(KorContext* ctx, KorModule32Entry* out) { return out_query(ctx, out, module_instances); }
 BOOL KORAPI KorEndModule32Instances(KorContext* ctx) { return end_query(ctx, end_modules); }
 
 BOOL KORAPI KorGetProcessChildModules(KorContext* ctx, const KorProcessEntry* in, KorModule32Entry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->exe_path, *ctx)) return suite::kInvalidParameter;
-    Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const std::uint32_t pid = in->process_id;
-    return resume(r->modules, r->module, *out, [&](const KorModule32Entry& m) { return m.process_id == pid; });
+  return slot_query(ctx, in, out, [](Relations& r, const KorProcessEntry& p, KorModule32Entry& o) {
+    return resume(r.modules, r.module, o, [pid = p.process_id](const KorModule32Entry& m) { return m.process_id == pid; });
   });
 }
 BOOL KORAPI KorEndProcessChildModules(KorContext* ctx) { return end_query(ctx, end_modules); }
@@ -372,38 +383,26 @@ BOOL KORAPI KorEndProcessChildModules(KorContext* ctx) { return end_query(ctx, e
 // ---- threads and heaps
 
 BOOL KORAPI KorGetThreads(KorContext* ctx, const KorProcessEntry* in, KorThreadEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->exe_path, *ctx)) return suite::kInvalidParameter;
-    Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const std::uint32_t pid = in->process_id;
-    return resume(r->threads, r->thread, *out, [&](const KorThreadEntry& t) { return t.owner_process_id == pid; });
+  return slot_query(ctx, in, out, [](Relations& r, const KorProcessEntry& p, KorThreadEntry& o) {
+    return resume(r.threads, r.thread, o, [pid = p.process_id](const KorThreadEntry& t) { return t.owner_process_id == pid; });
   });
 }
 BOOL KORAPI KorEndThreads(KorContext* ctx) { return end_query(ctx, end_threads); }
 
 BOOL KORAPI KorGetProcessHeapLists(KorContext* ctx, const KorProcessEntry* in, KorHeapListEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->exe_path, *ctx)) return suite::kInvalidParameter;
-    Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const std::uint32_t pid = in->process_id;
-    return resume(r->heap_lists, r->heap_list, *out, [&](const KorHeapListEntry& h) { return h.process_id == pid; });
+  return slot_query(ctx, in, out, [](Relations& r, const KorProcessEntry& p, KorHeapListEntry& o) {
+    return resume(r.heap_lists, r.heap_list, o, [pid = p.process_id](const KorHeapListEntry& h) { return h.process_id == pid; });
   });
 }
 BOOL KORAPI KorEndProcessHeapLists(KorContext* ctx) { return end_query(ctx, end_heap_lists); }
 
 BOOL KORAPI KorGetProcessHeapEntries(KorContext* ctx, const KorHeapListEntry* in, KorHeapEntry32* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out) return suite::kInvalidParameter;
+  return record_query(ctx, in, out, [](KorContext& c, const KorHeapListEntry& h, KorHeapEntry32& o) -> Status {
     Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const KorHeapListEntry heap = *in;
+    if (auto st = relations_of(c, r)) return st;
+    const KorHeapListEntry heap = h;
     WinToolhelp host;
-    return th::next(host, r->heap_blocks, heap, *out);
+    return th::next(host, r->heap_blocks, heap, o);
   });
 }
 BOOL KORAPI KorEndProcessHeapEntries(KorContext* ctx) { return end_query(ctx, end_heap_blocks); }
@@ -419,80 +418,48 @@ BOOL KORAPI KorGetModule32ChildModules(KorContext* ctx, const KorModule32Entry* 
 BOOL KORAPI KorEndModule32ChildModules(KorContext* ctx) { return end_query(ctx, end_child_modules); }
 
 BOOL KORAPI KorGetTaskChildModules(KorContext* ctx, const KorTaskEntry* in, KorModule16Entry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->exe_path, *ctx)) return suite::kInvalidParameter;
-    return modules16_of_imports(*ctx, out);
-  });
+  return own_query(ctx, in, out, [](KorContext& c, const KorTaskEntry&, KorModule16Entry& o) { return modules16_of_imports(c, &o); });
 }
 BOOL KORAPI KorEndTaskChildModules(KorContext* ctx) { return end_query(ctx, end_child_modules); }
 
 BOOL KORAPI KorGetModule16ChildModules(KorContext* ctx, const KorModule16Entry* in, KorModule16Entry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->module_path, *ctx)) return suite::kInvalidParameter;
-    return modules16_of_imports(*ctx, out);
-  });
+  return own_query(ctx, in, out, [](KorContext& c, const KorModule16Entry&, KorModule16Entry& o) { return modules16_of_imports(c, &o); });
 }
 BOOL KORAPI KorEndModule16ChildModules(KorContext* ctx) { return end_query(ctx, end_child_modules); }
 
 // ---- 16-bit tasks and global heap
 
-BOOL KORAPI KorGetTaskInstances(KorContext* ctx, KorTaskEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!out) return suite::kInvalidParameter;
-    return task_instances(*ctx, *out);
-  });
-}
+BOOL KORAPI KorGetTaskInstances(KorContext* ctx, KorTaskEntry* out) { return out_query(ctx, out, task_instances); }
 BOOL KORAPI KorEndTaskInstances(KorContext* ctx) { return end_query(ctx, end_tasks); }
 
 BOOL KORAPI KorGetChildTasks(KorContext* ctx, const KorTaskEntry* in, KorTaskEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->exe_path, *ctx)) return suite::kInvalidParameter;
-    Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const std::uint16_t task = in->task_handle;
-    return resume16(Kind::tasks, r->tasks, r->task, *out, [&](const KorTaskEntry& t) { return t.parent_handle == task; });
+  return slot_query(ctx, in, out, [](Relations& r, const KorTaskEntry& t, KorTaskEntry& o) {
+    return resume16(Kind::tasks, r.tasks, r.task, o, [task = t.task_handle](const KorTaskEntry& e) { return e.parent_handle == task; });
   });
 }
 BOOL KORAPI KorEndChildTasks(KorContext* ctx) { return end_query(ctx, end_tasks); }
 
 BOOL KORAPI KorGetModule16Parents(KorContext* ctx, const KorModule16Entry* in, KorTaskEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->module_path, *ctx)) return suite::kInvalidParameter;
-    Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const std::string path = in->module_path;
-    return resume16(Kind::tasks, r->tasks, r->task, *out, [&](const KorTaskEntry& t) { return task_imports(t, path.c_str()); });
+  return slot_query(ctx, in, out, [](Relations& r, const KorModule16Entry& m, KorTaskEntry& o) {
+    const std::string path = m.module_path;
+    return resume16(Kind::tasks, r.tasks, r.task, o, [&](const KorTaskEntry& t) { return task_imports(t, path.c_str()); });
   });
 }
 BOOL KORAPI KorEndModule16Parents(KorContext* ctx) { return end_query(ctx, end_tasks); }
 
 BOOL KORAPI KorGetTaskHeapEntries(KorContext* ctx, const KorTaskEntry* in, KorHeapEntry16* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->exe_path, *ctx)) return suite::kInvalidParameter;
-    Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const std::uint16_t task = in->task_handle, second = in->second_owner;
-    return resume16(Kind::heap, r->global_heap, r->heap16, *out,
+  return slot_query(ctx, in, out, [](Relations& r, const KorTaskEntry& t, KorHeapEntry16& o) {
+    const std::uint16_t task = t.task_handle, second = t.second_owner;
+    return resume16(Kind::heap, r.global_heap, r.heap16, o,
                     [&](const KorHeapEntry16& b) { return b.owner_handle == task || b.owner_handle == second; });
   });
 }
 BOOL KORAPI KorEndTaskHeapEntries(KorContext* ctx) { return end_query(ctx, end_global_heap); }
 
 BOOL KORAPI KorGetModule16HeapEntries(KorContext* ctx, const KorModule16Entry* in, KorHeapEntry16* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->module_path, *ctx)) return suite::kInvalidParameter;
-    Relations* r;
-    if (auto st = relations_of(*ctx, r)) return st;
-    const std::uint16_t module = in->module_handle;
-    return resume16(Kind::heap, r->global_heap, r->heap16, *out,
-                    [&](const KorHeapEntry16& b) { return b.owner_handle == module; });
+  return slot_query(ctx, in, out, [](Relations& r, const KorModule16Entry& m, KorHeapEntry16& o) {
+    return resume16(Kind::heap, r.global_heap, r.heap16, o,
+                    [module = m.module_handle](const KorHeapEntry16& b) { return b.owner_handle == module; });
   });
 }
 BOOL KORAPI KorEndModule16HeapEntries(KorContext* ctx) { return end_query(ctx, end_global_heap); }
@@ -500,46 +467,28 @@ BOOL KORAPI KorEndModule16HeapEntries(KorContext* ctx) { return end_query(ctx, e
 // ---- one-shot queries
 
 BOOL KORAPI KorGetProcessModule32(KorContext* ctx, const KorProcessEntry* in, KorModule32Entry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->exe_path, *ctx)) return suite::kInvalidParameter;
-    const std::uint32_t id = in->module_id;
-    return first_match<th::ModuleWalk>(*out, [&](const KorModule32Entry& m) { return m.module_id == id; });
+  return own_query(ctx, in, out, [](KorContext&, const KorProcessEntry& p, KorModule32Entry& o) {
+    return first_match<th::ModuleWalk>(o, [id = p.module_id](const KorModule32Entry& m) { return m.module_id == id; });
   });
 }
 
 BOOL KORAPI KorGetProcessParent(KorContext* ctx, const KorProcessEntry* in, KorProcessEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out) return suite::kInvalidParameter;
-    const std::uint32_t parent = in->parent_process_id;
-    return first_match<th::ProcessWalk>(*out, [&](const KorProcessEntry& p) { return p.process_id == parent; });
+  return record_query(ctx, in, out, [](KorContext&, const KorProcessEntry& p, KorProcessEntry& o) {
+    return first_match<th::ProcessWalk>(o, [parent = p.parent_process_id](const KorProcessEntry& e) { return e.process_id == parent; });
   });
 }
 
 BOOL KORAPI KorGetModule32Parent(KorContext* ctx, const KorModule32Entry* in, KorProcessEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out || !is_context_file(in->module_path, *ctx)) return suite::kInvalidParameter;
-    const std::uint32_t pid = in->process_id;
-    return first_match<th::ProcessWalk>(*out, [&](const KorProcessEntry& p) { return p.process_id == pid; });
+  return own_query(ctx, in, out, [](KorContext&, const KorModule32Entry& m, KorProcessEntry& o) {
+    return first_match<th::ProcessWalk>(o, [pid = m.process_id](const KorProcessEntry& p) { return p.process_id == pid; });
   });
 }
 
-BOOL KORAPI KorGetModule16Instance(KorContext* ctx, KorModule16Entry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!out) return suite::kInvalidParameter;
-    return module16_instance(*ctx, *out);
-  });
-}
+BOOL KORAPI KorGetModule16Instance(KorContext* ctx, KorModule16Entry* out) { return out_query(ctx, out, module16_instance); }
 
 BOOL KORAPI KorGetTaskParent(KorContext* ctx, const KorTaskEntry* in, KorTaskEntry* out) {
-  return suite::step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!in || !out) return suite::kInvalidParameter;
-    const std::uint16_t parent = in->parent_handle;
-    return first_match16(Kind::tasks, *out, [&](const KorTaskEntry& t) { return t.task_handle == parent; });
+  return record_query(ctx, in, out, [](KorContext&, const KorTaskEntry& t, KorTaskEntry& o) {
+    return first_match16(Kind::tasks, o, [parent = t.parent_handle](const KorTaskEntry& e) { return e.task_handle == parent; });
   });
 }
 

@@ -40,12 +40,64 @@ void copy_lower(char* to, std::size_t cap, const char* from, std::size_t from_ca
   for (std::size_t i = 0; i < n; ++i) to[i] = lower(from[i]);
   to[n] = 0;
 }
+
+// The shape every walk call shares: KERNEL32 and the functions every call needs,
+// the state made at the first call, then `start(w)` at the first call or `more(w)`
+// at a later one. Whatever ends the walk releases it.
+template <class W, class Start, class More>
+Status walk_call(Host& host, W*& walk, std::uint32_t functions, Start&& start, More&& more) noexcept {
+  if (auto st = host.load()) return st;
+  if (auto st = host.bind(functions)) {
+    end(host, walk);
+    return st;
+  }
+  Status st;
+  if (!walk) {
+    walk = make<W>(host);
+    if (!walk) return suite::kOutOfMemory;
+    st = start(*walk);
+  } else {
+    st = more(*walk);
+  }
+  if (st) end(host, walk);
+  return st;
+}
+
+// A platform First/Next answer: false means the list ended or the call failed.
+Status answer_of(Host& host, bool ok) noexcept { return ok ? suite::kOk : end_or_failure(host.last_error()); }
+
+template <class Sys>
+using HostStep = bool (Host::*)(std::uint32_t, Sys&) noexcept;
+
+template <class W>
+void end_flat(Host& host, W*& walk) noexcept {
+  if (!walk) return;
+  close_snapshot(host, walk->snapshot);
+  drop(host, walk);
+}
+
+// One call of a walk over one system-wide snapshot of `kind`.
+template <class W, class Sys>
+Status flat_next(Host& host, W*& walk, std::uint32_t functions, std::uint32_t kind, HostStep<Sys> first,
+                 HostStep<Sys> more) noexcept {
+  return walk_call(
+      host, walk, functions,
+      [&](W& w) {
+        w.entry.size = sizeof(Sys);
+        w.snapshot = host.snapshot(kind, 0);
+        return answer_of(host, (host.*first)(w.snapshot, w.entry));  // an unusable snapshot fails here
+      },
+      [&](W& w) { return answer_of(host, (host.*more)(w.snapshot, w.entry)); });
+}
 }  // namespace
 
-struct ProcessWalk {
+// The walks over one system-wide snapshot.
+template <class Sys>
+struct FlatWalk {
   std::uint32_t snapshot;
-  SysProcess entry;
+  Sys entry;
 };
+struct ProcessWalk : FlatWalk<SysProcess> {};
 
 struct ModuleWalk {
   std::uint32_t snapshot;
@@ -60,10 +112,7 @@ struct ModuleWalk {
   std::uint32_t count, capacity, next;
 };
 
-struct ThreadWalk {
-  std::uint32_t snapshot;
-  SysThread entry;
-};
+struct ThreadWalk : FlatWalk<SysThread> {};
 
 struct HeapListWalk {
   std::uint32_t snapshot;
@@ -153,35 +202,13 @@ void convert(Host& host, const SysThread& from, KorThreadEntry& to) noexcept {
 
 // ---- processes
 
-void end(Host& host, ProcessWalk*& walk) noexcept {
-  if (!walk) return;
-  close_snapshot(host, walk->snapshot);
-  drop(host, walk);
-}
+void end(Host& host, ProcessWalk*& walk) noexcept { end_flat(host, walk); }
 
 Status next(Host& host, ProcessWalk*& walk, KorProcessEntry& out) noexcept {
-  if (auto st = host.load()) return st;
-  if (auto st = host.bind(kCreateSnapshot | kProcessFirst | kProcessNext)) {
-    end(host, walk);
-    return st;
-  }
-  bool ok;
-  if (!walk) {
-    walk = make<ProcessWalk>(host);
-    if (!walk) return suite::kOutOfMemory;
-    walk->entry.size = sizeof(SysProcess);
-    walk->snapshot = host.snapshot(kSnapProcess, 0);
-    ok = host.process_first(walk->snapshot, walk->entry);  // an unusable snapshot fails here
-  } else {
-    ok = host.process_next(walk->snapshot, walk->entry);
-  }
-  if (ok) {
-    convert(host, walk->entry, out);
-    return suite::kOk;
-  }
-  const Status error = host.last_error();
-  end(host, walk);
-  return end_or_failure(error);
+  const Status st = flat_next<ProcessWalk, SysProcess>(host, walk, kCreateSnapshot | kProcessFirst | kProcessNext,
+                                                       kSnapProcess, &Host::process_first, &Host::process_next);
+  if (st == suite::kOk) convert(host, walk->entry, out);
+  return st;
 }
 
 // ---- modules
@@ -254,60 +281,30 @@ Status advance(Host& host, ModuleWalk& w) noexcept {
 }  // namespace
 
 Status next(Host& host, ModuleWalk*& walk, KorModule32Entry& out) noexcept {
-  if (auto st = host.load()) return st;
-  if (auto st = host.bind(kModuleNext)) {
-    end(host, walk);
-    return st;
-  }
-  Status st = suite::kOk;
-  if (!walk) {
-    walk = make<ModuleWalk>(host);
-    if (!walk) return suite::kOutOfMemory;
-    st = take_processes(host, *walk);
-    if (st == suite::kOk) st = advance(host, *walk);
-  } else if (!host.module_next(walk->snapshot, walk->entry)) {
-    close_snapshot(host, walk->snapshot);
-    st = advance(host, *walk);
-  }
-  if (st) {
-    end(host, walk);
-    return st;
-  }
-  convert(walk->entry, is_process_module(*walk, walk->entry.module_id), out);
-  return suite::kOk;
+  const Status st = walk_call(
+      host, walk, kModuleNext,
+      [&](ModuleWalk& w) {
+        const Status taken = take_processes(host, w);
+        return taken ? taken : advance(host, w);
+      },
+      [&](ModuleWalk& w) {
+        if (host.module_next(w.snapshot, w.entry)) return suite::kOk;
+        close_snapshot(host, w.snapshot);
+        return advance(host, w);
+      });
+  if (st == suite::kOk) convert(walk->entry, is_process_module(*walk, walk->entry.module_id), out);
+  return st;
 }
 
 // ---- threads
 
-void end(Host& host, ThreadWalk*& walk) noexcept {
-  if (!walk) return;
-  close_snapshot(host, walk->snapshot);
-  drop(host, walk);
-}
+void end(Host& host, ThreadWalk*& walk) noexcept { end_flat(host, walk); }
 
 Status next(Host& host, ThreadWalk*& walk, KorThreadEntry& out) noexcept {
-  if (auto st = host.load()) return st;
-  if (auto st = host.bind(kCreateSnapshot | kThreadFirst | kThreadNext)) {
-    end(host, walk);
-    return st;
-  }
-  bool ok;
-  if (!walk) {
-    walk = make<ThreadWalk>(host);
-    if (!walk) return suite::kOutOfMemory;
-    walk->entry.size = sizeof(SysThread);
-    walk->snapshot = host.snapshot(kSnapThread, 0);
-    ok = host.thread_first(walk->snapshot, walk->entry);
-  } else {
-    ok = host.thread_next(walk->snapshot, walk->entry);
-  }
-  if (ok) {
-    convert(host, walk->entry, out);
-    return suite::kOk;
-  }
-  const Status error = host.last_error();
-  end(host, walk);
-  return end_or_failure(error);
+  const Status st = flat_next<ThreadWalk, SysThread>(host, walk, kCreateSnapshot | kThreadFirst | kThreadNext,
+                                                     kSnapThread, &Host::thread_first, &Host::thread_next);
+  if (st == suite::kOk) convert(host, walk->entry, out);
+  return st;
 }
 
 // ---- heap lists
@@ -332,24 +329,14 @@ Status advance(Host& host, HeapListWalk& w) noexcept {
 }  // namespace
 
 Status next(Host& host, HeapListWalk*& walk, KorHeapListEntry& out) noexcept {
-  if (auto st = host.load()) return st;
-  if (auto st = host.bind(kHeapListNext)) {
-    end(host, walk);
-    return st;
-  }
-  Status st = suite::kOk;
-  if (!walk) {
-    walk = make<HeapListWalk>(host);
-    if (!walk) return suite::kOutOfMemory;
-    st = advance(host, *walk);
-  } else if (!host.heap_list_next(walk->snapshot, walk->entry)) {
-    close_snapshot(host, walk->snapshot);
-    st = advance(host, *walk);
-  }
-  if (st) {
-    end(host, walk);
-    return st;
-  }
+  const Status st = walk_call(
+      host, walk, kHeapListNext, [&](HeapListWalk& w) { return advance(host, w); },
+      [&](HeapListWalk& w) {
+        if (host.heap_list_next(w.snapshot, w.entry)) return suite::kOk;
+        close_snapshot(host, w.snapshot);
+        return advance(host, w);
+      });
+  if (st) return st;
   out.process_id = walk->entry.process_id;
   out.heap_id = walk->entry.heap_id;
   out.flags = walk->entry.flags;
@@ -377,23 +364,10 @@ Status advance(Host& host, HeapBlockWalk& w) noexcept {
 }  // namespace
 
 Status next(Host& host, HeapBlockWalk*& walk, KorHeapEntry32& out) noexcept {
-  if (auto st = host.load()) return st;
-  if (auto st = host.bind(kHeapNext)) {
-    end(host, walk);
-    return st;
-  }
-  Status st = suite::kOk;
-  if (!walk) {
-    walk = make<HeapBlockWalk>(host);
-    if (!walk) return suite::kOutOfMemory;
-    st = advance(host, *walk);
-  } else if (!host.heap_next(walk->entry)) {
-    st = advance(host, *walk);
-  }
-  if (st) {
-    end(host, walk);
-    return st;
-  }
+  const Status st = walk_call(
+      host, walk, kHeapNext, [&](HeapBlockWalk& w) { return advance(host, w); },
+      [&](HeapBlockWalk& w) { return host.heap_next(w.entry) ? suite::kOk : advance(host, w); });
+  if (st) return st;
   const SysHeapBlock& b = walk->entry;
   out.process_id = b.process_id;
   out.heap_id = b.heap_id;

@@ -112,27 +112,41 @@ BOOL describe(KorContext* ctx, char* buffer, Fill&& fill) {
     return fill(*c);
   });
 }
+
+// The shape of the other cache exports: validate the result, prepare, then
+// `fill(cache, result)`; with a translation index, `fill(translation, result)`.
+template <class T, class Fill>
+BOOL from_cache(KorContext* ctx, T* result, Fill&& fill) {
+  return suite::publish([&]() -> Status {
+    if (!result) return suite::kInvalidParameter;
+    Cache* c = nullptr;
+    if (auto st = prepare(ctx, c)) return st;
+    return fill(*c, *result);
+  });
+}
+template <class T, class Fill>
+BOOL from_translation(KorContext* ctx, DWORD tr, T* result, Fill&& fill) {
+  return from_cache(ctx, result, [&](Cache& c, T& r) -> Status {
+    ver::Translation t;
+    if (auto st = translation(c, tr, t)) return st;
+    return fill(t, r);
+  });
+}
 }  // namespace
 }  // namespace kor
 
 using namespace kor;
 
 extern "C" BOOL WINAPI KorGetVerLanguageCount(KorContext* ctx, DWORD* count) {
-  return suite::publish([&]() -> Status {
-    if (!count) return suite::kInvalidParameter;
-    ver::Cache* c = nullptr;
-    if (auto st = prepare(ctx, c)) return st;
-    *count = static_cast<DWORD>(c->translations.size());
+  return from_cache(ctx, count, [](ver::Cache& c, DWORD& n) {
+    n = static_cast<DWORD>(c.translations.size());
     return kOk;
   });
 }
 
 extern "C" BOOL WINAPI KorGetVerRootBlock(KorContext* ctx, void* buffer) {
-  return suite::publish([&]() -> Status {
-    if (!buffer) return suite::kInvalidParameter;
-    ver::Cache* c = nullptr;
-    if (auto st = prepare(ctx, c)) return st;
-    std::memcpy(buffer, &c->root, sizeof c->root);
+  return from_cache(ctx, static_cast<KorVerRootBlock*>(buffer), [](ver::Cache& c, KorVerRootBlock& out) {
+    std::memcpy(&out, &c.root, sizeof c.root);
     return kOk;
   });
 }
@@ -158,53 +172,33 @@ extern "C" BOOL WINAPI KorGetVerValue(KorContext* ctx, DWORD index, DWORD tr, co
 }
 
 extern "C" BOOL WINAPI KorGetVerLanguageDesc(KorContext* ctx, DWORD tr, char* buffer) {
-  return suite::publish([&]() -> Status {
-    if (!buffer) return suite::kInvalidParameter;
-    ver::Cache* c = nullptr;
-    if (auto st = prepare(ctx, c)) return st;
-    ver::Translation t;
-    if (auto st = translation(*c, tr, t)) return st;
-    if (VerLanguageNameA(t.language, buffer, ver::kTextSize)) return kOk;
-    buffer[0] = 0;
+  return from_translation(ctx, tr, buffer, [](const ver::Translation& t, char& out) {
+    if (VerLanguageNameA(t.language, &out, ver::kTextSize)) return kOk;
+    out = 0;
     return ver::kItemMissing;
   });
 }
 
 extern "C" BOOL WINAPI KorGetVerLanguageCode(KorContext* ctx, DWORD tr, DWORD* code) {
-  return suite::publish([&]() -> Status {
-    if (!code) return suite::kInvalidParameter;
-    ver::Cache* c = nullptr;
-    if (auto st = prepare(ctx, c)) return st;
-    ver::Translation t;
-    if (auto st = translation(*c, tr, t)) return st;
-    *code = t.language;
+  return from_translation(ctx, tr, code, [](const ver::Translation& t, DWORD& out) {
+    out = t.language;
     return kOk;
   });
 }
 
 extern "C" BOOL WINAPI KorGetVerCodePageCode(KorContext* ctx, DWORD tr, DWORD* code) {
-  return suite::publish([&]() -> Status {
-    if (!code) return suite::kInvalidParameter;
-    ver::Cache* c = nullptr;
-    if (auto st = prepare(ctx, c)) return st;
-    ver::Translation t;
-    if (auto st = translation(*c, tr, t)) return st;
-    *code = t.code_page;
+  return from_translation(ctx, tr, code, [](const ver::Translation& t, DWORD& out) {
+    out = t.code_page;
     return kOk;
   });
 }
 
 extern "C" BOOL WINAPI KorGetVerCodePageDesc(KorContext* ctx, DWORD tr, char* buffer) {
-  return suite::publish([&]() -> Status {
-    if (!buffer) return suite::kInvalidParameter;
-    ver::Cache* c = nullptr;
-    if (auto st = prepare(ctx, c)) return st;
-    ver::Translation t;
-    if (auto st = translation(*c, tr, t)) return st;
-    buffer[0] = 0;
+  return from_translation(ctx, tr, buffer, [](const ver::Translation& t, char& out) {
+    out = 0;
     std::uint32_t id = 0;
     if (!ver::code_page_text(t.code_page, id)) return ver::kItemMissing;
-    return load_text(id, buffer);
+    return load_text(id, &out);
   });
 }
 

@@ -32,6 +32,8 @@ class Tables {
   virtual Status remove_item(Table t, std::uint32_t col, std::uint32_t item) = 0;
   virtual Status update_item(Table t, std::uint32_t col, std::uint32_t item, const void* value) = 0;
   virtual Status get_item(Table t, std::uint32_t col, std::uint32_t item, void* buffer) = 0;
+  // The item at a position of the column's sort order.
+  virtual Status item_from_sort(Table t, std::uint32_t col, std::uint32_t sort, std::uint32_t& out) = 0;
   // Address of the stored value; null for a value of length 0 and on failure.
   virtual const void* ptr(Table t, std::uint32_t col, std::uint32_t item) = 0;
 };

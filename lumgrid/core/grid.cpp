@@ -108,14 +108,6 @@ LumColumnRecord new_column_record(const Grid& g, Platform& p) {
   return r;
 }
 
-// Setting a width or height: false when nothing changes.
-bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value) {
-  if (current == value) return false;
-  previous = current;
-  current = value;
-  return true;
-}
-
 // Cell attributes of every cell of a display column or row.
 template <class F>
 void each_in_column(Grid& g, Tables& t, std::uint32_t c, F&& f) {
@@ -134,6 +126,13 @@ void set_color(LumCellAttributes& a, std::uint32_t color, std::uint32_t selector
 }  // namespace
 
 std::uint32_t default_style(std::uint32_t) { return 0x0FFD; }
+
+bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value) {
+  if (current == value) return false;
+  previous = current;
+  current = value;
+  return true;
+}
 
 Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std::uint32_t id) {
   g.style = style;
@@ -271,14 +270,16 @@ void autosize_column(Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t 
   }
 }
 
-void layout(Grid& g, Tables& t, std::int32_t cw, std::int32_t ch) {
+void layout(Grid& g, Tables& t, std::int32_t cw, std::int32_t ch, bool totals) {
   g.data_area = Rect{0, 0, cw, ch};
   if (g.style & kStyleRowbar) g.data_area.left += g.rowbar_width;
   if (g.style & kStyleColbar) g.data_area.top += g.row_height;
-  g.total_width = 0;
-  for (std::uint32_t c = 0; c < g.cols; ++c) g.total_width += column_width(g, t, c);
-  g.total_height = 0;
-  for (std::uint32_t r = 0; r < g.rows; ++r) g.total_height += row_height(g, t, r);
+  if (totals) {
+    g.total_width = 0;
+    for (std::uint32_t c = 0; c < g.cols; ++c) g.total_width += column_width(g, t, c);
+    g.total_height = 0;
+    for (std::uint32_t r = 0; r < g.rows; ++r) g.total_height += row_height(g, t, r);
+  }
   g.visible_cols = 0;
   g.visible_width = 0;
   for (std::uint32_t c = g.first_col; c < g.cols; ++c) {

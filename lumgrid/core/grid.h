@@ -86,8 +86,9 @@ bool title_text(const Grid& g, Tables& t, std::uint32_t c, char* out, std::size_
 // Width a column needs: its title + 16, its widest cell text + 12.
 void autosize_column(Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c);
 
-// Layout pass over a client rectangle of the given size.
-void layout(Grid& g, Tables& t, std::int32_t client_w, std::int32_t client_h);
+// Layout pass over a client rectangle of the given size. The totals cost a pass
+// over every row; a scroll, which changes no size, leaves them (totals false).
+void layout(Grid& g, Tables& t, std::int32_t client_w, std::int32_t client_h, bool totals = true);
 // Scroll bar page and maximum: the average extent's count in the data area.
 struct ScrollRange {
   std::uint32_t max = 0, page = 1;
@@ -129,6 +130,9 @@ Status show_bar(Grid& g, std::uint32_t bit, bool on);
 Status show_rowbar_numeric(Grid& g, Platform& p, bool on);
 Status enable_sort(Grid& g, bool on);
 
+// Setting a width or height: the previous one keeps the old value; false when
+// nothing changes.
+bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value);
 // Grows the grid to n rows in every column.
 Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n);
 // Copies attributes into a cell's record: never removes a border; a border block

@@ -17,7 +17,8 @@ TEST(LumExports, EveryNameAtItsOrdinal) {
                          "LumGetRowData", "LumSetRowColor", "LumSetRowCells", "LumAutoSizeRows",
                          "LumGetRowAttributes", "LumSetCell", "LumGetCell", "LumGetCellDir", "LumSetCellColor",
                          "LumGetCellAttributes", "LumShowColbar", "LumShowRowbar", "LumShowRowbarNumeric",
-                         "LumEnableSort"};
+                         "LumEnableSort", "LumSortColumn", "LumSelectAll", "LumGetSelectedArea",
+                         "LumSaveToFile"};
   for (WORD i = 0; i < std::size(names); ++i) {
     SCOPED_TRACE(names[i]);
     FARPROC by_name = GetProcAddress(lib(), names[i]);

@@ -35,6 +35,41 @@ inline void pump() {
   }
 }
 
+inline COLORREF pixel(HWND w, int x, int y) {
+  HDC dc = GetDC(w);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(w, dc);
+  return c;
+}
+
+// Shows the parent and the grid, lays the grid out and lets it paint.
+inline void show(HWND parent, HWND grid) {
+  ShowWindow(parent, SW_SHOW);
+  ShowWindow(grid, SW_SHOW);
+  LumRefresh(grid);
+  UpdateWindow(grid);
+  pump();
+}
+
+// Row bar width (no row numbers) and the height of the column bar and of new rows.
+struct Geometry {
+  int w = GetSystemMetrics(SM_CXVSCROLL);
+  int h = 0;
+  explicit Geometry(HWND grid) {
+    LumRowRecord* row = nullptr;
+    if (LumGetRowAttributes(grid, 1, &row)) h = row->height;
+  }
+};
+
+inline void press(HWND g, int x, int y, WPARAM keys = MK_LBUTTON) {
+  SendMessageA(g, WM_LBUTTONDOWN, keys, MAKELPARAM(x, y));
+}
+inline void release(HWND g, int x, int y) { SendMessageA(g, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+inline void click(HWND g, int x, int y) {
+  press(g, x, y);
+  release(g, x, y);
+}
+
 class GridTest : public ::testing::Test {
  protected:
   void SetUp() override {

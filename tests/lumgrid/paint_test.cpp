@@ -5,20 +5,8 @@
 namespace {
 using lumtest::GridTest;
 
-COLORREF pixel(HWND w, int x, int y) {
-  HDC dc = GetDC(w);
-  const COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(w, dc);
-  return c;
-}
-
-void show(HWND parent, HWND grid) {
-  ShowWindow(parent, SW_SHOW);
-  ShowWindow(grid, SW_SHOW);
-  LumRefresh(grid);
-  UpdateWindow(grid);
-  lumtest::pump();
-}
+using lumtest::pixel;
+using lumtest::show;
 
 TEST_F(GridTest, EmptyGridShowsTheEmptyAreaColour) {
   grid_ = create(0x0FFC, 300, 200);
@@ -52,5 +40,151 @@ TEST_F(GridTest, CellsInTheCellColourOrTheirOwn) {
   // Right of the last column and below the last row: the empty-area colour.
   EXPECT_EQ(pixel(grid_, left + 170, h + 5), 0xE8FFFFu);
   EXPECT_EQ(pixel(grid_, left + 40, h * 5 + 5), 0xE8FFFFu);
+}
+}  // namespace
+
+namespace {
+using lumtest::Geometry;
+
+constexpr COLORREF kLine = 0xC0C0C0, kWhite = 0xFFFFFF, kRed = 0x0000FF;
+
+// Two columns 80 wide, three rows: a grid whose pixels can be named.
+class PaintTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid_ = create(0x0FFC, 400, 300);
+    ASSERT_TRUE(LumAddColumn(grid_, "a", TAV_TYPE_DWORD, TAV_OPT_SORTED));
+    ASSERT_TRUE(LumAddColumn(grid_, "b", TAV_TYPE_DWORD, 0));
+    for (DWORD r = 1; r <= 3; ++r)
+      for (DWORD c = 1; c <= 2; ++c) ASSERT_TRUE(LumSetCell(grid_, c, r, &r, nullptr));
+    ASSERT_TRUE(LumSetColumnWidth(grid_, 1, 80));
+    ASSERT_TRUE(LumSetColumnWidth(grid_, 2, 80));
+  }
+  COLORREF at(int x, int y) { return lumtest::pixel(grid_, x, y); }
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), light = GetSysColor(COLOR_BTNHIGHLIGHT),
+                 dark = GetSysColor(COLOR_BTNSHADOW);
+};
+
+TEST_F(PaintTest, BarsButtonsAndGridLines) {
+  show(parent_, grid_);
+  const Geometry g(grid_);
+  const int w = g.w, h = g.h;
+  ASSERT_GT(h, 8);
+  ASSERT_NE(light, dark);
+  // The corner: raised edges round the button face.
+  EXPECT_EQ(at(0, 3), light);
+  EXPECT_EQ(at(w - 1, 3), dark);
+  EXPECT_EQ(at(3, h - 1), dark);
+  EXPECT_EQ(at(3, 3), face);
+  // A row button: light at its top and left, dark at its right.
+  EXPECT_EQ(at(0, h + 3), light);
+  EXPECT_EQ(at(w - 1, h + 3), dark);
+  EXPECT_EQ(at(4, h), light);
+  // A title button, raised.
+  EXPECT_EQ(at(w, 3), light);
+  EXPECT_EQ(at(w + 79, 3), dark);
+  EXPECT_EQ(at(w + 70, h - 1), dark);
+  // Grid lines between rows and columns; the last row's and column's run through the bars.
+  EXPECT_EQ(at(w + 40, h), kLine);
+  EXPECT_EQ(at(w + 60, 2 * h), kLine);
+  EXPECT_EQ(at(w + 80, h + 5), kLine);
+  EXPECT_EQ(at(2, 4 * h), kLine);        // below the last row, from the left edge
+  EXPECT_EQ(at(w + 160, 3), kLine);      // right of the last column, through the column bar
+  EXPECT_EQ(at(w + 161, 3), 0xE8FFFFu);  // then the empty area
+  EXPECT_EQ(at(3, 4 * h + 2), 0xE8FFFFu);
+  EXPECT_EQ(at(w + 2, h + 2), kWhite);   // a cell in the cell colour
+}
+
+TEST_F(PaintTest, RowNumbersInTheRowBar) {
+  ASSERT_TRUE(LumShowRowbarNumeric(grid_, TRUE));
+  show(parent_, grid_);
+  const Geometry g(grid_);
+  DWORD digits = 0;
+  ASSERT_TRUE(ZonCalcStringLengthWnd(grid_, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), "99", &digits));
+  const int rowbar = static_cast<int>(digits) + 8;  // fewer than 10 rows: as wide as "99" and 8
+  EXPECT_EQ(at(rowbar - 1, g.h + 3), dark);
+  EXPECT_EQ(at(rowbar, g.h + 3), kLine);
+  int dark_pixels = 0;
+  for (int y = g.h + 1; y < 2 * g.h - 1; ++y)
+    for (int x = 1; x < rowbar - 1; ++x) dark_pixels += at(x, y) == 0 ? 1 : 0;
+  EXPECT_GT(dark_pixels, 3);  // "1" in black
+}
+
+TEST_F(PaintTest, BordersWithAndWithoutInset) {
+  LumLineSpec on_line{kRed, 1, 0, 0}, inset{kRed, 1, 0, 1};
+  LumCellAttributes a{0, kWhite, 0xFFFFFFFF, 0, 0, &on_line, nullptr, nullptr, nullptr};
+  ASSERT_TRUE(LumSetCell(grid_, 2, 2, nullptr, &a));
+  a.left = &inset;
+  ASSERT_TRUE(LumSetCell(grid_, 2, 3, nullptr, &a));
+  show(parent_, grid_);
+  const Geometry g(grid_);
+  const int x0 = g.w + 80, h = g.h;
+  // Without inset: on the vertical grid line, from the line above to the one below.
+  EXPECT_EQ(at(x0, 2 * h + 3), kRed);
+  EXPECT_EQ(at(x0, 2 * h), kRed);
+  EXPECT_EQ(at(x0 + 1, 2 * h + 3), kWhite);
+  // With it: on the cell's own leftmost pixels only.
+  EXPECT_EQ(at(x0 + 1, 3 * h + 3), kRed);
+  EXPECT_EQ(at(x0, 3 * h + 3), kLine);
+  EXPECT_EQ(at(x0 + 1, 4 * h), kLine);
+}
+
+TEST_F(PaintTest, SelectionAndFocusFrame) {
+  show(parent_, grid_);
+  const Geometry g(grid_);
+  const int w = g.w, h = g.h;
+  ASSERT_TRUE(LumSelectAll(grid_));
+  UpdateWindow(grid_);
+  lumtest::pump();
+  const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_EQ(at(w + 78, 2 * h - 1), hi);
+  EXPECT_EQ(at(w + 158, 4 * h - 1), hi);
+  EXPECT_EQ(at(0, h + 3), dark);  // row buttons of selected rows are pressed
+  EXPECT_EQ(at(w + 40, 2 * h), kLine);
+  // A click on a cell clears the selection and frames that cell while the grid has the focus.
+  lumtest::click(grid_, w + 70, h + 3);
+  UpdateWindow(grid_);
+  lumtest::pump();
+  ASSERT_EQ(GetFocus(), grid_);
+  EXPECT_EQ(at(w + 78, 2 * h - 1), 0u);   // the frame: inverted white
+  EXPECT_EQ(at(w + 1, h + 3), 0u);
+  EXPECT_EQ(at(w + 2, h + 2), kWhite);    // inside it
+  EXPECT_EQ(at(0, h + 3), light);
+  SetFocus(parent_);
+  EXPECT_EQ(at(w + 1, h + 3), kWhite);
+  SetFocus(grid_);
+  EXPECT_EQ(at(w + 1, h + 3), 0u);
+}
+
+TEST_F(PaintTest, TitlePressedWhileHeldAndRaisedAfterTheSort) {
+  show(parent_, grid_);
+  const Geometry g(grid_);
+  lumtest::press(grid_, g.w + 40, 3);
+  EXPECT_EQ(at(g.w, 3), dark);
+  EXPECT_EQ(at(g.w + 79, 3), light);
+  lumtest::release(grid_, g.w + 40, 3);
+  UpdateWindow(grid_);
+  lumtest::pump();
+  EXPECT_EQ(at(g.w, 3), light);
+  // The corner pressed, then raised again by the release (which selects all).
+  lumtest::press(grid_, 3, 3);
+  EXPECT_EQ(at(0, 3), dark);
+  lumtest::release(grid_, 3, 3);
+  UpdateWindow(grid_);
+  lumtest::pump();
+  EXPECT_EQ(at(0, 3), light);
+  EXPECT_EQ(at(g.w + 75, 2 * g.h - 3), GetSysColor(COLOR_HIGHLIGHT));
+  // The title click put the focus on the column's first row: its frame inverts the highlight.
+  EXPECT_EQ(at(g.w + 79, 2 * g.h - 3), GetSysColor(COLOR_HIGHLIGHT) ^ 0xFFFFFFu);
+}
+
+TEST_F(PaintTest, WithoutTheColumnBarTheDataStartsAtTheTop) {
+  ASSERT_TRUE(LumShowColbar(grid_, FALSE));
+  show(parent_, grid_);
+  const Geometry g(grid_);
+  EXPECT_EQ(at(g.w + 40, 0), kLine);   // the first row's top line
+  EXPECT_EQ(at(g.w + 40, 2), kWhite);  // a cell, not a title
+  EXPECT_EQ(at(g.w - 1, 3), dark);     // a row button where the corner was
 }
 }  // namespace

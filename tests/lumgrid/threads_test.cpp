@@ -47,6 +47,7 @@ struct Shared {
   std::atomic<long> rounds{0};
   std::atomic<long> failures{0};
   std::string first_failure;
+  std::string save_path;
 };
 
 void fail(Shared& s, const char* what, long round) {
@@ -115,6 +116,11 @@ DWORD WINAPI worker(void* p) {
       EXPECT_CALL(LumAutoSizeColumns(g));
       EXPECT_CALL(LumAutoSizeRows(g));
     }
+    EXPECT_CALL(LumSortColumn(g, 1, round % 2));
+    EXPECT_CALL(!LumSortColumn(g, 2, 0) && GetLastError() == LUM_ERROR_NOT_SORTED);
+    LumSelection sel{};
+    EXPECT_CALL(LumSelectAll(g) && LumGetSelectedArea(g, &sel) && sel.first_row == 0);
+    if (round % 50 == 0) EXPECT_CALL(LumSaveToFile(g, s.save_path.c_str(), round % 100 == 0, TRUE));
     LumRefresh(g);
     if (round % 97 == 0) {
       EXPECT_CALL(LumClear(g));
@@ -135,6 +141,9 @@ TEST_F(GridTest, ExportsFromAnotherThreadWhileTheWindowWorks) {
                    CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma")};
   Shared s;
   s.grid = grid_;
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  s.save_path = std::string(temp) + "lumgrid_threads_" + std::to_string(GetCurrentProcessId()) + ".txt";
   suite::UniqueHandle thread(CreateThread(nullptr, 0, worker, &s, 0, nullptr));
   ASSERT_TRUE(thread);
   HANDLE t = thread.get();
@@ -153,6 +162,19 @@ TEST_F(GridTest, ExportsFromAnotherThreadWhileTheWindowWorks) {
     SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 40));
     SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(70, 45));
     SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(70, 45));
+    // A title click (a sort and a refresh), a double click on a border, the right button,
+    // paging and jumping keys, losing and taking the focus.
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 3));
+    SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40 + ticks % 60, 3));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(40, 3));
+    SendMessageA(grid_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(60 + ticks % 40, 3));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(60, 3));
+    SendMessageA(grid_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(80, 60));
+    SendMessageA(grid_, WM_KEYDOWN, ticks % 2 ? VK_NEXT : VK_PRIOR, 0);
+    SendMessageA(grid_, WM_KEYDOWN, ticks % 3 ? VK_END : VK_HOME, 0);
+    SendMessageA(grid_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, ticks % 3), 0);
+    SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    if (ticks % 5 == 0) SetFocus(parent_);
     SendMessageA(grid_, WM_SETFONT, WPARAM(fonts[ticks % 2]), 0);
     SendMessageA(grid_, WM_SETTEXT, 0, LPARAM(ticks % 2 ? "empty" : "nothing to show"));
     SendMessageA(grid_, WM_GETTEXT, sizeof text, LPARAM(text));
@@ -168,6 +190,7 @@ TEST_F(GridTest, ExportsFromAnotherThreadWhileTheWindowWorks) {
   DestroyWindow(grid_);
   grid_ = nullptr;
   DeleteObject(fonts[1]);
+  DeleteFileA(s.save_path.c_str());
 }
 }  // namespace
 

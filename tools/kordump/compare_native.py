@@ -26,8 +26,10 @@ PLATFORM_FIELDS = {
 }
 # Never the same on both sides: the full path in each system's own form.
 ALWAYS_DIFFERENT = {"properties": {"long_name"}}
-# What only the Windows tool has: the type library's contents from the loader.
-WINDOWS_ONLY = {"type_library", "type_library_types", "type_library_members"}
+# What only the Windows tool has: the type library's contents from the loader, and
+# the version information as the platform reads it.
+WINDOWS_ONLY = {"type_library", "type_library_types", "type_library_members",
+                "version", "version_translations", "version_values"}
 
 
 def compare_fields(where, section, nat, win, out):

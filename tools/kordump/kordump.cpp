@@ -16,7 +16,9 @@
 #include "korlib.h"
 #include "tools/kordump/report.h"
 #include "tools/kordump/source_win.h"
+#include "tools/kordump/system_win.h"
 #include "tools/kordump/tables.h"
+#include "tools/kordump/version_win.h"
 
 namespace {
 using namespace kordump;
@@ -30,14 +32,21 @@ const char* kUsage =
     "they resolve to, imports, delay imports, exports, resources and the contents of\n"
     "a type library; for NE, LE and LX files segments or objects, names tables,\n"
     "relocations (with their targets), entries and resources; and the file's\n"
-    "properties (names, CRC-32, runtime, version information, registration).\n"
-    "Without a FILE it inspects its own korlib.dll. FILE may be a Linux path.\n"
+    "properties (names, CRC-32, runtime, registration) and its version information.\n"
+    "Without a FILE (and without the options below that list the system) it\n"
+    "inspects its own korlib.dll. FILE may be a Linux path.\n"
     "  --json              one JSON document: {\"schema_version\": N, \"files\": [...]}\n"
     "  --max=N, --max N    at most N records per table (default 100000, at most 1000000)\n"
     "  --all               also every unused NE entry, one row each\n"
     "  --files-from=LIST   also the files named in LIST, one a line (- : standard input)\n"
     "  --jobs=N            inspect in N processes at once (default: up to 4 for many files)\n"
     "  --json-fragment     the JSON reports only, comma-separated (what --jobs combines)\n"
+    "  --com               the registered COM classes, type libraries and AppIDs\n"
+    "  --sources           shared DLLs, known DLLs (32 and 16-bit), App Paths, ODBC drivers\n"
+    "  --processes         every running process, every module and every thread\n"
+    "  --where=FILE, --where FILE\n"
+    "                      every process, module, task and 16-bit module that is an\n"
+    "                      instance of FILE, and whether korlib finds it loaded\n"
     "  --                  what follows is a FILE even if it begins with -\n"
     "  --help, -h          this text\n"
     "Exit status: 0 when every file was inspected, 1 otherwise, 2 for a usage error.\n";
@@ -213,6 +222,9 @@ struct Options {
   bool all = false;
   std::size_t max_rows = 100000;
   std::size_t jobs = 0;   // 0: chosen by the number of files
+  bool com = false, sources = false, processes = false;
+  std::vector<std::wstring> where;
+  bool system() const { return com || sources || processes || !where.empty(); }
 };
 
 // --- options -------------------------------------------------------------
@@ -320,6 +332,92 @@ bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& ou
     }
     out.maybe_flush();
   }
+  return all_ok;
+}
+
+// --where FILE: the file is opened as the file reports open theirs.
+Report where_one(const std::wstring& given, const Options& opt) {
+  Report r;
+  r.file = utf8(given);
+  const std::wstring path = windows_path(given);
+  std::string ansi;
+  bool shortened = false;
+  if (!check_path(path, r.error, r.message)) return r;
+  if (!ansi_path(path, ansi, shortened)) {
+    r.error = ERROR_FILENAME_EXCED_RANGE;
+    r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
+    return r;
+  }
+  KorContext* ctx = KorOpen(ansi.data());
+  if (!ctx) {
+    r.error = GetLastError();
+    r.message = error_text(r.error);
+    return r;
+  }
+  try {
+    r.facts = {{"format", text(format_name(KorGetFormat(ctx)))}};
+    where_report(ctx, opt.max_rows, error_text, r);
+  } catch (const std::bad_alloc&) {
+    r = Report{};
+    r.file = utf8(given);
+    r.error = ERROR_OUTOFMEMORY;
+    r.message = error_text(ERROR_OUTOFMEMORY);
+  }
+  KorClose(ctx);
+  return r;
+}
+
+// The system's lists after the files: in JSON each under its own key beside
+// "files", in text each as a block titled like a file. False when a --where file
+// could not be opened.
+bool system_sections(const Options& opt, Output& out, Output& err) {
+  struct Section {
+    bool wanted;
+    const char* key;
+    const char* title;
+    std::vector<Table> (*tables)(std::size_t, ErrorText);
+  };
+  const Section sections[] = {{opt.com, "com", "COM registry", com_tables},
+                              {opt.sources, "sources", "registry sources", source_tables},
+                              {opt.processes, "running", "running processes", running_tables}};
+  for (const Section& s : sections) {
+    if (!s.wanted || out.failed()) continue;
+    std::vector<Table> tables = s.tables(opt.max_rows, error_text);
+    if (opt.json) {
+      out.text() += ",\n";
+      print_json_tables(out.text(), s.key, tables);
+    } else {
+      Report r;
+      r.file = s.title;
+      r.tables = std::move(tables);
+      print_text(out.text(), r);
+    }
+    out.maybe_flush();
+  }
+  bool all_ok = true;
+  if (opt.where.empty()) return all_ok;
+  if (opt.json) out.text() += ",\n\"where\": [\n";
+  for (std::size_t i = 0; i < opt.where.size() && !out.failed(); ++i) {
+    const Report r = where_one(opt.where[i], opt);
+    if (r.error) {
+      all_ok = false;
+      out.flush();
+      std::string f;
+      plain(f, r.file);
+      err.text() += "kordump: --where " + f + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
+      err.flush();
+    }
+    if (opt.json) {
+      if (i) out.text() += ",\n";
+      print_json(out.text(), r);
+    } else if (!r.error) {
+      Report titled = r;
+      titled.file = "where " + r.file + " runs";
+      print_text(out.text(), titled);
+    }
+    out.maybe_flush();
+  }
+  if (opt.json) out.text() += "\n]";
   return all_ok;
 }
 
@@ -489,6 +587,13 @@ int main() {
       } else if (a == "--json") opt.json = true;
       else if (a == "--all") opt.all = true;
       else if (a == "--json-fragment") opt.json = opt.fragment = true;
+      else if (a == "--com") opt.com = true;
+      else if (a == "--sources") opt.sources = true;
+      else if (a == "--processes") opt.processes = true;
+      else if (value("--where", v)) {
+        if (v.empty()) throw UsageError{"--where needs a file name"};
+        opt.where.push_back(wide(v));
+      }
       else if (value("--jobs", v)) {
         opt.jobs = parse_max(v, "--jobs");
         if (!opt.jobs) throw UsageError{"--jobs: at least 1"};
@@ -508,6 +613,8 @@ int main() {
         throw UsageError{"unknown option " + a};
       }
     }
+    // The parts --jobs combines hold file reports only.
+    if (opt.fragment && opt.system()) throw UsageError{"--json-fragment takes no --com, --sources, --processes or --where"};
   } catch (const UsageError& e) {
     LocalFree(argv);
     std::string m;
@@ -516,7 +623,7 @@ int main() {
     return 2;
   }
   LocalFree(argv);
-  if (files.empty()) {
+  if (files.empty() && !opt.system()) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(GetModuleHandleW(L"korlib.dll"), self, MAX_PATH);
     files.push_back(self);
@@ -527,6 +634,8 @@ int main() {
     out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
   if (jobs > 1 && files.size() > 1) all_ok = dump_in_parts(files, opt, jobs, out, err);
   else all_ok = dump(files, opt, out, err);
-  if (opt.json && !opt.fragment) out.text() += "\n]}\n";
+  if (opt.json && !opt.fragment) out.text() += "\n]";
+  if (!system_sections(opt, out, err)) all_ok = false;
+  if (opt.json && !opt.fragment) out.text() += "}\n";
   return all_ok ? 0 : 1;
 }

@@ -31,11 +31,11 @@ inline std::string operator+(const std::string& key, const Suffix& x) { return k
 // a decoded meaning travels beside the number under the key plus `suffix`.
 // Kept small: a large table holds millions of them.
 struct Cell {
-  enum Kind : std::uint8_t { kNone, kText, kNum, kHex, kBool };
+  enum Kind : std::uint8_t { kNone, kText, kNum, kHex, kBool, kInt };
   Kind kind = kNone;
   std::uint8_t digits = 0;         // kHex: digits shown
   Suffix suffix;                   // JSON key suffix of the meaning
-  std::uint64_t n = 0;
+  std::uint64_t n = 0;             // kInt: the two's complement of a signed value
   std::string text;                // kText: the value; numbers: the decoded meaning
   std::vector<std::string> flags;  // names of the set bits (with suffix "_names")
   std::string shown;               // text output only: shown in place of the number
@@ -58,6 +58,13 @@ inline Cell num(std::uint64_t v) {
   Cell c;
   c.kind = Cell::kNum;
   c.n = v;
+  return c;
+}
+// A signed number (priorities, registry numbers that may be negative).
+inline Cell sint(std::int64_t v) {
+  Cell c;
+  c.kind = Cell::kInt;
+  c.n = static_cast<std::uint64_t>(v);
   return c;
 }
 inline Cell hex(std::uint64_t v, int digits = 8) {
@@ -285,6 +292,11 @@ inline void shown_into(std::string& o, const Cell& c) {
       break;
     }
     case Cell::kBool: o += c.n ? "yes" : "no"; break;
+    case Cell::kInt: {
+      const auto end = std::to_chars(b, b + sizeof b, static_cast<std::int64_t>(c.n)).ptr;
+      o.append(b, static_cast<std::size_t>(end - b));
+      break;
+    }
   }
   if (!c.flags.empty()) {
     o += " (";
@@ -319,6 +331,7 @@ inline void json_value(std::string& o, const Cell& c) {
     case Cell::kNum:
     case Cell::kHex: std::snprintf(b, sizeof b, "%llu", static_cast<unsigned long long>(c.n)); o += b; break;
     case Cell::kBool: o += c.n ? "true" : "false"; break;
+    case Cell::kInt: std::snprintf(b, sizeof b, "%lld", static_cast<long long>(c.n)); o += b; break;
   }
 }
 inline void json_field(std::string& o, const std::string& key, const Cell& c) {
@@ -401,6 +414,43 @@ inline void print_text(std::string& o, const Report& r) {
   o += '\n';
 }
 
+// One table as `"key": {"rows": [...], "cut": bool, "error": null or {...}}`.
+inline void json_table(std::string& o, const Table& t) {
+  json_string(o, t.key);
+  o += ": {\"rows\": [";
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    o += i ? ",\n    {" : "\n    {";
+    for (std::size_t c = 0; c < t.columns.size() && c < t.rows[i].size(); ++c) {
+      if (c) o += ", ";
+      json_field(o, t.columns[c], t.rows[i][c]);
+    }
+    o += '}';
+  }
+  o += t.rows.empty() ? "]" : "\n  ]";
+  o += ", \"cut\": ";
+  o += t.cut ? "true" : "false";
+  o += ", \"error\": ";
+  if (t.error) {
+    o += "{\"code\": " + std::to_string(t.error) + ", \"message\": ";
+    json_string(o, t.error_text);
+    o += '}';
+  } else {
+    o += "null";
+  }
+  o += '}';
+}
+
+// Tables that belong to no file (the registry, the running system) as one object.
+inline void print_json_tables(std::string& o, const std::string& key, const std::vector<Table>& tables) {
+  json_string(o, key);
+  o += ": {";
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    o += i ? ",\n  " : "\n  ";
+    json_table(o, tables[i]);
+  }
+  o += '}';
+}
+
 inline void print_json(std::string& o, const Report& r) {
   o += "{\"file\": ";
   json_string(o, r.file);
@@ -430,28 +480,7 @@ inline void print_json(std::string& o, const Report& r) {
   }
   for (const Table& t : r.tables) {
     o += ",\n  ";
-    json_string(o, t.key);
-    o += ": {\"rows\": [";
-    for (std::size_t i = 0; i < t.rows.size(); ++i) {
-      o += i ? ",\n    {" : "\n    {";
-      for (std::size_t c = 0; c < t.columns.size() && c < t.rows[i].size(); ++c) {
-        if (c) o += ", ";
-        json_field(o, t.columns[c], t.rows[i][c]);
-      }
-      o += '}';
-    }
-    o += t.rows.empty() ? "]" : "\n  ]";
-    o += ", \"cut\": ";
-    o += t.cut ? "true" : "false";
-    o += ", \"error\": ";
-    if (t.error) {
-      o += "{\"code\": " + std::to_string(t.error) + ", \"message\": ";
-      json_string(o, t.error_text);
-      o += '}';
-    } else {
-      o += "null";
-    }
-    o += '}';
+    json_table(o, t);
   }
   o += '}';
 }

@@ -90,6 +90,8 @@ public:
   virtual Answer<bool> has_type_library() = 0;
   virtual bool has_objects() = 0;
   virtual Answer<bool> can_register(bool reg) = 0;
+  // The version information's group and tables, where the platform reads them.
+  virtual void version_info(std::size_t max_rows, Report& r) = 0;
   // The type library's own tables, where the platform can load it.
   virtual void type_library(std::size_t max_rows, Report& r) = 0;
   // The text of a failure code.

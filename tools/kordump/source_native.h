@@ -45,6 +45,7 @@ public:
   Answer<bool> has_type_library() override;
   bool has_objects() override;
   Answer<bool> can_register(bool reg) override;
+  void version_info(std::size_t, Report&) override {}
   void type_library(std::size_t, Report&) override {}
   std::string error_text(Status code) override;
 

@@ -11,6 +11,7 @@
 #include "tools/kordump/source.h"
 #include "tools/kordump/tables.h"
 #include "tools/kordump/typelib_win.h"
+#include "tools/kordump/version_win.h"
 
 namespace kordump {
 
@@ -183,6 +184,9 @@ public:
   }
   bool has_objects() override { return KorHasObjects(ctx_); }
   Answer<bool> can_register(bool reg) override { return answer<bool>(KorCanRegister(ctx_, 0, reg) != 0); }
+  void version_info(std::size_t max_rows, Report& r) override {
+    kordump::version_info(ctx_, max_rows, kordump::error_text, r);
+  }
   void type_library(std::size_t max_rows, Report& r) override { kordump::type_library(path_, max_rows, r); }
   std::string error_text(Status code) override { return kordump::error_text(code); }
 

@@ -561,6 +561,7 @@ inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
     r.tables.push_back(std::move(t));
   }
   r.closing.push_back(queries(src));
+  src.version_info(max_rows, r);
   const Answer<bool> typelib = src.has_type_library();
   if (typelib.value) src.type_library(max_rows, r);
 }

@@ -314,4 +314,19 @@ TEST(KordumpDecode, JsonKeepsTypes) {
   EXPECT_NE(s.find("d\xC3\xA9j\xC3\xA0\\\"\\x01.dll\n"), std::string::npos) << s;  // no raw control character
 }
 
+// Signed numbers stay signed in both forms; lists that belong to no file are one
+// object of tables.
+TEST(KordumpDecode, SignedNumbersAndTablesOfNoFile) {
+  Table t{"threads", {"thread_id", "relative_priority"}, {{num(7), sint(-2)}, {num(8), sint(2147483647)}}, false, 0, {}};
+  Table e{"known_dlls", {"name"}, {}, false, 2, "File not found"};
+  std::string j;
+  print_json_tables(j, "running", {t, e});
+  EXPECT_EQ(j,
+            "\"running\": {\n  \"threads\": {\"rows\": [\n    {\"thread_id\": 7, \"relative_priority\": -2},\n"
+            "    {\"thread_id\": 8, \"relative_priority\": 2147483647}\n  ], \"cut\": false, \"error\": null},\n"
+            "  \"known_dlls\": {\"rows\": [], \"cut\": false, \"error\": {\"code\": 2, \"message\": \"File not found\"}}}");
+  EXPECT_EQ(shown(sint(-5)), "-5");
+  EXPECT_EQ(shown(named(sint(-1), "none")), "-1 (none)");
+}
+
 }  // namespace

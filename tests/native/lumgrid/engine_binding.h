@@ -92,6 +92,10 @@ class EngineTables : public lum::Tables {
     tav::Column* k = col(t, c);
     return k ? k->copy_out(0, item, buffer) : 87;
   }
+  Status item_from_sort(lum::Table t, std::uint32_t c, std::uint32_t sort, std::uint32_t& out) override {
+    tav::Column* k = col(t, c);
+    return k ? k->item_from_sort(sort, out) : 87;
+  }
   const void* ptr(lum::Table t, std::uint32_t c, std::uint32_t item) override {
     tav::Column* k = col(t, c);
     const void* p = nullptr;

@@ -1,0 +1,267 @@
+// Painting a grid: the empty grid and its text, the bars and their buttons, grid
+// lines, cells with their colours, borders and texts, the areas beyond the data,
+// the selection and the focus frame. A paint is drawn into an off-screen bitmap of
+// the client size and copied to the screen in one step, so nothing flickers; the
+// pixels are those that drawing on the screen directly would give.
+#define LUMGRID_BUILD
+#include "lumgrid/shell_win.h"
+#include "lumgrid/core/text.h"
+
+namespace lumw {
+namespace {
+using lum::Rect;
+
+RECT win(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+void fill(HDC dc, const RECT& rc, COLORREF color) {
+  if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+  suite::UniqueBrush brush(CreateSolidBrush(color));
+  if (brush) FillRect(dc, &rc, brush.get());
+}
+
+// A path of line segments in one pen, from the current position.
+void line_to(HDC dc, COLORREF color, std::initializer_list<POINT> points) {
+  suite::UniquePen pen(CreatePen(PS_SOLID, 1, color));
+  suite::Selected sel(dc, pen.get());
+  for (const POINT& p : points) LineTo(dc, p.x, p.y);
+}
+
+COLORREF highlight() { return GetSysColor(COLOR_BTNHIGHLIGHT); }
+COLORREF shadow() { return GetSysColor(COLOR_BTNSHADOW); }
+
+// Raised look of the corner (title buttons end their shadow one pixel further right).
+void raised(HDC dc, const RECT& r, bool title) {
+  MoveToEx(dc, r.left, r.bottom, nullptr);
+  line_to(dc, highlight(), {{r.left, r.top}, {r.right - 1, r.top}});
+  line_to(dc, shadow(), {{r.right - 1, r.bottom - 1}, {title ? r.left : r.left - 1, r.bottom - 1}});
+}
+
+// Pressed look of the corner and of a title held down.
+void pressed(HDC dc, const RECT& r) {
+  MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+  line_to(dc, shadow(), {{r.left, r.top}, {r.right - 1, r.top}});
+  line_to(dc, highlight(), {{r.right - 1, r.bottom}, {r.left, r.bottom}});
+}
+
+void row_button(HDC dc, const RECT& r, bool down) {
+  MoveToEx(dc, r.left, r.bottom, nullptr);
+  line_to(dc, down ? shadow() : highlight(), {{r.left, r.top}, {r.right - 1, r.top}});
+  MoveToEx(dc, r.right - 1, r.top + 1, nullptr);
+  line_to(dc, down ? highlight() : shadow(), {{r.right - 1, r.bottom - 1}, {r.left - 1, r.bottom - 1}});
+}
+
+void text_in(HDC dc, const char* text, RECT rc, std::uint32_t format, int left_in, int right_in) {
+  const std::uint32_t a = lum::alignment(format);
+  if (a == 0) rc.left += left_in;
+  if (a == 2) rc.right -= right_in;
+  DrawTextA(dc, text, -1, &rc, lum::placement_flags(format));
+}
+
+void border(HDC dc, const LumLineSpec& spec, int which, const RECT& rc, COLORREF back) {
+  const int w = spec.width;
+  const int f = spec.inset == 0 ? 1 : 0;
+  POINT a, b;
+  const int y1 = rc.top + w - f - 1, y2 = rc.bottom + f - w + 1;
+  const int x1 = rc.left + w - f - 1, x2 = rc.right + f - w + 1;
+  switch (which) {
+    case 0: a = {x1, y1}; b = {x1, y2}; break;                            // left
+    case 1: a = {rc.right + f - 1, y1}; b = {rc.right + f - 1, y2}; break;  // right
+    case 2: a = {x1, y1}; b = {x2, y1}; break;                            // top
+    default: a = {x1, rc.bottom + f - 1}; b = {x2, rc.bottom + f - 1}; break;  // bottom
+  }
+  if (back == spec.color) {  // the line stops short of the ends
+    if (a.x == b.x) {
+      ++a.y;
+      --b.y;
+    } else {
+      ++a.x;
+      --b.x;
+    }
+  }
+  suite::UniquePen pen(CreatePen(spec.style, w, spec.color));
+  suite::Selected sel(dc, pen.get());
+  MoveToEx(dc, a.x, a.y, nullptr);
+  LineTo(dc, b.x, b.y);
+}
+
+void grid_line(HDC dc, int x1, int y1, int x2, int y2) {
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+}
+
+void paint_grid(Instance& in, HDC dc) {
+  lum::Grid& g = in.grid;
+  lum::Tables& t = tables();
+  WinPlatform platform(in);
+  WinPass pass(dc);
+  const Rect& da = g.data_area;
+  const bool rowbar = g.style & lum::kStyleRowbar, colbar = g.style & lum::kStyleColbar;
+  const std::uint32_t last_col = g.first_col + g.visible_cols, last_row = g.first_row + g.visible_rows;
+  RECT cells = win(da);
+  if (g.state & lum::kColsEndEarly) cells.right = da.left + g.visible_width;
+  if (g.state & lum::kRowsEndEarly) cells.bottom = da.top + g.visible_height;
+  fill(dc, cells, g.cell_color);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  if (rowbar && colbar) {
+    const RECT corner = win(lum::corner_rect(g));
+    fill(dc, corner, face);
+    raised(dc, corner, false);
+  }
+  char text[lum::kTextBuffer];
+  if (rowbar) {
+    fill(dc, RECT{0, da.top, da.left, da.top + g.visible_height}, face);
+    int y = da.top;
+    for (std::uint32_t r = g.first_row; r < last_row; ++r) {
+      const int h = lum::row_height(g, t, r);
+      const RECT b{0, y, da.left, y + h};
+      const bool down = lum::row_selected(g, r);
+      row_button(dc, b, down);
+      if (g.style & lum::kStyleRowNumbers) {
+        char number[16];
+        wsprintfA(number, "%u", r + 1);
+        RECT tr = b;
+        if (down) {
+          tr.left += 2;
+          tr.bottom += 1;
+        }
+        SetTextColor(dc, 0);
+        DrawTextA(dc, number, -1, &tr, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      }
+      y += h;
+    }
+  }
+  if (g.style & lum::kStyleHLines) {
+    suite::UniquePen pen(CreatePen(g.hline.style, g.hline.width, g.hline.color));
+    suite::Selected sel(dc, pen.get());
+    int y = da.top;
+    const int right = da.left + g.visible_width;
+    for (std::uint32_t r = g.first_row; r < last_row; ++r) {
+      grid_line(dc, da.left, y, right, y);
+      y += lum::row_height(g, t, r);
+      if (r == g.rows - 1) grid_line(dc, 0, y, right, y);
+    }
+  }
+  if (g.style & lum::kStyleVLines) {
+    suite::UniquePen pen(CreatePen(g.vline.style, g.vline.width, g.vline.color));
+    suite::Selected sel(dc, pen.get());
+    int x = da.left;
+    const int bottom = da.top + g.visible_height;
+    for (std::uint32_t c = g.first_col; c < last_col; ++c) {
+      grid_line(dc, x, da.top, x, bottom);
+      x += lum::column_width(g, t, c);
+      if (c == g.cols - 1) grid_line(dc, x, 0, x, bottom);
+    }
+  }
+  if (colbar) {
+    fill(dc, RECT{da.left, 0, da.left + g.visible_width, da.top}, face);
+    int x = da.left;
+    for (std::uint32_t c = g.first_col; c < last_col; ++c) {
+      const int w = lum::column_width(g, t, c);
+      const RECT b{x, 0, x + w, da.top};
+      raised(dc, b, true);
+      const LumColumnRecord* rec = lum::column_record(g, t, c);
+      lum::title_text(g, t, c, text, lum::kTitleBuffer);
+      SetTextColor(dc, 0);
+      text_in(dc, text, b, rec ? rec->title_format : 0, 4, 2);
+      x += w;
+    }
+  }
+  const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT), hi_text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  for (std::uint32_t r = g.first_row; r < last_row; ++r) {
+    for (std::uint32_t c = g.first_col; c < last_col; ++c) {
+      const LumCellAttributes* a = lum::cell_attributes(g, t, c, r);
+      Rect cr;
+      if (!a || !lum::cell_rect(g, t, c, r, cr)) continue;
+      const RECT rc = win(cr);
+      if (lum::selected(g, c, r)) {
+        SetTextColor(dc, hi_text);
+        fill(dc, rc, hi);
+      } else {
+        SetTextColor(dc, a->text_color);
+        if (a->back_color != g.cell_color) fill(dc, rc, a->back_color);
+      }
+      const LumLineSpec* borders[4] = {a->left, a->right, a->top, a->bottom};
+      for (int i = 0; i < 4; ++i)
+        if (borders[i]) border(dc, *borders[i], i, rc, a->back_color);
+      if (lum::cell_text(g, t, platform, pass, c, r, text)) text_in(dc, text, rc, a->format, 4, 2);
+    }
+  }
+  if (g.state & lum::kColsEndEarly) fill(dc, RECT{da.left + g.visible_width + 1, 0, da.right, da.bottom}, g.empty_color);
+  if (g.state & lum::kRowsEndEarly) fill(dc, RECT{0, da.top + g.visible_height + 1, da.right, da.bottom}, g.empty_color);
+  Rect frame;
+  if (lum::focus_frame(g, t, frame)) {
+    const RECT f = win(frame);
+    suite::UniqueRegion outer(CreateRectRgn(f.left, f.top, f.right, f.bottom));
+    suite::UniqueRegion inner(CreateRectRgn(f.left + 1, f.top + 1, f.right - 1, f.bottom - 1));
+    if (outer && inner && CombineRgn(outer.get(), outer.get(), inner.get(), RGN_XOR) != ERROR) InvertRgn(dc, outer.get());
+  }
+}
+
+void paint_empty(Instance& in, HDC dc, const RECT& client) {
+  FillRect(dc, &client, in.empty_brush.get());
+  if (!in.grid.has_empty_text) return;
+  RECT rc = client;
+  rc.top = rc.top + (client.bottom - client.top) / 2 - 8;
+  rc.left += 4;
+  rc.right -= 4;
+  SetTextColor(dc, 0);
+  DrawTextA(dc, in.grid.empty_text.c_str(), -1, &rc, DT_NOPREFIX | DT_WORDBREAK | DT_CENTER);
+}
+
+void paint_into(Instance& in, HDC dc, const RECT& client) {
+  suite::Selected font(dc, in.font);
+  SetBkMode(dc, TRANSPARENT);
+  if (in.grid.rows && in.grid.cols)
+    paint_grid(in, dc);
+  else
+    paint_empty(in, dc, client);
+}
+}  // namespace
+
+void draw_pressed_title(HDC dc, HFONT font, const lum::Rect& r, const char* title, std::uint32_t format,
+                        COLORREF color) {
+  RECT rc = win(r);
+  fill(dc, rc, GetSysColor(COLOR_BTNFACE));
+  pressed(dc, rc);
+  suite::Selected sel(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, color);
+  if (lum::alignment(format) == 0) rc.left += 6;
+  rc.bottom += 2;
+  DrawTextA(dc, title, -1, &rc, lum::placement_flags(format));
+}
+
+void draw_pressed_corner(HDC dc, const lum::Rect& r) {
+  const RECT rc = win(r);
+  fill(dc, rc, GetSysColor(COLOR_BTNFACE));
+  pressed(dc, rc);
+}
+
+void on_paint(HWND wnd) {
+  Instance* in = find(wnd);
+  if (!in) {
+    PAINTSTRUCT ps;
+    BeginPaint(wnd, &ps);
+    EndPaint(wnd, &ps);
+    return;
+  }
+  suite::Hold hold(in->lock);
+  suite::PaintDc paint(wnd);
+  HDC dc = paint.get();
+  if (!dc) return;
+  RECT client{};
+  GetClientRect(wnd, &client);
+  // Off screen first; without the memory for it, straight onto the screen.
+  suite::UniqueDc mem(CreateCompatibleDC(dc));
+  suite::UniqueBitmap bits(mem ? CreateCompatibleBitmap(dc, client.right, client.bottom) : nullptr);
+  if (!bits) {
+    paint_into(*in, dc, client);
+    return;
+  }
+  suite::Selected sel(mem.get(), bits.get());
+  FillRect(mem.get(), &client, in->empty_brush.get());  // what erasing left on the screen
+  paint_into(*in, mem.get(), client);
+  const RECT& u = paint.ps().rcPaint;
+  BitBlt(dc, u.left, u.top, u.right - u.left, u.bottom - u.top, mem.get(), u.left, u.top, SRCCOPY);
+}
+}  // namespace lumw

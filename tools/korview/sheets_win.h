@@ -1,0 +1,72 @@
+// What the explorer shows: the tree of an opened executable and, for each node, a
+// sheet of typed columns built from korlib's walks. Numbers stay numbers so that
+// the grid formats them by the View settings and sorts them by value.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korlib.h"
+
+namespace korview {
+
+// How a number column is written; the View menu chooses a base per kind.
+enum class Num : std::uint8_t { Text, Count, Address, Size, Flags, Enum };
+
+struct Column {
+  std::string title;
+  Num kind = Num::Text;
+  DWORD type = 0;  // TAV_TYPE_TEXT or TAV_TYPE_DWORD
+  std::vector<std::string> texts;
+  std::vector<DWORD> nums;
+};
+
+struct Sheet {
+  std::vector<Column> cols;
+  std::size_t rows = 0;
+  DWORD error = 0;  // the walk's final last error: 0 at a clean end
+
+  Sheet& col(const char* title, Num kind);
+  template <class... T>
+  void row(T&&... cells) {
+    std::size_t c = 0;
+    (put(c++, std::forward<T>(cells)), ...);
+    ++rows;
+  }
+
+ private:
+  void put(std::size_t c, const std::string& s) { cols[c].texts.push_back(s); }
+  void put(std::size_t c, const char* s) { cols[c].texts.emplace_back(s); }
+  void put(std::size_t c, DWORD v) { cols[c].nums.push_back(v); }
+};
+
+// A node of the explorer tree; `index` picks an imported module.
+enum class NodeKind : std::uint8_t {
+  File, Header, Sections, Directories, Modules, ModuleImports, Exports, Segments, ResidentNames,
+  NonResidentNames, ImportedNames, Relocations, Entries, NamedExports, Resources, ResourceNames, Objects,
+  ObjectPages, ImportedProcedures, Version, WhereRuns, Processes, ProcessModules, ProcessThreads
+};
+
+struct TreeNode {
+  NodeKind kind;
+  UINT label_id;    // fenres string, 0 when `label` is the text
+  std::string label;
+  UINT icon_id;     // fenres icon
+  DWORD index = 0;  // ModuleImports: the module's position in the walk; a process's id
+  std::vector<TreeNode> children;
+};
+
+// The nodes that apply to the file's format.
+TreeNode file_tree(KorContext* ctx, const std::string& display_name);
+// The running processes, each with its modules and threads.
+TreeNode system_tree();
+// The sheet of a node, walked afresh (Refresh walks again).
+Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index);  // ctx may be null for the system's nodes
+
+// The fenres string `id`.
+std::string fen_text(UINT id);
+
+}  // namespace korview

@@ -1,0 +1,93 @@
+// korsnap OUT.bmp FILE [NODE]: shows FILE in the explorer window, chooses the tree
+// node titled NODE (default "Exports") and writes what the screen shows of the window
+// (menu bar and client area) to a 24-bit BMP. The screenshot script runs it under the display server.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/korview/app_win.h"
+
+namespace {
+void pump(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    Sleep(10);
+  } while (GetTickCount() - start < ms);
+}
+
+HTREEITEM find(HWND tree, HTREEITEM item, const std::string& text) {
+  for (; item; item = TreeView_GetNextSibling(tree, item)) {
+    char buf[260] = {};
+    TVITEMA it{};
+    it.mask = TVIF_TEXT;
+    it.hItem = item;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    if (text == buf) return item;
+    if (HTREEITEM hit = find(tree, TreeView_GetChild(tree, item), text)) return hit;
+  }
+  return nullptr;
+}
+
+bool write_bmp(const char* path, HWND w) {
+  // The client area and the menu bar above it: without a window manager nothing
+  // draws the frame and caption.
+  RECT r;
+  GetClientRect(w, &r);
+  MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  r.top -= GetSystemMetrics(SM_CYMENU);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = (width * 3 + 3) & ~3u, size = stride * height;
+  BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
+                      static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
+  bool ok = false;
+  if (FILE* f = std::fopen(path, "wb")) {
+    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+         std::fwrite(bits, 1, size, f) == size;
+    ok = std::fclose(f) == 0 && ok;
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: korsnap OUT.bmp FILE [NODE]\n", stderr);
+    return 2;
+  }
+  HWND w = korview::create_main_window(GetModuleHandleA(nullptr), argv[2], false, SW_SHOWNORMAL);
+  if (!w) return 1;
+  pump(300);
+  HWND tree = FindWindowExA(w, nullptr, WC_TREEVIEWA, nullptr);
+  if (HTREEITEM item = find(tree, TreeView_GetRoot(tree), argc > 3 ? argv[3] : "Exports")) {
+    TreeView_SelectItem(tree, item);
+    TreeView_EnsureVisible(tree, item);
+  }
+  pump(700);
+  const bool ok = write_bmp(argv[1], w);
+  DestroyWindow(w);
+  pump(50);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,280 @@
+#include "tools/korview/start_win.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "fenres.h"
+#include "korlib.h"
+#include "tools/korview/sheets_win.h"
+#include "zonutil.h"
+
+namespace korview {
+namespace {
+
+constexpr char kPrefix[] = "Software\\Ondrik\\";
+constexpr char kKey[] = "Explorer";
+constexpr char kValue[] = "Recent";
+constexpr std::size_t kMaxRecent = 10;
+
+struct Start {
+  HWND dlg = nullptr, tabs = nullptr;
+  HWND pages[3] = {};
+  std::vector<std::string> recent;
+  std::vector<std::string> sources;  // paths behind the source tree's file items
+  std::string chosen;
+};
+
+void fill_recent(Start& s) {
+  HWND list = GetDlgItem(s.pages[0], FEN_IDC_RECENT_LIST);
+  SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+  for (std::size_t i = 0; i < s.recent.size(); ++i) {
+    LVITEMA it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = static_cast<int>(i);
+    it.pszText = const_cast<char*>(s.recent[i].c_str());
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+}
+
+HTREEITEM add_item(HWND tree, HTREEITEM parent, const std::string& text, LPARAM param) {
+  TVINSERTSTRUCTA ins{};
+  ins.hParent = parent;
+  ins.hInsertAfter = TVI_LAST;
+  ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+  ins.item.pszText = const_cast<char*>(text.c_str());
+  ins.item.lParam = param;
+  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+}
+
+// One registry source of executables and the files it lists.
+template <class Enum, class End>
+void add_source(Start& s, HWND tree, UINT label, Enum next, End end) {
+  HTREEITEM group = add_item(tree, TVI_ROOT, fen_text(label), -1);
+  KorModuleFile m{};
+  while (next(&m)) {
+    const char* path = m.full_path[0] ? m.full_path : m.module_name;
+    s.sources.emplace_back(path, strnlen(path, KOR_PATH));
+    add_item(tree, group, s.sources.back(), static_cast<LPARAM>(s.sources.size() - 1));
+  }
+  end(&m);
+}
+
+void fill_sources(Start& s) {
+  HWND tree = GetDlgItem(s.pages[1], FEN_IDC_SOURCES_TREE);
+  s.sources.clear();
+  add_source(s, tree, 2002, [](KorModuleFile* m) { return KorEnumKnownDlls(m, 1); }, KorEndEnumKnownDlls);
+  add_source(s, tree, 2003, [](KorModuleFile* m) { return KorEnumKnownDlls(m, 0); }, KorEndEnumKnownDlls);
+  add_source(s, tree, 2000, KorEnumAppPaths, KorEndEnumAppPaths);
+  add_source(s, tree, 2001, KorEnumSharedDlls, KorEndEnumSharedDlls);
+  add_source(s, tree, 2011, KorEnumDatabaseDrivers, KorEndEnumDatabaseDrivers);
+  EnableWindow(GetDlgItem(s.pages[1], FEN_IDC_SOURCES_EDIT), FALSE);  // the list of sources is fixed
+}
+
+// The 16-bit tasks the probe reports; 32-bit processes need korlib's process walks.
+void fill_tasks(Start& s) {
+  HWND list = GetDlgItem(s.pages[2], FEN_IDC_PROCESSES_LIST);
+  SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+  KorTaskEntry t{};
+  int i = 0;
+  while (KorEnumTasks(&t)) {
+    std::string path(t.exe_path, strnlen(t.exe_path, KOR_PATH));
+    LVITEMA it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = i++;
+    it.pszText = const_cast<char*>(path.c_str());
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+  EnableWindow(GetDlgItem(s.pages[2], FEN_IDC_PROCESSES_LOAD), FALSE);  // monitors are not built
+}
+
+void add_column(HWND list, const char* title, int width) {
+  LVCOLUMNA c{};
+  c.mask = LVCF_TEXT | LVCF_WIDTH;
+  c.pszText = const_cast<char*>(title);
+  c.cx = width;
+  SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&c));
+}
+
+void show_page(Start& s) {
+  const int sel = static_cast<int>(SendMessageA(s.tabs, TCM_GETCURSEL, 0, 0));
+  for (int i = 0; i < 3; ++i) ShowWindow(s.pages[i], i == sel ? SW_SHOW : SW_HIDE);
+}
+
+// The file the active page points at, or empty.
+std::string selection(Start& s) {
+  const int page = static_cast<int>(SendMessageA(s.tabs, TCM_GETCURSEL, 0, 0));
+  if (page == 0 || page == 2) {
+    HWND list = GetDlgItem(s.pages[page], page == 0 ? FEN_IDC_RECENT_LIST : FEN_IDC_PROCESSES_LIST);
+    const int i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (i < 0) return std::string();
+    char buf[MAX_PATH] = {};
+    LVITEMA it{};
+    it.iSubItem = 0;
+    it.pszText = buf;
+    it.cchTextMax = MAX_PATH;
+    SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&it));
+    return buf;
+  }
+  HWND tree = GetDlgItem(s.pages[1], FEN_IDC_SOURCES_TREE);
+  TVITEMA it{};
+  it.mask = TVIF_PARAM;
+  it.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!it.hItem || !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) || it.lParam < 0 ||
+      static_cast<std::size_t>(it.lParam) >= s.sources.size())
+    return std::string();
+  return s.sources[it.lParam];
+}
+
+INT_PTR CALLBACK page_proc(HWND, UINT msg, WPARAM, LPARAM) {
+  // The pages' commands go to the frame, which owns the state.
+  return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+void page_command(Start& s, UINT id) {
+  switch (id) {
+    case FEN_IDC_RECENT_REMOVE: {
+      HWND list = GetDlgItem(s.pages[0], FEN_IDC_RECENT_LIST);
+      const int i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+      if (i >= 0 && static_cast<std::size_t>(i) < s.recent.size()) {
+        s.recent.erase(s.recent.begin() + i);
+        set_recent(s.recent);
+        fill_recent(s);
+      }
+      break;
+    }
+    case FEN_IDC_RECENT_REMOVE_ALL:
+      s.recent.clear();
+      set_recent(s.recent);
+      fill_recent(s);
+      break;
+    case FEN_IDC_RECENT_BROWSE: {
+      char file[MAX_PATH] = {};
+      std::string filter;
+      for (UINT f : {500u, 501u, 502u, 503u, 504u, 505u, 506u, 509u}) filter += fen_text(f);
+      filter += "|";
+      DWORD index = 1;
+      if (ZonOpenFileDlg(s.dlg, file, filter.data(), nullptr, &index, 0)) {
+        OemToCharA(file, file);
+        s.chosen = file;
+        EndDialog(s.dlg, IDOK);
+      }
+      break;
+    }
+    case FEN_IDC_PROCESSES_REFRESH: fill_tasks(s); break;
+    default: break;
+  }
+}
+
+// Commands of the pages' buttons reach their page; a page forwards them here.
+LRESULT CALLBACK forward(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+  auto* s = reinterpret_cast<Start*>(data);
+  if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) page_command(*s, LOWORD(wp));
+  if (msg == WM_NOTIFY) {
+    const auto* h = reinterpret_cast<const NMHDR*>(lp);
+    if (h->code == NM_DBLCLK) PostMessageA(s->dlg, WM_COMMAND, IDOK, 0);
+  }
+  return DefSubclassProc(w, msg, wp, lp);
+}
+
+INT_PTR CALLBACK frame_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* s = reinterpret_cast<Start*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      s = reinterpret_cast<Start*>(lp);
+      SetWindowLongPtrA(dlg, DWLP_USER, lp);
+      s->dlg = dlg;
+      s->tabs = GetDlgItem(dlg, FEN_IDC_TABS);
+      static const char* names[] = {"Recent", "Sources", "Processes and Tasks"};
+      static const UINT ids[] = {FEN_DLG_RECENT, FEN_DLG_SOURCES, FEN_DLG_PROCESSES};
+      RECT area{};
+      GetWindowRect(s->tabs, &area);
+      MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&area), 2);
+      SendMessageA(s->tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+      for (int i = 0; i < 3; ++i) {
+        TCITEMA t{};
+        t.mask = TCIF_TEXT;
+        t.pszText = const_cast<char*>(names[i]);
+        SendMessageA(s->tabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&t));
+        s->pages[i] = CreateDialogIndirectParamA(FenGetDLLHandle(), FenDlg(ids[i]), dlg, page_proc, 0);
+        if (!s->pages[i]) continue;
+        SetWindowSubclass(s->pages[i], forward, 1, reinterpret_cast<DWORD_PTR>(s));
+        SetWindowPos(s->pages[i], HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                     SWP_NOACTIVATE);
+      }
+      add_column(GetDlgItem(s->pages[0], FEN_IDC_RECENT_LIST), fen_text(811).c_str(), 300);
+      add_column(GetDlgItem(s->pages[2], FEN_IDC_PROCESSES_LIST), fen_text(917).c_str(), 300);
+      fill_recent(*s);
+      fill_sources(*s);
+      fill_tasks(*s);
+      show_page(*s);
+      return TRUE;
+    }
+    case WM_NOTIFY:
+      if (s && reinterpret_cast<const NMHDR*>(lp)->hwndFrom == s->tabs &&
+          reinterpret_cast<const NMHDR*>(lp)->code == TCN_SELCHANGE)
+        show_page(*s);
+      return TRUE;
+    case WM_COMMAND:
+      if (!s) return FALSE;
+      if (LOWORD(wp) == IDOK) {
+        s->chosen = selection(*s);
+        if (!s->chosen.empty()) EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_DESTROY:
+      if (s)
+        for (HWND p : s->pages)
+          if (p) RemoveWindowSubclass(p, forward, 1);
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+std::vector<std::string> recent_files() {
+  std::vector<std::string> out;
+  char buf[kMaxRecent * MAX_PATH + 1] = {};
+  if (!ZonLoadRegEntry(HKEY_CURRENT_USER, kPrefix, kKey, kValue, buf, sizeof buf - 1)) return out;
+  buf[sizeof buf - 1] = 0;
+  for (char* p = buf; *p;) {
+    char* end = std::strchr(p, '\n');
+    std::string item = end ? std::string(p, end - p) : std::string(p);
+    if (!item.empty() && out.size() < kMaxRecent) out.push_back(item);
+    if (!end) break;
+    p = end + 1;
+  }
+  return out;
+}
+
+void set_recent(const std::vector<std::string>& files) {
+  std::string joined;
+  for (const std::string& f : files) joined += f + "\n";
+  ZonSaveRegEntry(HKEY_CURRENT_USER, kPrefix, kKey, kValue, joined.c_str(), static_cast<DWORD>(joined.size() + 1));
+}
+
+void add_recent(const std::string& path) {
+  std::vector<std::string> files = recent_files();
+  for (auto it = files.begin(); it != files.end();)
+    it = lstrcmpiA(it->c_str(), path.c_str()) == 0 ? files.erase(it) : it + 1;
+  files.insert(files.begin(), path);
+  if (files.size() > kMaxRecent) files.resize(kMaxRecent);
+  set_recent(files);
+}
+
+bool run_start_dialog(HWND owner, std::string& chosen) {
+  Start s;
+  s.recent = recent_files();
+  const INT_PTR r = ZonDlgBoxParam(FenGetDLLHandle(), owner, frame_proc, FEN_DLG_COMMON, reinterpret_cast<LPARAM>(&s));
+  if (r != IDOK || s.chosen.empty()) return false;
+  chosen = s.chosen;
+  return true;
+}
+
+}  // namespace korview
