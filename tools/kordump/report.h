@@ -231,17 +231,26 @@ inline std::string utf16_to_utf8(const std::uint16_t* p, std::size_t n) {
 // JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
 inline void json_string(std::string& o, std::string_view s) {
   o += '"';
-  for (unsigned char c : s) {
+  for (std::size_t at = 0; at < s.size();) {
+    // The run of characters that need no escape goes in whole.
+    std::size_t end = at;
+    while (end < s.size()) {
+      const unsigned char c = static_cast<unsigned char>(s[end]);
+      if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) break;
+      ++end;
+    }
+    o.append(s.data() + at, end - at);
+    if (end == s.size()) break;
+    const unsigned char c = static_cast<unsigned char>(s[end]);
     if (c == '"' || c == '\\') {
       o += '\\';
       o += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
+    } else {
       char b[8];
       std::snprintf(b, sizeof b, "\\u%04x", c);
       o += b;
-    } else {
-      o += static_cast<char>(c);
     }
+    at = end + 1;
   }
   o += '"';
 }
@@ -329,14 +338,21 @@ inline void json_value(std::string& o, const Cell& c) {
     case Cell::kNone: o += "null"; break;
     case Cell::kText: json_string(o, c.text); break;
     case Cell::kNum:
-    case Cell::kHex: std::snprintf(b, sizeof b, "%llu", static_cast<unsigned long long>(c.n)); o += b; break;
+    case Cell::kHex: o.append(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, c.n).ptr - b)); break;
     case Cell::kBool: o += c.n ? "true" : "false"; break;
-    case Cell::kInt: std::snprintf(b, sizeof b, "%lld", static_cast<long long>(c.n)); o += b; break;
+    case Cell::kInt:
+      o.append(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, static_cast<std::int64_t>(c.n)).ptr - b));
+      break;
   }
 }
-inline void json_field(std::string& o, const std::string& key, const Cell& c) {
-  json_string(o, key);
-  o += ": ";
+// `quoted`: the key already written as `"key": ` (a table's columns are written once).
+inline void json_field(std::string& o, const std::string& key, const Cell& c, const std::string* quoted = nullptr) {
+  if (quoted) {
+    o += *quoted;
+  } else {
+    json_string(o, key);
+    o += ": ";
+  }
   json_value(o, c);
   if (c.suffix.empty() || c.kind == Cell::kText) return;
   o += ", ";
@@ -418,11 +434,16 @@ inline void print_text(std::string& o, const Report& r) {
 inline void json_table(std::string& o, const Table& t) {
   json_string(o, t.key);
   o += ": {\"rows\": [";
+  std::vector<std::string> quoted(t.columns.size());
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    json_string(quoted[c], t.columns[c]);
+    quoted[c] += ": ";
+  }
   for (std::size_t i = 0; i < t.rows.size(); ++i) {
     o += i ? ",\n    {" : "\n    {";
     for (std::size_t c = 0; c < t.columns.size() && c < t.rows[i].size(); ++c) {
       if (c) o += ", ";
-      json_field(o, t.columns[c], t.rows[i][c]);
+      json_field(o, t.columns[c], t.rows[i][c], &quoted[c]);
     }
     o += '}';
   }
