@@ -1,6 +1,7 @@
 // Engine benchmark: appending texts (30% repeats) to plain and sorted columns
 // against std::unordered_map plus vector, the naive linear form, lookups on a
-// column of 10^6 items, and memory per item.
+// column of 10^6 items, memory per item, and columns of few distinct values filled
+// by append and by update (`--few` runs only those).
 #include <malloc.h>
 
 #include <algorithm>
@@ -80,11 +81,58 @@ double bench_naive(const std::vector<std::string>& v, bool sorted) {
   return secs(t0, t1);
 }
 
+
+// Columns of few distinct values, as a grid fills them: each of n items gets one of
+// `distinct` texts, by appending it, by updating a freshly appended null item (the
+// item holds its record alone) or by updating items of an all-null column (the
+// null record is shared). Every form should stay near-linear in n.
+enum class Fill { kAdd, kUpdateFresh, kUpdateShared };
+double bench_few(std::size_t n, std::uint32_t distinct, Fill how, std::uint32_t opts) {
+  static const char* const kValues[] = {"Exported function", "Forwarded entry", "Data", "Constant", "Other"};
+  tav::Column* c = nullptr;
+  if (tav::Column::define(tav::kText, opts, 64, 0, c)) return -1;
+  if (how == Fill::kUpdateShared)
+    for (std::size_t i = 0; i < n; ++i)
+      if (c->insert(tav::kNone, nullptr)) return -1;
+  const auto t0 = Clock::now();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char* v = kValues[(i * 7 + i / 3) % distinct];
+    const auto at = static_cast<std::uint32_t>(i);
+    tav::Status st = 0;
+    if (how == Fill::kAdd) {
+      st = c->insert(tav::kNone, v);
+    } else if (how == Fill::kUpdateFresh) {
+      st = c->insert(tav::kNone, nullptr);
+      if (!st) st = c->update(at, v);
+    } else {
+      st = c->update(at, v);
+    }
+    if (st) return -1;
+  }
+  const auto t1 = Clock::now();
+  tav::destroy(c);
+  return secs(t0, t1);
+}
+
 std::size_t heap_in_use() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   tav::init_crc_table();
+
+  // Few distinct values: time per item at two sizes; a ratio near 1 is linear.
+  std::printf("3 distinct texts (per item, ns; best of 3): n=16250 / n=65000\n");
+  const struct {
+    const char* name;
+    Fill how;
+  } fills[] = {{"add", Fill::kAdd}, {"update fresh", Fill::kUpdateFresh}, {"update shared", Fill::kUpdateShared}};
+  for (const auto& f : fills)
+    for (std::uint32_t opts : {0u, std::uint32_t{tav::kSorted}}) {
+      const double a = best_of(3, [&] { return bench_few(16250, 3, f.how, opts); }) * 1e9 / 16250;
+      const double b = best_of(3, [&] { return bench_few(65000, 3, f.how, opts); }) * 1e9 / 65000;
+      std::printf("  %-14s %-8s %10.0f %10.0f  (%.2fx)\n", f.name, opts ? "sorted" : "plain", a, b, b / a);
+    }
+  if (argc > 1 && std::strcmp(argv[1], "--few") == 0) return 0;
   std::printf("append texts, 30%% repeats (per item, ns; best of 3 runs, naive forms 1 run)\n");
   std::printf("%9s %10s %10s %10s %10s %10s\n", "N", "plain", "sorted", "baseline", "naive", "naive-srt");
   double plain_prev = 0, sorted_prev = 0;

@@ -496,9 +496,32 @@ Status Column::update(std::uint32_t index, const void* value) {
   reserve_item();
   reserve_records(1);
   const std::uint32_t len = recs_[id].length;
-  unlink_item(index);
+  // The item leaves the shared record and takes another in the same place: the
+  // same as removing and inserting it, without renumbering every later item.
+  if (sorted()) seq_.erase(seq_.position_of(index));
+  Record& old = recs_[id];
+  --old.refs;
+  if (old.first == index) {
+    old.first = kNone;
+    for (std::uint32_t j = index + 1; j < ids_.size(); ++j)
+      if (ids_[j] == id) {
+        old.first = j;
+        break;
+      }
+  }
+  if (!old.refs && has_search()) index_erase(id);
   if ((type_ == kText || type_ == kBinary) && len == max_len_) recompute_max();
-  insert_prepared(index, in);
+  std::uint32_t nid = has_search() ? search(in) : kNone;
+  if (nid != kNone) {
+    ++recs_[nid].refs;
+  } else {
+    nid = store_new(in);
+    if (indexed()) index_insert(nid);
+  }
+  ids_[index] = nid;
+  Record& r = recs_[nid];
+  if (r.first == kNone || r.first > index) r.first = index;
+  if (sorted()) place(index);
   return suite::kOk;
 }
 
