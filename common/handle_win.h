@@ -121,6 +121,8 @@ public:
   HANDLE process() const noexcept { return pi_.hProcess; }
   HANDLE thread() const noexcept { return pi_.hThread; }
   DWORD process_id() const noexcept { return pi_.dwProcessId; }
+  // Hands the process handle over; the thread handle still goes with this owner.
+  [[nodiscard]] HANDLE release_process() noexcept { return std::exchange(pi_.hProcess, nullptr); }
   void reset() noexcept {
     UniqueHandle process(pi_.hProcess), thread(pi_.hThread);
     pi_ = PROCESS_INFORMATION{};

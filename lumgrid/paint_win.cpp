@@ -57,9 +57,9 @@ void text_in(HDC dc, const char* text, RECT rc, std::uint32_t format, int left_i
   DrawTextA(dc, text, -1, &rc, lum::placement_flags(format));
 }
 
-void border(HDC dc, const LumLineSpec& spec, int which, const RECT& rc, COLORREF back) {
-  const int w = spec.width;
-  const int f = spec.inset == 0 ? 1 : 0;
+void border(HDC dc, const LumLineSpec& line, int which, const RECT& rc, COLORREF back) {
+  const int w = line.width;
+  const int f = line.inset == 0 ? 1 : 0;
   POINT a, b;
   const int y1 = rc.top + w - f - 1, y2 = rc.bottom + f - w + 1;
   const int x1 = rc.left + w - f - 1, x2 = rc.right + f - w + 1;
@@ -69,7 +69,7 @@ void border(HDC dc, const LumLineSpec& spec, int which, const RECT& rc, COLORREF
     case 2: a = {x1, y1}; b = {x2, y1}; break;                            // top
     default: a = {x1, rc.bottom + f - 1}; b = {x2, rc.bottom + f - 1}; break;  // bottom
   }
-  if (back == spec.color) {  // the line stops short of the ends
+  if (back == line.color) {  // the line stops short of the ends
     if (a.x == b.x) {
       ++a.y;
       --b.y;
@@ -78,7 +78,7 @@ void border(HDC dc, const LumLineSpec& spec, int which, const RECT& rc, COLORREF
       --b.x;
     }
   }
-  suite::UniquePen pen(CreatePen(spec.style, w, spec.color));
+  suite::UniquePen pen(CreatePen(line.style, w, line.color));
   suite::Selected sel(dc, pen.get());
   MoveToEx(dc, a.x, a.y, nullptr);
   LineTo(dc, b.x, b.y);
@@ -240,9 +240,7 @@ void draw_pressed_corner(HDC dc, const lum::Rect& r) {
 void on_paint(HWND wnd) {
   Instance* in = find(wnd);
   if (!in) {
-    PAINTSTRUCT ps;
-    BeginPaint(wnd, &ps);
-    EndPaint(wnd, &ps);
+    const suite::PaintDc validate(wnd);  // nothing to draw: the update region is validated
     return;
   }
   suite::Hold hold(in->lock);

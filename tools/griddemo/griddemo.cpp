@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/handle_win.h"
 #include "korlib.h"
 #include "lumgrid.h"
 #include "tavstore.h"
@@ -141,13 +142,12 @@ int main(int argc, char** argv) {
   std::printf("window %ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
   std::fflush(stdout);
   if (ready) {
-    HANDLE f = CreateFileA(ready, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const suite::UniqueFile f(CreateFileA(ready, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     char line[64];
     const int n = std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left,
                                 rc.bottom - rc.top);
     DWORD done = 0;
-    WriteFile(f, line, static_cast<DWORD>(n), &done, nullptr);
-    CloseHandle(f);
+    WriteFile(f.get(), line, static_cast<DWORD>(n), &done, nullptr);
   }
   const DWORD start = GetTickCount();
   MSG m;

@@ -196,14 +196,14 @@ bool check_path(const std::wstring& w, std::uint32_t& code, std::string& why) {
     why = "is a directory";
     return false;
   }
-  HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  const suite::UniqueFile h(
+      CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) {
     code = GetLastError();
     why = error_text(code);
     return false;
   }
-  const DWORD type = GetFileType(h);
-  CloseHandle(h);
+  const DWORD type = GetFileType(h.get());
   if (type != FILE_TYPE_DISK) {
     code = ERROR_BAD_FILE_TYPE;
     why = "not a regular file";
@@ -440,8 +440,8 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
                    Output& err) {
   struct Part {
     std::size_t begin, end;
-    HANDLE process = nullptr;
-    HANDLE output = nullptr;
+    suite::UniqueHandle process;
+    suite::UniqueHandle output;
     std::string data;
     std::thread reader;
   };
@@ -457,48 +457,39 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
     p.end = files.size() * (k + 1) / jobs;
     if (n == 0 || n >= 32768) continue;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE in_rd, in_wr, out_rd, out_wr;
-    if (!CreatePipe(&in_rd, &in_wr, &sa, 0)) continue;
-    if (!CreatePipe(&out_rd, &out_wr, &sa, 0)) {
-      CloseHandle(in_rd);
-      CloseHandle(in_wr);
-      continue;
-    }
+    suite::UniqueHandle in_rd, in_wr, out_rd, out_wr;
+    if (!CreatePipe(in_rd.put(), in_wr.put(), &sa, 0)) continue;
+    if (!CreatePipe(out_rd.put(), out_wr.put(), &sa, 0)) continue;
     // Only the child's ends are inherited, so each pipe ends when its child does.
-    SetHandleInformation(in_wr, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(out_rd, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(in_wr.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_rd.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in_rd;
-    si.hStdOutput = out_wr;
+    si.hStdInput = in_rd.get();
+    si.hStdOutput = out_wr.get();
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi{};
+    suite::ProcessInfo pi;
     std::wstring cmd = L"\"" + std::wstring(exe) + L"\"" + args;
-    const bool started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(in_rd);
-    CloseHandle(out_wr);
-    if (!started) {
-      CloseHandle(in_wr);
-      CloseHandle(out_rd);
-      continue;
-    }
-    CloseHandle(pi.hThread);
-    p.process = pi.hProcess;
-    p.output = out_rd;
+    const bool started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, pi.put());
+    in_rd.reset();  // the child's ends: ours go, so each pipe ends with the child
+    out_wr.reset();
+    if (!started) continue;
+    p.process.reset(pi.release_process());
+    p.output = std::move(out_rd);
     std::string list;
     for (std::size_t i = p.begin; i < p.end; ++i) list += utf8(files[i]) + "\n";
     // The child reads its whole list before it writes anything.
     for (std::size_t at = 0; at < list.size();) {
       DWORD done = 0;
-      if (!WriteFile(in_wr, list.data() + at, static_cast<DWORD>(list.size() - at), &done, nullptr) || !done) break;
+      if (!WriteFile(in_wr.get(), list.data() + at, static_cast<DWORD>(list.size() - at), &done, nullptr) || !done) break;
       at += done;
     }
-    CloseHandle(in_wr);
+    in_wr.reset();
     p.reader = std::thread([&p] {
       char buf[65536];
       DWORD got;
-      while (ReadFile(p.output, buf, sizeof buf, &got, nullptr) && got) p.data.append(buf, got);
+      while (ReadFile(p.output.get(), buf, sizeof buf, &got, nullptr) && got) p.data.append(buf, got);
     });
   }
   bool all_ok = true, first = true;
@@ -506,20 +497,20 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
     std::string data;
     if (out.failed() && p.process) {
       // Nobody reads the output any more: the remaining parts are stopped.
-      TerminateProcess(p.process, 1);
+      TerminateProcess(p.process.get(), 1);
       p.reader.join();
-      CloseHandle(p.process);
-      CloseHandle(p.output);
+      p.process.reset();
+      p.output.reset();
       continue;
     }
     if (out.failed()) continue;
     if (p.process) {
       p.reader.join();
-      WaitForSingleObject(p.process, INFINITE);
+      WaitForSingleObject(p.process.get(), INFINITE);
       DWORD code = 1;
-      GetExitCodeProcess(p.process, &code);
-      CloseHandle(p.process);
-      CloseHandle(p.output);
+      GetExitCodeProcess(p.process.get(), &code);
+      p.process.reset();
+      p.output.reset();
       if (code != 0) all_ok = false;
       data = std::move(p.data);
     } else {

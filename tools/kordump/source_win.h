@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "common/handle_win.h"
 #include "korlib.h"
 #include "tools/kordump/source.h"
 #include "tools/kordump/tables.h"
@@ -50,29 +51,23 @@ inline std::string error_text(DWORD code) {
 // A read-only view of the whole file, for what kordump decodes itself.
 class FileView {
 public:
-  explicit FileView(const std::wstring& path) {
-    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) return;
+  explicit FileView(const std::wstring& path)
+      : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {
+    if (!file_) return;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file_, &size) || size.QuadPart == 0 || size.QuadPart >= 0x7FFFFFFF) return;
-    map_ = CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!GetFileSizeEx(file_.get(), &size) || size.QuadPart == 0 || size.QuadPart >= 0x7FFFFFFF) return;
+    map_.reset(CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
     if (!map_) return;
-    view_ = MapViewOfFile(map_, FILE_MAP_READ, 0, 0, 0);
-    if (view_) bytes_ = ByteView(static_cast<const std::uint8_t*>(view_), static_cast<std::uint32_t>(size.QuadPart));
+    view_.reset(MapViewOfFile(map_.get(), FILE_MAP_READ, 0, 0, 0));
+    if (view_)
+      bytes_ = ByteView(static_cast<const std::uint8_t*>(view_.get()), static_cast<std::uint32_t>(size.QuadPart));
   }
-  ~FileView() {
-    if (view_) UnmapViewOfFile(view_);
-    if (map_) CloseHandle(map_);
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
   const ByteView& bytes() const { return bytes_; }
 
 private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  HANDLE map_ = nullptr;
-  void* view_ = nullptr;
+  suite::UniqueFile file_;  // released last: view, mapping, file
+  suite::UniqueHandle map_;
+  suite::UniqueView view_;
   ByteView bytes_;
 };
 

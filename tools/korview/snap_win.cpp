@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handle_win.h"
 #include "tools/korview/app_win.h"
 
 namespace {
@@ -46,13 +47,15 @@ bool write_bmp(const char* path, HWND w) {
   MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
   r.top -= GetSystemMetrics(SM_CYMENU);
   const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  const suite::WindowDc screen_dc(nullptr);
+  HDC screen = screen_dc.get();
+  const suite::UniqueDc mem_dc(CreateCompatibleDC(screen));
+  HDC mem = mem_dc.get();
   BITMAPINFO bi{};
   bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
+  const suite::UniqueBitmap bmp(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const suite::Selected sel(mem, bmp.get());
   BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
   GdiFlush();
   const DWORD stride = (width * 3 + 3) & ~3u, size = stride * height;
@@ -64,10 +67,6 @@ bool write_bmp(const char* path, HWND w) {
          std::fwrite(bits, 1, size, f) == size;
     ok = std::fclose(f) == 0 && ok;
   }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return ok;
 }
 }  // namespace
