@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/kordump/report.h"
+
 namespace kortest {
 struct Json {
   enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
@@ -55,23 +57,6 @@ private:
     at_ += t.size();
     return true;
   }
-  static void put_utf8(std::string& o, unsigned c) {
-    if (c < 0x80) {
-      o += static_cast<char>(c);
-    } else if (c < 0x800) {
-      o += static_cast<char>(0xC0 | c >> 6);
-      o += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      o += static_cast<char>(0xE0 | c >> 12);
-      o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      o += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      o += static_cast<char>(0xF0 | c >> 18);
-      o += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      o += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
   bool hex4(unsigned& v) {
     if (at_ + 4 > s_.size()) return false;
     v = 0;
@@ -116,7 +101,7 @@ private:
             if (!hex4(lo) || lo < 0xDC00 || lo >= 0xE000) return false;
             v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
           }
-          put_utf8(o, v);
+          kordump::append_utf8(o, v);
           break;
         }
         default: return false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "korlib.h"
+#include "tools/kordump/options.h"
 #include "tools/kordump/report.h"
 #include "tools/kordump/source_win.h"
 #include "tools/kordump/system_win.h"
@@ -229,20 +230,6 @@ struct Options {
 
 // --- options -------------------------------------------------------------
 
-struct UsageError {
-  std::string what;
-};
-
-std::size_t parse_max(const std::string& v, const std::string& opt) {
-  if (v.empty()) throw UsageError{opt + " needs a number"};
-  std::size_t n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') throw UsageError{opt + ": \"" + v + "\" is not a number of records"};
-    if (n > (static_cast<std::size_t>(-1) - 9) / 10) throw UsageError{opt + ": \"" + v + "\" is too large"};
-    n = n * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return n;
-}
 
 // Lines of a list file (or standard input): each a path; blank lines are passed over.
 bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::string& why) {
@@ -558,17 +545,10 @@ int main() {
         continue;
       }
       auto value = [&](const char* name, std::string& v) {
-        const std::string n = name;
-        if (a == n) {
+        return option_value(a, name, v, [&](const std::string& n) -> std::string {
           if (i + 1 >= argc) throw UsageError{n + " needs a value"};
-          v = utf8(argv[++i]);
-          return true;
-        }
-        if (a.rfind(n + "=", 0) == 0) {
-          v = a.substr(n.size() + 1);
-          return true;
-        }
-        return false;
+          return utf8(argv[++i]);
+        });
       };
       std::string v;
       if (a == "--") options = false;
@@ -586,14 +566,14 @@ int main() {
         opt.where.push_back(wide(v));
       }
       else if (value("--jobs", v)) {
-        opt.jobs = parse_max(v, "--jobs");
+        opt.jobs = parse_number(v, "--jobs", "a number of records");
         if (!opt.jobs) throw UsageError{"--jobs: at least 1"};
       }
       else if (value("--max", v)) {
         // Every record is held until its table is printed: a bound keeps a file
         // whose tables repeat without end (one sample chains 52431 import
         // descriptors over one lookup table) inside a 32-bit process.
-        opt.max_rows = parse_max(v, "--max");
+        opt.max_rows = parse_number(v, "--max", "a number of records");
         if (opt.max_rows < 1 || opt.max_rows > kMaxRows) throw UsageError{"--max: from 1 to 1000000 records"};
       }
       else if (value("--files-from", v)) {

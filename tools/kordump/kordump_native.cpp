@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/kordump/options.h"
 #include "tools/kordump/report.h"
 #include "tools/kordump/source_native.h"
 #include "tools/kordump/tables.h"
@@ -353,20 +354,6 @@ void run_ordered(std::size_t count, std::size_t jobs, const std::function<Result
   for (std::thread& t : threads) t.join();
 }
 
-struct UsageError {
-  std::string what;
-};
-
-std::size_t parse_number(const std::string& v, const std::string& opt) {
-  if (v.empty()) throw UsageError{opt + " needs a number"};
-  std::size_t n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') throw UsageError{opt + ": \"" + v + "\" is not a number"};
-    if (n > (static_cast<std::size_t>(-1) - 9) / 10) throw UsageError{opt + ": \"" + v + "\" is too large"};
-    n = n * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return n;
-}
 
 // Lines of a list file (or standard input): each a path; blank lines are passed over.
 bool read_list(const std::string& name, std::vector<std::string>& files) {
@@ -425,17 +412,10 @@ int main(int argc, char** argv) {
         continue;
       }
       auto value = [&](const char* name, std::string& v) {
-        const std::string n = name;
-        if (a == n) {
+        return option_value(a, name, v, [&](const std::string& n) -> std::string {
           if (i + 1 >= argc) throw UsageError{n + " needs a value"};
-          v = argv[++i];
-          return true;
-        }
-        if (a.rfind(n + "=", 0) == 0) {
-          v = a.substr(n.size() + 1);
-          return true;
-        }
-        return false;
+          return argv[++i];
+        });
       };
       std::string v;
       if (a == "--") options = false;

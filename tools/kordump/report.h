@@ -156,19 +156,31 @@ struct Report {
   std::vector<Group> closing;  // text: after the tables (the file's properties)
 };
 
+// One code point onto a UTF-8 text.
+inline void append_utf8(std::string& o, std::uint32_t c) {
+  if (c < 0x80) {
+    o += static_cast<char>(c);
+  } else if (c < 0x800) {
+    o += static_cast<char>(0xC0 | c >> 6);
+    o += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    o += static_cast<char>(0xE0 | c >> 12);
+    o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    o += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    o += static_cast<char>(0xF0 | c >> 18);
+    o += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    o += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 // Bytes of a file's text (not UTF-8): how they become UTF-8. Latin-1 by default;
 // the Windows tool sets the system's ANSI code page.
 inline std::string latin1(std::string_view s) {
   std::string o;
   o.reserve(s.size());
-  for (unsigned char c : s) {
-    if (c < 0x80) {
-      o += static_cast<char>(c);
-    } else {
-      o += static_cast<char>(0xC0 | c >> 6);
-      o += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (unsigned char c : s) append_utf8(o, c);
   return o;
 }
 inline std::string (*file_text)(std::string_view) = latin1;
@@ -184,17 +196,7 @@ inline std::string cp1252(std::string_view s) {
   std::string o;
   o.reserve(s.size());
   for (unsigned char c : s) {
-    const std::uint32_t u = c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
-    if (u < 0x80) {
-      o += static_cast<char>(u);
-    } else if (u < 0x800) {
-      o += static_cast<char>(0xC0 | u >> 6);
-      o += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      o += static_cast<char>(0xE0 | u >> 12);
-      o += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      o += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    append_utf8(o, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
   }
   return o;
 }
@@ -209,21 +211,7 @@ inline std::string utf16_to_utf8(const std::uint16_t* p, std::size_t n) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;  // a lone surrogate
     }
-    if (c < 0x80) {
-      o += static_cast<char>(c);
-    } else if (c < 0x800) {
-      o += static_cast<char>(0xC0 | c >> 6);
-      o += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      o += static_cast<char>(0xE0 | c >> 12);
-      o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      o += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      o += static_cast<char>(0xF0 | c >> 18);
-      o += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      o += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    append_utf8(o, c);
   }
   return o;
 }
