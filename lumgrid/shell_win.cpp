@@ -3,7 +3,7 @@
 #include "lumgrid/shell_win.h"
 
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "tavstore.h"
 #include "zonutil.h"
@@ -11,13 +11,13 @@
 namespace lumw {
 namespace {
 HINSTANCE g_module = nullptr;
-// The live instances of this process. A window's extra bytes are taken for an
-// instance only when they hold one of these, made for that very window: any other
-// window (another class, another process's grid, a stale handle) has none. Held
-// only while an instance is looked up, referenced, added or taken out: never while
-// waiting for a grid's lock.
+// The live instances of this process by their windows: any other window (another
+// class, another process's grid, a stale handle) has none. Every export looks its
+// grid up here rather than in the window's extra bytes, which under Wine is a call
+// into the window server's side for each one. Held only while an instance is
+// looked up, referenced, added or taken out: never while waiting for a grid's lock.
 suite::Lock g_instances;
-std::unordered_set<const Instance*>* g_live = nullptr;
+std::unordered_map<HWND, Instance*>* g_live = nullptr;
 HCURSOR g_row_cursor = nullptr, g_col_cursor = nullptr;
 
 // A failed store call: its last error, which is never 0 for these calls.
@@ -40,7 +40,7 @@ void attach(HINSTANCE inst) {
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = name;
   RegisterClassA(&wc);  // a failed registration is ignored
-  g_live = new (std::nothrow) std::unordered_set<const Instance*>;
+  g_live = new (std::nothrow) std::unordered_map<HWND, Instance*>;
   g_row_cursor = LoadCursorA(inst, MAKEINTRESOURCEA(kRowHeightCursor));
   g_col_cursor = LoadCursorA(inst, MAKEINTRESOURCEA(kColumnWidthCursor));
 }
@@ -56,10 +56,9 @@ void detach() {
 }
 
 Instance* lookup(HWND wnd) {
-  suite::KeepLastError keep;  // a window without an instance is no failure of this call
-  auto* in = reinterpret_cast<Instance*>(GetWindowLongPtrA(wnd, kSlotInstance));
-  if (!in || !g_live || !g_live->count(in) || in->wnd != wnd) return nullptr;
-  return in;
+  if (!g_live) return nullptr;
+  const auto it = g_live->find(wnd);
+  return it != g_live->end() && it->second->wnd == wnd ? it->second : nullptr;
 }
 }  // namespace
 
@@ -82,7 +81,7 @@ bool attach_instance(HWND wnd, Instance* in) {
   suite::Hold hold(g_instances);
   if (!g_live) return false;
   try {
-    g_live->insert(in);
+    g_live->insert_or_assign(wnd, in);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -96,7 +95,7 @@ Ref::~Ref() {
 
 void detach_instance(HWND wnd) {
   suite::Hold hold(g_instances);
-  if (Instance* in = lookup(wnd)) g_live->erase(in);
+  if (g_live) g_live->erase(wnd);
   SetWindowLongPtrA(wnd, kSlotInstance, 0);
 }
 
