@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 5: (void)suite::guarded([&] { return c->undo(idx, op & 0x20); }); break;
       case 6: (void)suite::guarded([&] { return c->flush(); }); break;
       case 7: (void)suite::guarded([&] { return c->set_empty(idx); }); break;
-      default: (void)suite::guarded([&] { return c->find(v, op & 1, out); }); break;
+      default:
+        // A read of the sort order settles the placements made since the last one.
+        (void)suite::guarded([&] { return (op & 2) ? c->item_from_sort(idx, out) : c->find(v, op & 1, out); });
+        break;
     }
     tav::faults = {};
     if (const char* bad = c->check(); *bad) {

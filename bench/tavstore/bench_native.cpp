@@ -28,12 +28,20 @@ double best_of(int runs, F&& f) {
   return best;
 }
 
+// A sorted column takes its placements into the order when the order is first read:
+// every timing and memory figure includes that read.
+void read_order(const tav::Column* c) {
+  std::uint32_t item = 0;
+  if (c->item_count()) (void)c->item_from_sort(0, item);
+}
+
 double bench_column(const std::vector<std::string>& v, std::uint32_t opts) {
   tav::Column* c = nullptr;
   if (tav::Column::define(tav::kText, opts, 64, 0, c)) return -1;
   const auto t0 = Clock::now();
   for (const auto& s : v)
     if (c->insert(tav::kNone, s.c_str())) return -1;
+  read_order(c);
   const auto t1 = Clock::now();
   tav::destroy(c);
   return secs(t0, t1);
@@ -109,6 +117,7 @@ double bench_few(std::size_t n, std::uint32_t distinct, Fill how, std::uint32_t 
     }
     if (st) return -1;
   }
+  read_order(c);
   const auto t1 = Clock::now();
   tav::destroy(c);
   return secs(t0, t1);
@@ -165,6 +174,7 @@ int main(int argc, char** argv) {
   if (tav::Column::define(tav::kText, tav::kSorted, 64, 0, c)) return 1;
   for (const auto& s : v)
     if (c->insert(tav::kNone, s.c_str())) return 1;
+  read_order(c);
   const std::size_t heap1 = heap_in_use();
   std::size_t value_bytes = 0;
   for (std::uint32_t id = 0; id < c->records_used(); ++id) {
@@ -216,6 +226,7 @@ int main(int argc, char** argv) {
     const std::uint32_t x = (rng() % 10 < 3 && i) ? i / 2 : rng();
     d->insert(tav::kNone, &x);
   }
+  read_order(d);
   t1 = Clock::now();
   std::printf("append 10^6 DWORDs to a sorted column: %.0f ns/item\n", secs(t0, t1) * 1e9 / n);
   tav::destroy(d);

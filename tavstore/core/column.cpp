@@ -1,5 +1,6 @@
 #include "tavstore/core/column.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -235,22 +236,33 @@ void Column::reserve_item() {
   if (sorted()) seq_.reserve(static_cast<std::uint32_t>(need));
 }
 
+bool Column::same_bits(const unsigned char* a, const unsigned char* b) const {
+  switch (type_) {
+    case kShort: return load<std::int16_t>(a) == load<std::int16_t>(b);
+    case kWord: return load<std::uint16_t>(a) == load<std::uint16_t>(b);
+    case kLong: return load<std::int32_t>(a) == load<std::int32_t>(b);
+    case kDword: case kTime: return load<std::uint32_t>(a) == load<std::uint32_t>(b);
+    case kByte: return a[0] == b[0];
+    case kFloat: return load<float>(a) == load<float>(b);
+    case kDouble: return load<double>(a) == load<double>(b);
+    default: return false;
+  }
+}
+
 bool Column::same_value(const Record& r, const Incoming& in) const {
   if ((r.marks & kBlank) != (in.marks & kBlank)) return false;
   if (in.marks & kNull) return true;  // a null record holds no bytes
-  switch (type_) {
-    case kText:
-      return r.length == in.length && r.ucrc == in.ucrc &&
-             (!in.length || std::memcmp(text_of(r), in.src, in.length) == 0);
-    case kShort: return load<std::int16_t>(r.v.b) == load<std::int16_t>(in.b);
-    case kWord: return load<std::uint16_t>(r.v.b) == load<std::uint16_t>(in.b);
-    case kLong: return load<std::int32_t>(r.v.b) == load<std::int32_t>(in.b);
-    case kDword: case kTime: return load<std::uint32_t>(r.v.b) == load<std::uint32_t>(in.b);
-    case kByte: return r.v.b[0] == in.b[0];
-    case kFloat: return load<float>(r.v.b) == load<float>(in.b);
-    case kDouble: return load<double>(r.v.b) == load<double>(in.b);
-    default: return false;
-  }
+  if (type_ == kText)
+    return r.length == in.length && r.ucrc == in.ucrc && (!in.length || std::memcmp(text_of(r), in.src, in.length) == 0);
+  return same_bits(r.v.b, in.b);
+}
+
+bool Column::same_value(const Record& a, const Record& b) const {
+  if ((a.marks & kBlank) != (b.marks & kBlank)) return false;
+  if (a.marks & kNull) return true;
+  if (type_ == kText)
+    return a.length == b.length && a.ucrc == b.ucrc && (!a.length || std::memcmp(text_of(a), text_of(b), a.length) == 0);
+  return same_bits(a.v.b, b.v.b);
 }
 
 bool Column::text_matches(const Record& r, const Incoming& in, std::uint32_t mode) const {
@@ -299,9 +311,27 @@ std::uint32_t Column::key_of(const Record& r) const { return value_key(type_, r.
 std::uint32_t Column::key_of(const Incoming& in) const { return value_key(type_, in.marks & kBlank, in.ucrc, in.b); }
 
 namespace {
-constexpr std::uint32_t kIdBits = 0x0FFFFFFFu;
-std::uint32_t slot_of(std::uint32_t id, std::uint32_t hash) { return id | (hash & 0xF0000000u); }
+constexpr std::uint32_t kIdBits = 0x0FFFFFFFu, kChained = 0x10000000u, kTagBits = 0xE0000000u;
+std::uint32_t slot_of(std::uint32_t id, std::uint32_t hash) { return id | (hash & kTagBits); }
 }  // namespace
+
+// The ring link lives in bytes of the record its value leaves unused: a text's
+// second half of `v`, every other type's `ucrc`. Storing a value clears it, and
+// a record is always out of the index while a value is stored into it.
+std::uint32_t Column::ring_next(std::uint32_t id) const {
+  const Record& r = recs_[id];
+  if (type_ != kText) return r.ucrc;
+  return load<std::uint32_t>(r.v.b + 4);
+}
+void Column::set_ring_next(std::uint32_t id, std::uint32_t next) noexcept {
+  Record& r = recs_[id];
+  if (type_ != kText) r.ucrc = next;
+  else std::memcpy(r.v.b + 4, &next, 4);
+}
+std::uint32_t Column::slot_head(std::uint32_t entry) const {
+  const std::uint32_t id = entry & kIdBits;
+  return (entry & kChained) ? ring_next(id) : id;
+}
 
 void Column::index_reserve(std::size_t more) {
   const std::size_t need = std::size_t{slot_count_} + more;
@@ -310,24 +340,19 @@ void Column::index_reserve(std::size_t more) {
   while (cap < need * 2) cap *= 2;
   Vec<std::uint32_t> fresh(cap, kNone);
   fresh.swap(slots_);
-  slot_count_ = 0;
   for (std::uint32_t e : fresh)
-    if (e != kNone) index_insert(e & kIdBits);
+    if (e != kNone) slot_put(e);
 }
 
-void Column::index_insert(std::uint32_t id) noexcept {
+void Column::slot_put(std::uint32_t entry) noexcept {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t hash = mix32(key_of(recs_[id]));
-  std::uint32_t h = hash & mask;
+  std::uint32_t h = mix32(key_of(recs_[entry & kIdBits])) & mask;
   while (slots_[h] != kNone) h = (h + 1) & mask;
-  slots_[h] = slot_of(id, hash);
-  ++slot_count_;
+  slots_[h] = entry;
 }
 
-void Column::index_erase(std::uint32_t id) noexcept {
+void Column::slot_remove(std::uint32_t i) noexcept {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  std::uint32_t i = mix32(key_of(recs_[id])) & mask;
-  while ((slots_[i] & kIdBits) != id) i = (i + 1) & mask;
   // Backward-shift deletion keeps every probe chain unbroken without tombstones.
   for (std::uint32_t j = (i + 1) & mask; slots_[j] != kNone; j = (j + 1) & mask) {
     const std::uint32_t home = mix32(key_of(recs_[slots_[j] & kIdBits])) & mask;
@@ -341,6 +366,79 @@ void Column::index_erase(std::uint32_t id) noexcept {
   --slot_count_;
 }
 
+void Column::index_insert(std::uint32_t id) noexcept {
+  const Record& r = recs_[id];
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  const std::uint32_t key = key_of(r), hash = mix32(key);
+  std::uint32_t h = hash & mask;
+  for (; slots_[h] != kNone; h = (h + 1) & mask) {
+    const std::uint32_t e = slots_[h];
+    if ((e ^ hash) & kTagBits) continue;
+    const Record& other = recs_[e & kIdBits];
+    if (key_of(other) == key && same_value(other, r)) {
+      ring_join(h, id);
+      return;
+    }
+  }
+  slots_[h] = slot_of(id, hash);
+  ++slot_count_;
+}
+
+// Adds record `id` to the ring of the value whose slot is `at`. The ring runs in
+// ascending ID order and the slot names its highest ID, whose successor is the
+// lowest: both ends in one step, so appending and taking the lowest cost O(1).
+void Column::ring_join(std::uint32_t at, std::uint32_t id) noexcept {
+  const std::uint32_t e = slots_[at];
+  const std::uint32_t tail = e & kIdBits;
+  if (!(e & kChained)) {
+    set_ring_next(tail, id);
+    set_ring_next(id, tail);
+    slots_[at] = (e & kTagBits) | kChained | (id > tail ? id : tail);
+    return;
+  }
+  const std::uint32_t head = ring_next(tail);
+  if (id > tail || id < head) {
+    set_ring_next(id, head);
+    set_ring_next(tail, id);
+    if (id > tail) slots_[at] = (e & kTagBits) | kChained | id;
+    return;
+  }
+  std::uint32_t p = head;
+  while (ring_next(p) < id) p = ring_next(p);
+  set_ring_next(id, ring_next(p));
+  set_ring_next(p, id);
+}
+
+void Column::index_erase(std::uint32_t id) noexcept {
+  const Record& r = recs_[id];
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  const std::uint32_t key = key_of(r), hash = mix32(key);
+  std::uint32_t i = hash & mask;
+  for (;; i = (i + 1) & mask) {
+    const std::uint32_t e = slots_[i];
+    if ((e & kIdBits) == id) break;
+    if ((e & kChained) && !((e ^ hash) & kTagBits)) {
+      const Record& other = recs_[e & kIdBits];
+      if (key_of(other) == key && same_value(other, r)) break;
+    }
+  }
+  const std::uint32_t e = slots_[i];
+  if (!(e & kChained)) {
+    slot_remove(i);
+    return;
+  }
+  const std::uint32_t tail = e & kIdBits, head = ring_next(tail);
+  if (ring_next(head) == tail) {  // two records: the other stays alone in the slot
+    slots_[i] = (e & kTagBits) | (id == head ? tail : head);
+    return;
+  }
+  std::uint32_t p = tail;
+  if (id != head)
+    for (p = head; ring_next(p) != id;) p = ring_next(p);
+  set_ring_next(p, ring_next(id));
+  if (id == tail) slots_[i] = (e & kTagBits) | kChained | p;
+}
+
 template <class F>
 void Column::index_probe(std::uint32_t key, F&& f) const {
   if (slots_.empty()) return;
@@ -349,18 +447,31 @@ void Column::index_probe(std::uint32_t key, F&& f) const {
   // The tag in each slot spares a visit to most records of other values.
   for (std::uint32_t h = hash & mask; slots_[h] != kNone; h = (h + 1) & mask) {
     const std::uint32_t e = slots_[h];
-    if ((e ^ hash) & 0xF0000000u) continue;
+    if ((e ^ hash) & kTagBits) continue;
     const std::uint32_t id = e & kIdBits;
-    if (key_of(recs_[id]) == key) f(id);
+    if (key_of(recs_[id]) != key) continue;
+    if (!(e & kChained)) {
+      f(id);
+      continue;
+    }
+    std::uint32_t m = ring_next(id);
+    for (; m != id; m = ring_next(m)) f(m);
+    f(id);
   }
 }
 
 std::uint32_t Column::search(const Incoming& in) const {
-  std::uint32_t best = kNone;
-  index_probe(key_of(in), [&](std::uint32_t id) {
-    if (id < best && recs_[id].refs && same_value(recs_[id], in)) best = id;
-  });
-  return best;
+  if (slots_.empty()) return kNone;
+  // One slot per value, and its ring starts at the lowest ID: nothing else is read.
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  const std::uint32_t key = key_of(in), hash = mix32(key);
+  for (std::uint32_t h = hash & mask; slots_[h] != kNone; h = (h + 1) & mask) {
+    const std::uint32_t e = slots_[h];
+    if ((e ^ hash) & kTagBits) continue;
+    const Record& r = recs_[e & kIdBits];
+    if (r.refs && key_of(r) == key && same_value(r, in)) return slot_head(e);
+  }
+  return kNone;
 }
 
 // ---- item map -------------------------------------------------------------------
@@ -369,6 +480,8 @@ void Column::link_item(std::uint32_t index, std::uint32_t id) noexcept {
   if (index < ids_.size()) {
     for (Record& r : recs_)
       if (r.first != kNone && r.first >= index) ++r.first;
+    for (std::uint32_t& u : unplaced_)
+      if (u >= index) ++u;
   }
   ids_.insert(ids_.begin() + index, id);
   if (sorted()) seq_.open_item(index);
@@ -379,8 +492,10 @@ void Column::link_item(std::uint32_t index, std::uint32_t id) noexcept {
 void Column::unlink_item(std::uint32_t index) noexcept {
   const std::uint32_t id = ids_[index];
   if (sorted()) {
-    seq_.erase(seq_.position_of(index));
+    unplace(index);
     seq_.close_item(index);
+    for (std::uint32_t& u : unplaced_)
+      if (u > index) --u;
   }
   ids_.erase(ids_.begin() + index);
   if (index < ids_.size())  // the last item leaves nothing to renumber
@@ -419,6 +534,7 @@ Status Column::insert_one(std::uint32_t index, const void* value) {
   reserve_item();
   reserve_records(1);
   reserve_text(in.length);
+  if (sorted()) reserve_place(is_nan(in));
   insert_prepared(index, in);
   return suite::kOk;
 }
@@ -454,6 +570,9 @@ void Column::recompute_max() noexcept {
 Status Column::remove(std::uint32_t index) {
   if (is_protected()) return kProtectedError;
   if (index >= item_count()) return suite::kInvalidIndex;
+  // Removing never needed memory: a failure to settle the order is the only new one.
+  if (sorted() && !cheap_to_unplace(index))
+    if (Status st = settle()) return st;
   const std::uint32_t len = current(ids_[index]).length;
   if (undoable() && indexed()) index_erase(current_id(ids_[index]));
   unlink_item(index);
@@ -471,7 +590,11 @@ Status Column::update(std::uint32_t index, const void* value) {
   reserve_text(in.length);
   if (undoable()) {
     reserve_records(1);
-    if (sorted()) seq_.reserve(item_count());
+    if (sorted()) {
+      seq_.reserve(item_count());
+      reserve_unplace(index);
+      reserve_place(is_nan(in));
+    }
     const std::uint32_t root = ver_[id].root;
     const std::uint32_t v = ver_[root].cur;
     const std::uint32_t n = store_new(in);
@@ -486,7 +609,12 @@ Status Column::update(std::uint32_t index, const void* value) {
   }
   if (recs_[id].refs == 1) {
     // Updated in place: the item keeps its ID, data and user value.
-    if (sorted()) seq_.reserve(item_count());
+    if (sorted()) {
+      seq_.reserve(item_count());
+      reserve_unplace(index);
+      reserve_place(is_nan(in));
+    }
+    if (has_search()) index_reserve(1);
     if (has_search()) index_erase(id);
     store_into(id, in);
     if (has_search()) index_insert(id);
@@ -495,10 +623,14 @@ Status Column::update(std::uint32_t index, const void* value) {
   }
   reserve_item();
   reserve_records(1);
+  if (sorted()) {
+    reserve_unplace(index);
+    reserve_place(is_nan(in));
+  }
   const std::uint32_t len = recs_[id].length;
   // The item leaves the shared record and takes another in the same place: the
   // same as removing and inserting it, without renumbering every later item.
-  if (sorted()) seq_.erase(seq_.position_of(index));
+  if (sorted()) unplace(index);
   Record& old = recs_[id];
   --old.refs;
   if (old.first == index) {
@@ -573,6 +705,7 @@ Status Column::max_length_item(std::uint32_t& out) const {
 Status Column::item_from_sort(std::uint32_t sort, std::uint32_t& out) const {
   if (!sorted()) return kOptionNotSet;
   if (sort >= item_count()) return suite::kInvalidIndex;
+  if (Status st = settle()) return st;
   out = seq_.at(sort);
   return suite::kOk;
 }
@@ -580,6 +713,7 @@ Status Column::item_from_sort(std::uint32_t sort, std::uint32_t& out) const {
 Status Column::sort_from_item(std::uint32_t item, std::uint32_t& out) const {
   if (!sorted()) return kOptionNotSet;
   if (item >= item_count()) return suite::kInvalidIndex;
+  if (Status st = settle()) return st;
   out = seq_.position_of(item);
   return suite::kOk;
 }
@@ -593,6 +727,7 @@ Status Column::id_from_item(std::uint32_t item, std::uint32_t& out) const {
 Status Column::id_from_sort(std::uint32_t sort, std::uint32_t& out) const {
   if (!sorted()) return kOptionNotSet;
   if (sort >= item_count()) return suite::kInvalidIndex;
+  if (Status st = settle()) return st;
   out = ids_[seq_.at(sort)];
   return suite::kOk;
 }
@@ -618,6 +753,7 @@ Status Column::pointer(std::uint32_t by, std::uint32_t n, const void*& out) cons
   } else if (by == 1) {
     if (!sorted()) return kOptionNotSet;
     if (n >= item_count()) return suite::kInvalidParameter;
+    if (Status st = settle()) return st;
     id = ids_[seq_.at(n)];
   } else if (n >= records_used()) {
     return suite::kInvalidParameter;
@@ -800,7 +936,7 @@ bool Column::goes_after(std::uint32_t n_item, SortSeq::Key n_key, std::uint32_t 
   return goes_after(n_item, p_item);
 }
 
-void Column::place(std::uint32_t item) noexcept {
+void Column::place_now(std::uint32_t item) const noexcept {
   const std::uint32_t k = seq_.size();
   const SortSeq::Key key = sort_key(current(ids_[item]));
   if (key.lo & kKeyNaN) nan_placed_ = true;
@@ -850,8 +986,109 @@ void Column::place(std::uint32_t item) noexcept {
 }
 
 void Column::replace_in_order(std::uint32_t item) noexcept {
-  seq_.erase(seq_.position_of(item));
+  unplace(item);
   place(item);
+}
+
+namespace {
+// How far from the end of the unplaced items one is looked for; further in, the
+// order is settled first (a column grown in bulk, then updated from the top).
+constexpr std::size_t kNearEnd = 64;
+// Up to this many unplaced items enter the order one by one, each with the split
+// reserved for it; more are merged in one pass over the order.
+constexpr std::size_t kFewUnplaced = 4;
+}  // namespace
+
+bool Column::is_nan(const Incoming& in) const {
+  if (in.marks & kBlank) return false;
+  if (type_ == kFloat) return std::isnan(load<float>(in.b));
+  if (type_ == kDouble) return std::isnan(load<double>(in.b));
+  return false;
+}
+
+void Column::place(std::uint32_t item) noexcept {
+  if (nan_placed_ || (sort_key(current(ids_[item])).lo & kKeyNaN)) {
+    place_now(item);  // reserve_place settled the order beforehand
+    return;
+  }
+  unplaced_.push_back(item);  // room reserved
+}
+
+void Column::unplace(std::uint32_t item) noexcept {
+  if (seq_.contains(item)) {
+    seq_.erase(seq_.position_of(item));
+    return;
+  }
+  for (std::size_t i = unplaced_.size(); i-- > 0;)
+    if (unplaced_[i] == item) {
+      unplaced_.erase(unplaced_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+void Column::reserve_place(bool nan) {
+  if (nan || nan_placed_) {
+    settle_now();
+    return;
+  }
+  if (unplaced_.size() == unplaced_.capacity()) reserve_blocks(unplaced_, unplaced_.size() + 1, 64);
+}
+
+bool Column::cheap_to_unplace(std::uint32_t item) const {
+  if (seq_.contains(item)) return true;
+  const std::size_t n = unplaced_.size();
+  for (std::size_t i = n; i-- > 0 && n - i <= kNearEnd;)
+    if (unplaced_[i] == item) return true;
+  return false;
+}
+
+void Column::reserve_unplace(std::uint32_t item) {
+  if (!cheap_to_unplace(item)) settle_now();
+}
+
+void Column::settle_now() const {
+  const std::size_t m = unplaced_.size();
+  if (!m) return;
+  if (m <= kFewUnplaced) {
+    seq_.reserve_splits(static_cast<std::uint32_t>(m));
+    for (std::uint32_t item : unplaced_) place_now(item);
+  } else {
+    // The order one by one insertion would give: values stably by value (equal
+    // ones in placement order); blanks, which each go before every blank already
+    // placed (after every item with kEmptyLast), in reverse (forward) order.
+    Vec<SortSeq::Entry> add;
+    add.reserve(m);
+    const bool ordered = type_ != kBinary && type_ != kFixed;
+    for (std::uint32_t item : unplaced_) {
+      const SortSeq::Key k = sort_key(current(ids_[item]));
+      add.push_back(SortSeq::Entry{item, k.lo, static_cast<std::uint32_t>(k.hi), static_cast<std::uint32_t>(k.hi >> 32)});
+    }
+    const bool last = options_ & kEmptyLast;
+    auto blank = [&](const SortSeq::Entry& e) { return ordered && (e.lo & kKeyBlank); };
+    // Blanks to their end, in placement order; values stably sorted.
+    const auto mid = std::stable_partition(add.begin(), add.end(),
+                                           [&](const SortSeq::Entry& e) { return last ? !blank(e) : blank(e); });
+    const auto values_begin = last ? add.begin() : mid, values_end = last ? mid : add.end();
+    std::stable_sort(values_begin, values_end, [&](const SortSeq::Entry& a, const SortSeq::Entry& b) {
+      return !goes_after(a.item, a.key(), b.item, b.key());
+    });
+    if (!last) std::reverse(add.begin(), mid);
+    seq_.merge(add, [&](const SortSeq::Entry& n, const SortSeq::Entry& p) {
+      return goes_after(n.item, n.key(), p.item, p.key());
+    });
+  }
+  unplaced_.clear();
+  if (unplaced_.capacity() > 4096) Vec<std::uint32_t>().swap(unplaced_);  // a bulk fill's list goes
+}
+
+Status Column::settle() const {
+  if (unplaced_.empty()) return suite::kOk;
+  try {
+    settle_now();
+  } catch (const std::bad_alloc&) {
+    return suite::kOutOfMemory;
+  }
+  return suite::kOk;
 }
 
 // ---- versions -------------------------------------------------------------------
@@ -863,7 +1100,12 @@ Status Column::undo(std::uint32_t index, bool forward) {
   const std::uint32_t v = ver_[root].cur;
   const std::uint32_t to = forward ? ver_[v].newer : ver_[v].older;
   if (to == kNone) return kNo;
-  if (sorted()) seq_.reserve(item_count());
+  if (sorted()) {
+    seq_.reserve(item_count());
+    reserve_unplace(index);
+    reserve_place(sort_key(recs_[to]).lo & kKeyNaN);
+  }
+  if (indexed()) index_reserve(1);
   recs_[to].marks &= ~kSuperseded;
   recs_[v].marks |= kSuperseded;
   if (indexed()) index_erase(v);
@@ -945,6 +1187,37 @@ Status Column::flush() {
 
 // ---- consistency ----------------------------------------------------------------
 
+// Each value has one slot; a value of several records rings them in ascending ID
+// order behind its highest. `live` records are indexed in all.
+const char* Column::check_index(std::uint32_t live) const {
+  std::uint32_t heads = 0, entries = 0;
+  for (std::uint32_t e : slots_) {
+    if (e == kNone) continue;
+    ++heads;
+    const std::uint32_t tail = e & kIdBits;
+    if (tail >= recs_.size()) return "value index names no record";
+    std::uint32_t same = 0;
+    index_probe(key_of(recs_[tail]), [&](std::uint32_t x) { same += x == tail || same_value(recs_[x], recs_[tail]); });
+    std::uint32_t count = 1;
+    if (e & kChained) {
+      const std::uint32_t head = ring_next(tail);
+      if (head >= tail) return "ring order";
+      if (!same_value(recs_[head], recs_[tail])) return "ring holds another value";
+      for (std::uint32_t prev = head; prev != tail; ++count) {
+        const std::uint32_t m = ring_next(prev);
+        if (m <= prev || m > tail) return "ring order";
+        if (!same_value(recs_[m], recs_[tail])) return "ring holds another value";
+        prev = m;
+      }
+    }
+    if (same != count) return "a value has two slots";
+    entries += count;
+  }
+  if (heads != slot_count_) return "value index counts";
+  if (entries != live) return "value index holds records it should not";
+  return "";
+}
+
 const char* Column::check() const {
   const std::uint32_t n = item_count();
   Vec<std::uint32_t> refs(recs_.size(), 0), first(recs_.size(), kNone);
@@ -976,14 +1249,23 @@ const char* Column::check() const {
       if (!found) return "live record missing from the value index";
     }
   }
-  if (indexed() && live != slot_count_) return "value index holds records it should not";
+  if (indexed()) {
+    if (const char* bad = check_index(live); *bad) return bad;
+  }
   if (type_ == kFixed && fixed_store_.size() != recs_.size() * std::size_t{fixed_}) return "fixed store size";
   if (type_ != kFixed && max_len_ && max_rec_ >= recs_.size()) return "maximum-length record";
   if (sorted()) {
-    if (seq_.size() != n) return "sort map size";
+    // Every item is in the order or among the unplaced ones, never both; the
+    // unplaced ones never outlive the first NaN.
+    if (seq_.size() + unplaced_.size() != n) return "sort map size";
     if (const char* bad = seq_.check(); *bad) return bad;
+    if (nan_placed_ && !unplaced_.empty()) return "unplaced items after a NaN";
     Vec<unsigned char> seen(n, 0);
-    for (std::uint32_t s = 0; s < n; ++s) {
+    for (std::uint32_t item : unplaced_) {
+      if (item >= n || seen[item] || seq_.contains(item)) return "unplaced item";
+      seen[item] = 1;
+    }
+    for (std::uint32_t s = 0; s < seq_.size(); ++s) {
       const std::uint32_t item = seq_.at(s);
       if (item >= n || seen[item]) return "sort map is not a permutation";
       seen[item] = 1;
@@ -994,13 +1276,10 @@ const char* Column::check() const {
       const SortSeq::Key want = sort_key(current(ids_[item]));
       if (type_ != kBinary && type_ != kFixed && (e_key.hi != want.hi || e_key.lo != want.lo)) return "order key";
     }
-    bool nan = false;
-    if (type_ == kFloat || type_ == kDouble)
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const Record& r = current(ids_[i]);
-        if (r.length && (type_ == kFloat ? std::isnan(load<float>(r.v.b)) : std::isnan(load<double>(r.v.b)))) nan = true;
-      }
-    for (std::uint32_t s = 1; s < n && !nan; ++s) {
+    // Once a NaN was placed, placements run the documented binary search, whose
+    // result need not be monotone even after the NaN is gone.
+    const bool nan = nan_placed_;
+    for (std::uint32_t s = 1; s < seq_.size() && !nan; ++s) {
       const std::uint32_t a = seq_.at(s - 1), b = seq_.at(s);
       if (type_ == kBinary || type_ == kFixed) {
         if (a > b) return "item order of an unordered column";

@@ -27,7 +27,7 @@ enum Mark : std::uint32_t { kSuperseded = 0x1, kEmpty = 0x2, kNull = 0x4, kSlot 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 struct Record {
-  std::uint32_t ucrc = 0;    // text: CRC-32 upper-cased, the key of the value index
+  std::uint32_t ucrc = 0;    // text: CRC-32 upper-cased, the key of the value index; others: ring link
   std::uint32_t length = 0;  // bytes; text: characters before the NUL
   std::uint32_t refs : 28;   // items referring to this record
   std::uint32_t marks : 4;
@@ -37,6 +37,7 @@ struct Record {
   union {
     unsigned char b[8];
     std::uint32_t off;  // text with length > 0: offset of its bytes and NUL in the text store
+                        // (bytes 4-7 of a text record: its ring link in the value index)
   } v{};
   Record() : refs(0), marks(0) {}
 };
@@ -146,6 +147,8 @@ class Column {
   bool owns(const void* p, std::size_t n) const;
   SortSeq::Key sort_key(const Record& r) const;
   bool same_value(const Record& r, const Incoming& in) const;
+  bool same_value(const Record& a, const Record& b) const;
+  bool same_bits(const unsigned char* a, const unsigned char* b) const;
   bool text_matches(const Record& r, const Incoming& in, std::uint32_t mode) const;
   Status insert_one(std::uint32_t index, const void* value);
   void recompute_max_all() noexcept;
@@ -160,10 +163,25 @@ class Column {
   int compare(const Record& p, const Record& n) const;
   bool goes_after(std::uint32_t n_item, std::uint32_t p_item) const;
   bool goes_after(std::uint32_t n_item, SortSeq::Key n_key, std::uint32_t p_item, SortSeq::Key p_key) const;
+  // Placing defers: an item joins `unplaced_` and enters the order when the order
+  // is next read, many at once by one merge. NaNs are placed at once, as are all
+  // items after the first NaN (their binary search is not a merge).
   void place(std::uint32_t item) noexcept;
+  void place_now(std::uint32_t item) const noexcept;
   void replace_in_order(std::uint32_t item) noexcept;
+  void unplace(std::uint32_t item) noexcept;  // out of the order or the unplaced items
+  // Reservation before a change that places an item (`nan`: its value is a NaN)
+  // or takes one out: may settle the order, and throw std::bad_alloc.
+  void reserve_place(bool nan);
+  void reserve_unplace(std::uint32_t item);
+  bool cheap_to_unplace(std::uint32_t item) const;
+  void settle_now() const;  // all unplaced items into the order; bad_alloc changes nothing
+  Status settle() const;    // the same, as a status
+  bool is_nan(const Incoming& in) const;
 
-  // Value index: open addressing over record IDs
+  // Value index: open addressing over record IDs, one slot per distinct value.
+  // Several records of one value (an item updated in place keeps its record)
+  // form a ring through a link inside each record.
   std::uint32_t key_of(const Record& r) const;
   std::uint32_t key_of(const Incoming& in) const;
   void index_reserve(std::size_t more);
@@ -171,6 +189,13 @@ class Column {
   void index_erase(std::uint32_t id) noexcept;
   template <class F>
   void index_probe(std::uint32_t key, F&& f) const;
+  void slot_put(std::uint32_t entry) noexcept;  // into the first free slot of its value's probe
+  void slot_remove(std::uint32_t at) noexcept;
+  std::uint32_t ring_next(std::uint32_t id) const;
+  void set_ring_next(std::uint32_t id, std::uint32_t next) noexcept;
+  std::uint32_t slot_head(std::uint32_t entry) const;  // the lowest record ID of a slot's value
+  void ring_join(std::uint32_t at, std::uint32_t id) noexcept;
+  const char* check_index(std::uint32_t live) const;
 
   void note_length(std::uint32_t id) noexcept;
   void recompute_max() noexcept;
@@ -183,10 +208,11 @@ class Column {
   Vec<unsigned char> fixed_store_;    // kFixed only: slot = record ID
   Vec<char> texts_;                   // kText: every record's bytes and NUL
   std::size_t text_waste_ = 0;        // bytes of replaced texts not yet compacted away
-  SortSeq seq_;                       // kSorted only
-  Vec<std::uint32_t> slots_;          // value index: ID | hash tag << 28 (kNone = free)
+  mutable SortSeq seq_;               // kSorted only
+  mutable Vec<std::uint32_t> unplaced_;  // kSorted: placed, not yet in seq_, in placement order
+  Vec<std::uint32_t> slots_;          // value index: ID | chained bit 28 | hash tag << 29 (kNone = free)
   std::uint32_t slot_count_ = 0;
-  bool nan_placed_ = false;  // a NaN was ever placed: the exact search is needed
+  mutable bool nan_placed_ = false;  // a NaN was ever placed: the exact search is needed
   char* name_ = nullptr;
   std::uint32_t name_len_ = 0;
 };

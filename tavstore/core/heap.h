@@ -3,7 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace tav {
@@ -72,6 +74,16 @@ void reserve_blocks(Vec<T>& v, std::size_t need, std::size_t block) {
   std::size_t cap = v.capacity() + v.capacity() / (large ? 4 : 2);
   if (cap < need) cap = need;
   if (block > 1) cap = (cap + block - 1) / block * block;
-  v.reserve(cap);
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    // The vector would move a custom allocator's elements one by one (a byte loop
+    // for a fixed-length store); a block copy is many times faster.
+    Vec<T> fresh;
+    fresh.reserve(cap);
+    fresh.resize(v.size());
+    if (!v.empty()) std::memcpy(static_cast<void*>(fresh.data()), v.data(), v.size() * sizeof(T));
+    v.swap(fresh);
+  } else {
+    v.reserve(cap);
+  }
 }
 }  // namespace tav

@@ -73,22 +73,29 @@ std::uint32_t SortSeq::position_of(std::uint32_t item) const {
   return prefix(b.rank) + static_cast<std::uint32_t>(it - b.v.begin());
 }
 
+void SortSeq::add_free_block() {
+  if (pool_.size() == pool_.capacity()) pool_.reserve(pool_.size() * 2 + 1);
+  Block b;
+  b.v.reserve(kBlock + 1);
+  if (free_.capacity() < pool_.size() + 1) free_.reserve(pool_.capacity());
+  pool_.push_back(std::move(b));
+  free_.push_back(static_cast<std::uint32_t>(pool_.size() - 1));
+}
+
+void SortSeq::reserve_blocks_for(std::size_t blocks, std::size_t free_blocks) {
+  while (free_.size() < free_blocks) add_free_block();
+  if (free_.capacity() < pool_.size()) free_.reserve(pool_.capacity());
+  if (order_.capacity() < blocks) order_.reserve(std::max(blocks, order_.size() * 2 + 1));
+  if (fen_.capacity() < blocks + 1) fen_.reserve(std::max(blocks + 1, order_.capacity() + 1));
+  if (heads_.capacity() < blocks) heads_.reserve(std::max(blocks, order_.capacity()));
+}
+
 void SortSeq::reserve(std::uint32_t items) {
   if (where_.capacity() < items) reserve_blocks(where_, items, 64);
-  // A split takes one block from the free list or makes one.
-  if (free_.empty()) {
-    if (pool_.size() == pool_.capacity()) pool_.reserve(pool_.size() * 2 + 1);
-    Block b;
-    b.v.reserve(kBlock + 1);
-    if (free_.capacity() < pool_.size() + 1) free_.reserve(pool_.capacity());
-    pool_.push_back(std::move(b));
-    free_.push_back(static_cast<std::uint32_t>(pool_.size() - 1));
-  }
-  if (free_.capacity() < pool_.size()) free_.reserve(pool_.capacity());
-  if (order_.capacity() < order_.size() + 1) order_.reserve(order_.size() * 2 + 1);
-  if (fen_.capacity() < order_.size() + 2) fen_.reserve(order_.capacity() + 1);
-  if (heads_.capacity() < order_.size() + 1) heads_.reserve(order_.capacity());
+  reserve_splits(1);  // a split takes one block from the free list or makes one
 }
+
+void SortSeq::reserve_splits(std::uint32_t k) { reserve_blocks_for(order_.size() + k, k); }
 
 std::uint32_t SortSeq::take_block() noexcept {
   const std::uint32_t id = free_.back();
@@ -172,6 +179,26 @@ void SortSeq::insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept {
   order_.insert(order_.begin() + rank + 1, nid);
   heads_.insert(heads_.begin() + rank + 1, nb.v.front());
   rebuild_fenwick(rank + 1);
+}
+
+void SortSeq::refill(const Vec<Entry>& all) noexcept {
+  for (std::uint32_t id : order_) {
+    pool_[id].v.clear();
+    free_.push_back(id);
+  }
+  order_.clear();
+  heads_.clear();
+  for (std::size_t at = 0; at < all.size(); at += kFill) {
+    const std::size_t end = at + kFill < all.size() ? at + kFill : all.size();
+    const std::uint32_t id = take_block();
+    Block& b = pool_[id];
+    b.v.assign(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(end));
+    for (const Entry& e : b.v) where_[e.item] = id;
+    order_.push_back(id);
+    heads_.push_back(b.v.front());
+  }
+  n_ = static_cast<std::uint32_t>(all.size());
+  rebuild_fenwick(0);
 }
 
 void SortSeq::erase(std::uint32_t pos) noexcept {

@@ -56,6 +56,8 @@ class SortSeq {
   // Makes room so that open_item, insert (with a block split) and erase, once
   // each, cannot allocate. `items` is the item count after the coming change.
   void reserve(std::uint32_t items);
+  // Room for `k` inserts in a row, each of which may split a block.
+  void reserve_splits(std::uint32_t k);
 
   // The item map gained an item at `index`: later items move up by one.
   void open_item(std::uint32_t index) noexcept;
@@ -64,8 +66,16 @@ class SortSeq {
   void insert(std::uint32_t pos, std::uint32_t item, Key key) noexcept;
   void erase(std::uint32_t pos) noexcept;
 
+  // Many entries at once: `add` (sorted, in the order's own sense) merged into the
+  // order in one pass, each after every entry it `goes_after`. All the memory is
+  // taken before anything changes: on std::bad_alloc the order is as it was.
+  template <class After>
+  void merge(const Vec<Entry>& add, After&& goes_after);
+
  private:
   static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
+  // Entries per block after a merge: room for later single inserts without a split each.
+  static constexpr std::uint32_t kFill = kBlock - kBlock / 8;
   struct Block {
     Vec<Entry> v;  // capacity kBlock + 1, fixed when made
     std::uint32_t rank = 0;
@@ -75,6 +85,10 @@ class SortSeq {
   void fen_add(std::uint32_t rank, std::int32_t d) noexcept;
   std::uint32_t prefix(std::uint32_t rank) const;  // entries in blocks before `rank`
   std::uint32_t take_block() noexcept;
+  void add_free_block();
+  // Capacity for `blocks` blocks in the order, `free_blocks` of them free now.
+  void reserve_blocks_for(std::size_t blocks, std::size_t free_blocks);
+  void refill(const Vec<Entry>& all) noexcept;  // the blocks rebuilt from entries in order
 
   Vec<Block> pool_;
   Vec<std::uint32_t> free_;   // ids of pool blocks not in the order
@@ -84,4 +98,21 @@ class SortSeq {
   Vec<std::uint32_t> where_;  // item index -> id of the block holding it
   std::uint32_t n_ = 0;
 };
+
+template <class After>
+void SortSeq::merge(const Vec<Entry>& add, After&& goes_after) {
+  if (add.empty()) return;
+  Vec<Entry> all;
+  all.reserve(std::size_t{n_} + add.size());
+  std::size_t j = 0;
+  for (std::uint32_t id : order_)
+    for (const Entry& e : pool_[id].v) {
+      while (j < add.size() && !goes_after(add[j], e)) all.push_back(add[j++]);
+      all.push_back(e);
+    }
+  while (j < add.size()) all.push_back(add[j++]);
+  const std::size_t blocks = (all.size() + kFill - 1) / kFill;
+  reserve_blocks_for(blocks, blocks > order_.size() ? blocks - order_.size() : 0);
+  refill(all);
+}
 }  // namespace tav

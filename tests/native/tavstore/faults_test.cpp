@@ -132,7 +132,7 @@ TEST(TavFaults, CreateAndPersistentFailure) {
   Table* t = fixture(tav::kText, tav::kSorted);
   Column* c = nullptr;
   ASSERT_EQ(t->column(0, c), 0u);
-  tav::faults = {40, true, 0};
+  tav::faults = {20, true, 0};
   EXPECT_EQ(suite::guarded([&] { return c->insert(5000, "far"); }), suite::kOutOfMemory);
   tav::faults = {};
   EXPECT_GT(c->item_count(), 7u);

@@ -359,8 +359,13 @@ TEST(TavModel, RandomOperationsAgree) {
       {tav::kDouble, tav::kSorted, 9},
       {tav::kDouble, tav::kUndo, 10},
   };
+  // Read back after every operation, and then only now and then: the order of a
+  // sorted column is settled when read, so the second run lets many placements,
+  // removals and updates pile up between two reads.
+  for (const unsigned read_one_in : {1u, 32u})
   for (const Config& cfg : configs) {
-    SCOPED_TRACE(testing::Message() << "type " << cfg.type << " options " << cfg.opts << " seed " << cfg.seed);
+    SCOPED_TRACE(testing::Message() << "type " << cfg.type << " options " << cfg.opts << " seed " << cfg.seed
+                                    << " read 1 in " << read_one_in);
     std::mt19937 rng(cfg.seed);
     Column* c = nullptr;
     ASSERT_EQ(Column::define(cfg.type, cfg.opts, 3, 0, c), 0u);
@@ -422,7 +427,7 @@ TEST(TavModel, RandomOperationsAgree) {
       SCOPED_TRACE(testing::Message() << "op " << op << " " << what << " at " << idx);
       ASSERT_EQ(got, want);
       ASSERT_STREQ(c->check(), "");
-      ASSERT_EQ(dump(*c), m.dump());
+      if (read_one_in == 1 || rng() % read_one_in == 0 || op == 2499) ASSERT_EQ(dump(*c), m.dump());
       // Finding: the same answer for a random value in both case modes.
       for (std::uint32_t mode = 0; mode < 2; ++mode) {
         const Val f = random_value(rng, cfg.type);
