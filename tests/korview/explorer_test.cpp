@@ -71,7 +71,19 @@ bool pump_until(HWND main, Done done, DWORD limit_ms = 5000) {
   return true;
 }
 
+// Two clicks on one spot within the double-click time are a double click: a
+// click meant as a single one waits that time out.
+DWORD g_last_click = 0;
+POINT g_last_point{-1, -1};
+void wait_out_double_click() {
+  const DWORD since = GetTickCount() - g_last_click;
+  if (since <= GetDoubleClickTime()) Sleep(GetDoubleClickTime() - since + 20);
+}
+
 void click_screen(POINT pt) {
+  if (pt.x == g_last_point.x && pt.y == g_last_point.y) wait_out_double_click();
+  g_last_point = pt;
+  g_last_click = GetTickCount();
   SetCursorPos(pt.x, pt.y);
   INPUT in[2] = {};
   in[0].type = in[1].type = INPUT_MOUSE;
@@ -407,6 +419,7 @@ TEST_F(Explorer, ExportSheetOf65000ExportsShowsWithinHalfASecond) {
   start(nullptr);
   double best = 1e9, sheet = 0;
   for (int round = 0; round < 3; ++round) {
+    wait_out_double_click();  // not inside the measured time
     const auto t0 = Clock::now();
     ASSERT_TRUE(korview::open_file(main_, dll.c_str()));
     choose("Exports");

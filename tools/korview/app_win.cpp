@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "common/handle_win.h"
@@ -180,33 +179,13 @@ void size_columns(Explorer& e, const Sheet& s) {
   }
 }
 
-constexpr std::size_t kSortAllRows = 4096;
-
-// True for a column of at most a few distinct values (kinds, flags, empty texts).
-bool few_values(const Column& c) {
-  constexpr std::size_t kFew = 64;
-  if (c.kind == Num::Text) {
-    std::unordered_set<std::string_view> seen;
-    for (const std::string& t : c.texts)
-      if (seen.insert(t).second && seen.size() > kFew) return false;
-  } else {
-    std::unordered_set<DWORD> seen;
-    for (DWORD v : c.nums)
-      if (seen.insert(v).second && seen.size() > kFew) return false;
-  }
-  return true;
-}
-
 void fill(Explorer& e, const Sheet& s) {
   LumClear(e.grid);
   e.columns.clear();
   e.rows = 0;
   for (const Column& c : s.cols) {
-    // Sorted columns: a title click orders the rows by the column. The store places
-    // each of many equal values after all its equals one by one, so in a large sheet
-    // a column of few distinct values (kinds, flags) is left unsorted.
-    const bool sortable = s.rows <= kSortAllRows || !few_values(c);
-    const DWORD options = (sortable ? TAV_OPT_SORTED : 0) | (c.type == TAV_TYPE_TEXT ? TAV_OPT_NOCASE : 0);
+    // Sorted columns: a title click orders the rows by the column.
+    const DWORD options = TAV_OPT_SORTED | (c.type == TAV_TYPE_TEXT ? TAV_OPT_NOCASE : 0);
     LumAddColumn(e.grid, c.title.c_str(), c.type, options);
     e.columns.push_back(Column{c.title, c.kind, c.type, {}, {}});
   }
@@ -217,37 +196,14 @@ void fill(Explorer& e, const Sheet& s) {
       if (LumGetColAttributes(e.grid, static_cast<DWORD>(c + 1), &rec) && rec)
         rec->defaults.format = e.view.word(s.cols[c].kind);
     }
-    // The cell store writes a new record when a cell whose record is its own gets a
-    // value, so equal values pile up in records of their own and slow its lookups;
-    // a cell whose record is shared gets the record of its value. So rows are written
-    // in order, and a column of few distinct values one row behind, while the next
-    // row's empty cell still shares the empty record with it. An empty text is not
-    // written: the cell's null shows the same empty text.
-    std::vector<bool> lag(s.cols.size());
-    bool leader = false;  // some column is written on its row, growing the grid
-    for (std::size_t c = 0; c < s.cols.size(); ++c) {
-      lag[c] = few_values(s.cols[c]);
-      leader = leader || !lag[c];
-    }
-    auto put = [&](std::size_t c, std::size_t r) {
-      const Column& col = s.cols[c];
-      if (col.kind == Num::Text && col.texts[r].empty()) return;
-      const void* v = col.kind == Num::Text ? static_cast<const void*>(col.texts[r].c_str())
-                                            : static_cast<const void*>(&col.nums[r]);
-      LumSetCell(e.grid, static_cast<DWORD>(c + 1), static_cast<DWORD>(r + 1), v, nullptr);
-    };
-    for (std::size_t r = 0; r < s.rows; ++r) {
-      if (!leader) LumSetCell(e.grid, 1, static_cast<DWORD>(r + 1), nullptr, nullptr);
-      for (std::size_t c = 0; c < s.cols.size(); ++c)
-        if (!lag[c]) put(c, r);
-        else if (r) put(c, r - 1);
-    }
-    for (std::size_t c = 0; c < s.cols.size(); ++c)
-      if (lag[c]) put(c, s.rows - 1);
-    // Rows whose texts were all empty still count.
-    DWORD have = 0;
-    if (LumGetRowCount(e.grid, &have) && have < s.rows)
-      LumSetCell(e.grid, 1, static_cast<DWORD>(s.rows), nullptr, nullptr);
+    // Rows in order: each new row grows the grid once, then takes its values.
+    for (std::size_t r = 0; r < s.rows; ++r)
+      for (std::size_t c = 0; c < s.cols.size(); ++c) {
+        const Column& col = s.cols[c];
+        const void* v = col.kind == Num::Text ? static_cast<const void*>(col.texts[r].c_str())
+                                              : static_cast<const void*>(&col.nums[r]);
+        LumSetCell(e.grid, static_cast<DWORD>(c + 1), static_cast<DWORD>(r + 1), v, nullptr);
+      }
     e.rows = s.rows;
   }
   LumEnableSort(e.grid, TRUE);
