@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/lock_win.h"
 #include "tavstore.h"
 #include "workload.h"
 #include "bench/win_clock.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     const double t0 = now();
     for (const auto& s : v)
       if (!TavAddItem(t, 0, s.c_str())) return 2;
+    // A sorted column takes its placements into the order at the first read of it.
+    DWORD first = 0;
+    if (opts && !TavGetItemIndexFromSortIndex(t, 0, 0, &first)) return 3;
     const double t1 = now();
     const SIZE_T mem1 = private_bytes(), free1 = heap_free_bytes();
     DWORD unique = 0;
@@ -84,9 +88,14 @@ int main(int argc, char** argv) {
     TavDestroy(t);
     if (sink == 0xFFFFFFFF) std::printf(" ");
   }
-  // What the lock costs: an SRWLOCK pair against a semaphore wait and release.
-  SRWLOCK l = SRWLOCK_INIT;
+  // What the lock costs: the kit's lock (a critical section) against an SRWLOCK
+  // pair and a semaphore wait and release.
   const int k = 20000;
+  suite::Lock kit;
+  double e = now();
+  for (int i = 0; i < k; ++i) suite::Hold h(kit);
+  double f = now();
+  SRWLOCK l = SRWLOCK_INIT;
   double a = now();
   for (int i = 0; i < k; ++i) {
     AcquireSRWLockExclusive(&l);
@@ -101,6 +110,7 @@ int main(int argc, char** argv) {
   }
   double d = now();
   CloseHandle(sem);
-  std::printf("lock pair: SRWLOCK %.0f ns, semaphore %.1f us\n", (b - a) * 1e9 / k, (d - c) * 1e6 / (k / 10));
+  std::printf("lock pair: kit lock %.0f ns, SRWLOCK %.0f ns, semaphore %.1f us\n", (f - e) * 1e9 / k,
+              (b - a) * 1e9 / k, (d - c) * 1e6 / (k / 10));
   return 0;
 }
