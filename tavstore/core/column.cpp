@@ -1007,7 +1007,8 @@ bool Column::is_nan(const Incoming& in) const {
 }
 
 void Column::place(std::uint32_t item) noexcept {
-  if (nan_placed_ || (sort_key(current(ids_[item])).lo & kKeyNaN)) {
+  const bool real = type_ == kFloat || type_ == kDouble;
+  if (nan_placed_ || (real && (sort_key(current(ids_[item])).lo & kKeyNaN))) {
     place_now(item);  // reserve_place settled the order beforehand
     return;
   }

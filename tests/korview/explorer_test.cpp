@@ -432,8 +432,8 @@ TEST_F(Explorer, ExportSheetOf65000ExportsShowsWithinHalfASecond) {
     }
   }
   std::printf("[ measure  ] open and show 65,000 exports: best %.0f ms (the sheet itself %.0f ms)\n", best, sheet);
-  // The aim is 500 ms; the grid's growth alone takes about 370 ms of it here, so the
-  // check guards against falling back to the seconds a column-by-column fill costs.
+  // The aim is 500 ms (about 350-400 ms here); the check only guards against falling
+  // back to the seconds that one slot per record or one-by-one placement cost.
   EXPECT_LE(best, 1500.0);
 }
 
