@@ -144,4 +144,55 @@ TEST(TavFaults, CreateAndPersistentFailure) {
   tav::destroy(t);
   EXPECT_EQ(tav::live_blocks, blocks);
 }
+// A sorted column merges its placements into the order when the order is read, or
+// when an item placed long ago must come out of it. Every allocation of that merge
+// may fail: the call says so and the column reads as its twin that never failed.
+TEST(TavFaults, SettlingTheOrderMayFail) {
+  FaultReset reset;
+  auto build = [](std::uint32_t opts) {
+    Column* c = nullptr;
+    EXPECT_EQ(Column::define(tav::kText, opts, 4, 0, c), 0u);
+    for (int i = 0; i < 100; ++i) {
+      const std::string v = i % 7 == 0 ? "" : "item " + std::to_string(i * 37 % 23);
+      EXPECT_EQ(suite::guarded([&] { return c->insert(tav::kNone, i % 11 == 0 ? nullptr : v.c_str()); }), 0u);
+    }
+    return c;
+  };
+  std::uint32_t out = 0;
+  const struct {
+    const char* name;
+    std::uint32_t opts;
+    std::function<tav::Status(Column&)> op;
+  } rows[] = {
+      {"read a sort index", tav::kSorted, [&](Column& c) { return c.item_from_sort(5, out); }},
+      {"read with blanks last", tav::kSorted | tav::kEmptyLast | tav::kNoCase, [&](Column& c) { return c.sort_from_item(3, out); }},
+      {"remove the first placed", tav::kSorted, [](Column& c) { return c.remove(0); }},
+      {"update the first placed", tav::kSorted, [](Column& c) { return c.update(1, "moved"); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (long n = 0;; ++n) {
+      SCOPED_TRACE(n);
+      const long blocks = tav::live_blocks;
+      Column* a = build(r.opts);
+      Column* twin = build(r.opts);
+      tav::faults = {n, false, 0};
+      const tav::Status st = suite::guarded([&] { return r.op(*a); });
+      const long failures = tav::faults.failures;
+      tav::faults = {};
+      EXPECT_STREQ(a->check(), "");
+      if (failures) EXPECT_EQ(st, suite::kOutOfMemory);
+      else EXPECT_EQ(st, suite::guarded([&] { return r.op(*twin); }));
+      EXPECT_EQ(dump(*a), dump(*twin));
+      tav::destroy(a);
+      tav::destroy(twin);
+      EXPECT_EQ(tav::live_blocks, blocks);
+      if (!failures) {
+        EXPECT_GT(n, 0) << "the operation took no memory: nothing was merged";
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
