@@ -2,19 +2,94 @@
 // tables of records, written either as aligned text or as JSON. Portable: the
 // decoders beside it and their native tests use it too.
 #pragma once
-#include <cstdint>
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kordump {
 
 // Version of the JSON layout; raised whenever a key changes meaning or goes away.
 inline constexpr int kSchemaVersion = 1;
+
+// One code point onto a UTF-8 text.
+inline void append_utf8(std::string& o, std::uint32_t c) {
+  if (c < 0x80) {
+    o += static_cast<char>(c);
+  } else if (c < 0x800) {
+    o += static_cast<char>(0xC0 | c >> 6);
+    o += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    o += static_cast<char>(0xE0 | c >> 12);
+    o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    o += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    o += static_cast<char>(0xF0 | c >> 18);
+    o += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    o += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Bytes of a file's text (not UTF-8): how they become UTF-8. Latin-1 by default;
+// the Windows tool sets the system's ANSI code page.
+// `high(c)`: the code point of a byte from 0x80 up. Runs of ASCII, which names
+// nearly always are, go in whole.
+template <class High>
+std::string eight_bit_text(std::string_view s, High high) {
+  std::string o;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t end = at;
+    while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+    if (at == 0 && end == s.size()) return std::string(s);
+    if (at == 0) o.reserve(s.size() + 8);
+    o.append(s.data() + at, end - at);
+    if (end == s.size()) return o;
+    append_utf8(o, high(static_cast<unsigned char>(s[end])));
+    at = end + 1;
+  }
+}
+inline std::string latin1(std::string_view s) {
+  return eight_bit_text(s, [](unsigned char c) -> std::uint32_t { return c; });
+}
+inline std::string (*file_text)(std::string_view) = latin1;
+
+// Bytes of a file's text in Windows' Western ANSI code page (1252), the one the
+// Windows tool sees here: Latin-1 but for 0x80-0x9F. The five bytes the code
+// page leaves undefined stand for the control characters of the same number.
+inline std::string cp1252(std::string_view s) {
+  static const std::uint16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  return eight_bit_text(s, [](unsigned char c) -> std::uint32_t { return c < 0xA0 ? kHigh[c - 0x80] : c; });
+}
+
+inline std::string utf16_to_utf8(const std::uint16_t* p, std::size_t n) {
+  std::string o;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t c = p[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // a lone surrogate
+    }
+    append_utf8(o, c);
+  }
+  return o;
+}
 
 // The JSON key suffix of a decoded meaning ("_name", "_utc", "_names"): always
 // a text of the program's own, so a pointer to it is enough.
@@ -137,11 +212,439 @@ struct Group {
   std::vector<Field> fields;
   void add(std::string k, Cell v) { fields.push_back({std::move(k), std::move(v)}); }
 };
+
+// The names of a cell's set bits, read where they are kept: a Cell's own list,
+// or a table's packed bytes (each name its length, then its bytes).
+class FlagList {
+public:
+  FlagList() = default;
+  FlagList(const std::vector<std::string>& v) : list_(v.data()), count_(static_cast<std::uint32_t>(v.size())) {}
+  FlagList(const char* packed, std::uint32_t count) : packed_(packed), count_(count) {}
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  class iterator {
+  public:
+    iterator(const std::string* list, const char* packed, std::uint32_t left) : list_(list), packed_(packed), left_(left) {}
+    std::string_view operator*() const;
+    iterator& operator++();
+    bool operator!=(const iterator& o) const { return left_ != o.left_; }
+
+  private:
+    const std::string* list_;
+    const char* packed_;
+    std::uint32_t left_;
+  };
+  iterator begin() const { return {list_, packed_, count_}; }
+  iterator end() const { return {nullptr, nullptr, 0}; }
+
+private:
+  const std::string* list_ = nullptr;
+  const char* packed_ = nullptr;
+  std::uint32_t count_ = 0;
+};
+
+// A cell read without copying: of a Cell, or of a table's packed row. What the
+// printers take; the texts stay where they are.
+struct CellView {
+  Cell::Kind kind = Cell::kNone;
+  std::uint8_t digits = 0;
+  Suffix suffix;
+  std::uint64_t n = 0;
+  std::string_view text;
+  FlagList flags;
+  std::string_view shown;
+  CellView() = default;
+  CellView(const Cell& c)
+      : kind(c.kind), digits(c.digits), suffix(c.suffix), n(c.n), text(c.text), flags(c.flags), shown(c.shown) {}
+};
+// A stored cell as a Cell of its own, to build another row from.
+inline Cell to_cell(const CellView& v) {
+  Cell c;
+  c.kind = v.kind;
+  c.digits = v.digits;
+  c.suffix = v.suffix;
+  c.n = v.n;
+  c.text = v.text;
+  for (std::string_view f : v.flags) c.flags.emplace_back(f);
+  c.shown = v.shown;
+  return c;
+}
+
+// A text cell of `s`, which must outlive the adding of its row (a literal, a
+// record's field).
+inline CellView text_view(std::string_view s) {
+  CellView c;
+  c.kind = Cell::kText;
+  c.text = s;
+  return c;
+}
+inline std::size_t bounded_length(const char* s, std::size_t max) {
+  std::size_t n = 0;
+  while (n < max && s[n]) ++n;
+  return n;
+}
+// A text of at most `max` bytes of a file's record (its NUL may be missing),
+// for a row: made UTF-8 as file_text says when the row is added.
+struct RecordField {
+  const char* s;
+  std::size_t max;
+};
+inline RecordField record_field(const char* s, std::size_t max) { return {s, max}; }
+
+namespace packed {
+// A table holds up to a million rows: each cell is kept as a header saying what
+// it has, then only that (the number in as few bytes as it needs, the suffix's
+// pointer, texts as length and bytes).
+enum : std::uint16_t {
+  kKindMask = 0x7,
+  kText = 1 << 3,
+  kFlags = 1 << 4,
+  kShown = 1 << 5,
+  kSuffix = 1 << 6,
+  kDigits = 1 << 7,
+  kNumberShift = 8,  // 2 bits: the number takes 0, 2, 4 or 8 bytes
+};
+inline constexpr std::uint8_t kNumberBytes[4] = {0, 2, 4, 8};
+// A length: one byte below 255, else 255 and four bytes.
+inline std::size_t length_size(std::size_t n) { return n < 255 ? 1 : 5; }
+inline char* put_length(char* p, std::size_t n) {
+  if (n < 255) {
+    *p++ = static_cast<char>(n);
+    return p;
+  }
+  *p++ = static_cast<char>(255);
+  const std::uint32_t v = static_cast<std::uint32_t>(n);
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+inline std::size_t get_length(const char*& p) {
+  const unsigned char b = static_cast<unsigned char>(*p++);
+  if (b < 255) return b;
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  p += 4;
+  return v;
+}
+// The number in the bytes its size class `size` gives it (0: the number is 0).
+inline unsigned number_size(std::uint64_t n) { return !n ? 0 : n <= 0xFFFF ? 1 : n <= 0xFFFFFFFFu ? 2 : 3; }
+inline char* put_number(char* p, unsigned size, std::uint64_t n) {
+  if (size == 1) {
+    const std::uint16_t v = static_cast<std::uint16_t>(n);
+    std::memcpy(p, &v, 2);
+  } else if (size == 2) {
+    const std::uint32_t v = static_cast<std::uint32_t>(n);
+    std::memcpy(p, &v, 4);
+  } else if (size == 3) {
+    std::memcpy(p, &n, 8);
+  }
+  return p + kNumberBytes[size];
+}
+inline const char* get_number(const char* p, unsigned size, std::uint64_t& n) {
+  if (size == 1) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    n = v;
+  } else if (size == 2) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    n = v;
+  } else if (size == 3) {
+    std::memcpy(&n, p, 8);
+  }
+  return p + kNumberBytes[size];
+}
+inline std::string_view get_text(const char*& p) {
+  const std::size_t n = get_length(p);
+  const std::string_view s(p, n);
+  p += n;
+  return s;
+}
+// Decodes the cell at `p` into `c` (every field) and moves past it.
+inline void get_cell(const char*& p, CellView& c) {
+  std::uint16_t h;
+  std::memcpy(&h, p, 2);
+  p += 2;
+  c.kind = static_cast<Cell::Kind>(h & kKindMask);
+  c.digits = 0;
+  if (h & kDigits) c.digits = static_cast<std::uint8_t>(*p++);
+  c.n = 0;
+  p = get_number(p, h >> kNumberShift & 3, c.n);
+  c.suffix = Suffix();
+  if (h & kSuffix) {
+    std::memcpy(&c.suffix.s, p, sizeof c.suffix.s);
+    p += sizeof c.suffix.s;
+  }
+  c.text = {};
+  if (h & kText) c.text = get_text(p);
+  c.flags = FlagList();
+  if (h & kFlags) {
+    const std::size_t count = get_length(p);
+    c.flags = FlagList(p, static_cast<std::uint32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) get_text(p);
+  }
+  c.shown = {};
+  if (h & kShown) c.shown = get_text(p);
+}
+inline CellView get_cell(const char*& p) {
+  CellView c;
+  get_cell(p, c);
+  return c;
+}
+}  // namespace packed
+
+inline std::string_view FlagList::iterator::operator*() const {
+  if (list_) return *list_;
+  const char* p = packed_;
+  return packed::get_text(p);
+}
+inline FlagList::iterator& FlagList::iterator::operator++() {
+  if (list_) ++list_;
+  else packed::get_text(packed_);
+  --left_;
+  return *this;
+}
+
+// One stored row, read in place. Its cells are views: nothing can be written
+// through them into the table.
+class RowView {
+public:
+  RowView(const char* cells, std::size_t count) : cells_(cells), count_(count) {}
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Decodes each cell once, as it comes to it.
+  class iterator {
+  public:
+    iterator(const char* p, std::size_t left) : next_(p), left_(left) {
+      if (left_) packed::get_cell(next_, cell_);
+    }
+    const CellView& operator*() const { return cell_; }
+    iterator& operator++() {
+      if (--left_) packed::get_cell(next_, cell_);
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return left_ != o.left_; }
+
+  private:
+    const char* next_;
+    std::size_t left_;
+    CellView cell_;
+  };
+  iterator begin() const { return {cells_, count_}; }
+  iterator end() const { return {nullptr, 0}; }
+  const CellView operator[](std::size_t c) const {
+    const char* p = cells_;
+    for (std::size_t i = 0; i < c; ++i) packed::get_cell(p);
+    return packed::get_cell(p);
+  }
+  const CellView at(std::size_t c) const {
+    if (c >= count_) throw std::out_of_range("kordump row: no such cell");
+    return (*this)[c];
+  }
+
+private:
+  const char* cells_;
+  std::size_t count_;
+};
+
+// The rows of a table, packed one after another in blocks of bytes (per row its
+// cell count, then its cells), so a table of a million records costs a few
+// bytes a cell and no allocation per row. Blocks never move: a row stays where
+// it was written.
+class Rows {
+public:
+  Rows() = default;
+  Rows(std::initializer_list<std::initializer_list<Cell>> rows) {
+    for (const auto& r : rows) push_back(r);
+  }
+  Rows(const Rows& o) {
+    for (const RowView r : o) {
+      start_row();
+      for (const CellView& c : r) put(c);
+    }
+  }
+  Rows(Rows&& o) noexcept
+      : blocks_(std::move(o.blocks_)), at_(std::exchange(o.at_, nullptr)), end_(std::exchange(o.end_, nullptr)),
+        block_size_(std::exchange(o.block_size_, kFirstBlock)), starts_(std::move(o.starts_)),
+        row_(std::exchange(o.row_, nullptr)), count_(o.count_) {
+    o.blocks_.clear();
+    o.starts_.clear();
+  }
+  Rows& operator=(Rows o) noexcept {
+    swap(o);
+    return *this;
+  }
+  void swap(Rows& o) noexcept {
+    blocks_.swap(o.blocks_);
+    std::swap(at_, o.at_);
+    std::swap(end_, o.end_);
+    std::swap(block_size_, o.block_size_);
+    starts_.swap(o.starts_);
+    std::swap(row_, o.row_);
+    std::swap(count_, o.count_);
+  }
+  std::size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  const RowView operator[](std::size_t i) const {
+    const char* p = starts_[i];
+    std::uint16_t count;
+    std::memcpy(&count, p, 2);
+    return RowView(p + 2, count);
+  }
+  const RowView at(std::size_t i) const {
+    if (i >= size()) throw std::out_of_range("kordump table: no such row");
+    return (*this)[i];
+  }
+  class iterator {
+  public:
+    iterator(const Rows* rows, std::size_t i) : rows_(rows), i_(i) {}
+    const RowView operator*() const { return (*rows_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return i_ != o.i_; }
+
+  private:
+    const Rows* rows_;
+    std::size_t i_;
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+  // A row of the cells given, in order (Cells or views of cells).
+  template <class... C>
+  void add(const C&... cells) {
+    start_row();
+    (put(cells), ...);
+  }
+  void push_back(std::initializer_list<Cell> cells) {
+    start_row();
+    for (const Cell& c : cells) put(c);
+  }
+  void push_back(const std::vector<Cell>& cells) {
+    start_row();
+    for (const Cell& c : cells) put(c);
+  }
+  // A row built cell by cell: start_row, then put each cell.
+  void start_row() {
+    if (end_ - at_ < 2) grow(2, false);
+    starts_.push_back(row_ = at_);
+    count_ = 0;
+    at_[0] = at_[1] = 0;
+    at_ += 2;
+  }
+  void put(const RecordField& f) {
+    const std::string_view bytes(f.s, bounded_length(f.s, f.max));
+    // ASCII is the same in UTF-8 and in every code page file_text reads: such a
+    // field (nearly every name) goes in as it is.
+    unsigned char high = 0;
+    for (const char ch : bytes) high |= static_cast<unsigned char>(ch);
+    if (high < 0x80) {
+      put(text_view(bytes));
+    } else {
+      const std::string t = file_text(bytes);
+      put(text_view(t));
+    }
+  }
+  // A Cell or a CellView.
+  template <class C>
+  void put(const C& c) {
+    using namespace packed;
+    const unsigned nsize = number_size(c.n);
+    unsigned h = c.kind | nsize << kNumberShift;
+    if (c.suffix.empty() && c.text.empty() && c.flags.empty() && c.shown.empty()) {
+      // Most cells: a kind and a number.
+      if (end_ - at_ < 11) grow(11, true);
+      if (c.digits) h |= kDigits;
+      const std::uint16_t header = static_cast<std::uint16_t>(h);
+      std::memcpy(at_, &header, 2);
+      at_[2] = static_cast<char>(c.digits);
+      at_ = put_number(at_ + 2 + (c.digits != 0), nsize, c.n);
+      counted();
+      return;
+    }
+    std::size_t need = 2 + kNumberBytes[nsize];
+    if (c.digits) {
+      h |= kDigits;
+      need += 1;
+    }
+    if (!c.suffix.empty()) {
+      h |= kSuffix;
+      need += sizeof c.suffix.s;
+    }
+    if (!c.text.empty()) {
+      h |= kText;
+      need += length_size(c.text.size()) + c.text.size();
+    }
+    if (!c.flags.empty()) {
+      h |= kFlags;
+      need += length_size(c.flags.size());
+      for (std::string_view f : c.flags) need += length_size(f.size()) + f.size();
+    }
+    if (!c.shown.empty()) {
+      h |= kShown;
+      need += length_size(c.shown.size()) + c.shown.size();
+    }
+    if (static_cast<std::size_t>(end_ - at_) < need) grow(need, true);
+    char* p = at_;
+    const std::uint16_t header = static_cast<std::uint16_t>(h);
+    std::memcpy(p, &header, 2);
+    p += 2;
+    if (c.digits) *p++ = static_cast<char>(c.digits);
+    p = put_number(p, nsize, c.n);
+    if (!c.suffix.empty()) {
+      std::memcpy(p, &c.suffix.s, sizeof c.suffix.s);
+      p += sizeof c.suffix.s;
+    }
+    auto put_text = [&p](std::string_view s) {
+      p = put_length(p, s.size());
+      std::memcpy(p, s.data(), s.size());
+      p += s.size();
+    };
+    if (!c.text.empty()) put_text(c.text);
+    if (!c.flags.empty()) {
+      p = put_length(p, c.flags.size());
+      for (std::string_view f : c.flags) put_text(f);
+    }
+    if (!c.shown.empty()) put_text(c.shown);
+    at_ = p;
+    counted();
+  }
+
+private:
+  void counted() {
+    const std::uint16_t count = static_cast<std::uint16_t>(++count_);
+    std::memcpy(row_, &count, 2);
+  }
+  static constexpr std::size_t kFirstBlock = 1024, kLargestBlock = 1 << 20;
+  // A new block with room for `n` more bytes; the row being written, if any,
+  // moves to it whole.
+  void grow(std::size_t n, bool in_row) {
+    char* const row = in_row ? starts_.back() : at_;
+    const std::size_t partial = static_cast<std::size_t>(at_ - row);
+    const std::size_t size = std::max(block_size_, 2 * (partial + n));
+    block_size_ = std::min(block_size_ * 2, kLargestBlock);
+    std::unique_ptr<char[]> block(new char[size]);
+    if (partial) std::memcpy(block.get(), row, partial);
+    if (in_row) starts_.back() = row_ = block.get();
+    at_ = block.get() + partial;
+    end_ = block.get() + size;
+    blocks_.push_back(std::move(block));
+  }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* at_ = nullptr;   // where the next byte goes
+  char* end_ = nullptr;  // the end of the last block
+  std::size_t block_size_ = kFirstBlock;
+  std::vector<char*> starts_;  // where each row begins
+  char* row_ = nullptr;         // the last row
+  std::uint32_t count_ = 0;    // its cells (a full word: no partial loads of it)
+};
+
 // Records of one walk. `cut`: a record was left out at the row limit.
 struct Table {
   std::string key;
   std::vector<std::string> columns;
-  std::vector<std::vector<Cell>> rows;
+  Rows rows;
   bool cut = false;
   std::uint32_t error = 0;  // the walk ended with this failure
   std::string error_text;
@@ -156,69 +659,87 @@ struct Report {
   std::vector<Group> closing;  // text: after the tables (the file's properties)
 };
 
-// One code point onto a UTF-8 text.
-inline void append_utf8(std::string& o, std::uint32_t c) {
-  if (c < 0x80) {
-    o += static_cast<char>(c);
-  } else if (c < 0x800) {
-    o += static_cast<char>(0xC0 | c >> 6);
-    o += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    o += static_cast<char>(0xE0 | c >> 12);
-    o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    o += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    o += static_cast<char>(0xF0 | c >> 18);
-    o += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    o += static_cast<char>(0x80 | (c & 0x3F));
+// Where printed text goes. Every printer is written once over a sink with
+// put(char) and put(string_view):
+// - StringSink appends to a text;
+// - Counter only counts the bytes (a column's width);
+// - Writer writes through a pointer into a text it grows in large steps, for the
+//   rows of large tables: no call and no capacity check per character.
+struct StringSink {
+  std::string& o;
+  void put(char c) { o += c; }
+  void put(std::string_view s) { o.append(s.data(), s.size()); }
+};
+struct Counter {
+  std::size_t n = 0;
+  void put(char) { ++n; }
+  void put(std::string_view s) { n += s.size(); }
+};
+// Large outputs can be handed on in blocks as they are made: `drain` is called
+// with the text whenever a table's rows have taken it past kDrainBlock bytes,
+// and may empty it (write it out).
+using Drain = std::function<void(std::string&)>;
+inline constexpr std::size_t kDrainBlock = 1 << 18;
+
+class Writer {
+public:
+  explicit Writer(std::string& o) : o_(o), at_(o.size()) { attach(); }
+  ~Writer() { o_.resize(at()); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  void put(char c) {
+    if (p_ == end_) grow(1);
+    *p_++ = c;
   }
-}
-
-// Bytes of a file's text (not UTF-8): how they become UTF-8. Latin-1 by default;
-// the Windows tool sets the system's ANSI code page.
-inline std::string latin1(std::string_view s) {
-  std::string o;
-  o.reserve(s.size());
-  for (unsigned char c : s) append_utf8(o, c);
-  return o;
-}
-inline std::string (*file_text)(std::string_view) = latin1;
-
-// Bytes of a file's text in Windows' Western ANSI code page (1252), the one the
-// Windows tool sees here: Latin-1 but for 0x80-0x9F. The five bytes the code
-// page leaves undefined stand for the control characters of the same number.
-inline std::string cp1252(std::string_view s) {
-  static const std::uint16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  std::string o;
-  o.reserve(s.size());
-  for (unsigned char c : s) {
-    append_utf8(o, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
+  void put(std::string_view s) {
+    if (static_cast<std::size_t>(end_ - p_) < s.size()) grow(s.size());
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
   }
-  return o;
-}
-
-inline std::string utf16_to_utf8(const std::uint16_t* p, std::size_t n) {
-  std::string o;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t c = p[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;  // a lone surrogate
-    }
-    append_utf8(o, c);
+  void fill(std::size_t n, char c) {
+    if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
+    std::memset(p_, c, n);
+    p_ += n;
   }
-  return o;
-}
+  // Where the next byte goes, counted from the start of the text.
+  std::size_t at() const { return static_cast<std::size_t>(p_ - o_.data()); }
+  // Takes back the blanks written since `from`.
+  void trim_blanks(std::size_t from) {
+    while (at() > from && p_[-1] == ' ') --p_;
+  }
+  // Between rows: the text so far to `drain`, once it is large enough.
+  void drain_if(const Drain* drain) {
+    if (!drain || at() < kDrainBlock) return;
+    o_.resize(at());
+    (*drain)(o_);
+    at_ = o_.size();
+    attach();
+  }
 
-// JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
-inline void json_string(std::string& o, std::string_view s) {
-  o += '"';
+private:
+  static constexpr std::size_t kStep = 1 << 16;
+  void attach() {
+    p_ = o_.data() + at_;
+    end_ = o_.data() + o_.size();
+  }
+  // The text is made longer a step at a time (its capacity doubling as it
+  // must), and cut back to what was written at the end.
+  void grow(std::size_t n) {
+    at_ = at();
+    const std::size_t want = at_ + std::max(n, kStep);
+    if (want > o_.capacity()) o_.reserve(std::max(want, 2 * o_.capacity()));
+    o_.resize(want);
+    attach();
+  }
+  std::string& o_;
+  std::size_t at_;
+  char* p_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// UTF-8 text inside a JSON string: quotes, backslashes and control characters escaped.
+template <class Out>
+void json_escaped(Out& o, std::string_view s) {
   for (std::size_t at = 0; at < s.size();) {
     // The run of characters that need no escape goes in whole.
     std::size_t end = at;
@@ -227,88 +748,108 @@ inline void json_string(std::string& o, std::string_view s) {
       if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) break;
       ++end;
     }
-    o.append(s.data() + at, end - at);
+    o.put(s.substr(at, end - at));
     if (end == s.size()) break;
     const unsigned char c = static_cast<unsigned char>(s[end]);
     if (c == '"' || c == '\\') {
-      o += '\\';
-      o += static_cast<char>(c);
+      o.put('\\');
+      o.put(static_cast<char>(c));
     } else {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      o += b;
+      static const char kDigits[] = "0123456789abcdef";
+      const char b[6] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 0xF]};
+      o.put(std::string_view(b, 6));
     }
     at = end + 1;
   }
-  o += '"';
+}
+// JSON string of UTF-8 text.
+template <class Out>
+void json_string(Out& o, std::string_view s) {
+  o.put('"');
+  json_escaped(o, s);
+  o.put('"');
+}
+inline void json_string(std::string& o, std::string_view s) {
+  StringSink out{o};
+  json_string(out, s);
 }
 
 // Text output: control characters from a file must not reach the terminal as such.
-inline void plain(std::string& o, std::string_view s) {
-  std::size_t clean = 0;
-  while (clean < s.size() && static_cast<unsigned char>(s[clean]) >= 0x20 && s[clean] != 0x7F) ++clean;
-  o.append(s.data(), clean);
-  for (unsigned char c : s.substr(clean)) {
-    if (c < 0x20 || c == 0x7F) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      o += b;
-    } else {
-      o += static_cast<char>(c);
-    }
+template <class Out>
+void plain(Out& o, std::string_view s) {
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t end = at;
+    while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x20 && s[end] != 0x7F) ++end;
+    o.put(s.substr(at, end - at));
+    if (end == s.size()) break;
+    static const char kDigits[] = "0123456789ABCDEF";
+    const unsigned char c = static_cast<unsigned char>(s[end]);
+    const char b[4] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0xF]};
+    o.put(std::string_view(b, 4));
+    at = end + 1;
   }
 }
+inline void plain(std::string& o, std::string_view s) {
+  StringSink out{o};
+  plain(out, s);
+}
 
-// Appends the text form of a cell.
-inline void shown_into(std::string& o, const Cell& c) {
+template <class Out, class T>
+void decimal(Out& o, T v) {
+  char b[24];
+  o.put(std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)));
+}
+
+// The text form of a cell.
+template <class Out>
+void shown_to(Out& o, const CellView& c) {
   if (!c.shown.empty()) {
-    o += c.shown;
+    o.put(c.shown);
     return;
   }
-  char b[32];
   switch (c.kind) {
     case Cell::kNone: return;
     case Cell::kText: plain(o, c.text); return;
-    case Cell::kNum: {
-      const auto end = std::to_chars(b, b + sizeof b, c.n).ptr;
-      o.append(b, static_cast<std::size_t>(end - b));
-      break;
-    }
+    case Cell::kNum: decimal(o, c.n); break;
     case Cell::kHex: {
       static const char kDigits[] = "0123456789ABCDEF";
       int n = 0;
       for (std::uint64_t v = c.n; v; v >>= 4) ++n;
       if (n < c.digits) n = c.digits;
       if (n == 0) n = 1;
+      char b[2 + 255];
       char* p = b + 2 + n;
       b[0] = '0';
       b[1] = 'x';
       std::uint64_t v = c.n;
       for (char* q = p; q > b + 2; v >>= 4) *--q = kDigits[v & 0xF];
-      o.append(b, static_cast<std::size_t>(p - b));
+      o.put(std::string_view(b, static_cast<std::size_t>(p - b)));
       break;
     }
-    case Cell::kBool: o += c.n ? "yes" : "no"; break;
-    case Cell::kInt: {
-      const auto end = std::to_chars(b, b + sizeof b, static_cast<std::int64_t>(c.n)).ptr;
-      o.append(b, static_cast<std::size_t>(end - b));
-      break;
-    }
+    case Cell::kBool: o.put(c.n ? "yes" : "no"); break;
+    case Cell::kInt: decimal(o, static_cast<std::int64_t>(c.n)); break;
   }
   if (!c.flags.empty()) {
-    o += " (";
-    for (std::size_t i = 0; i < c.flags.size(); ++i) {
-      if (i) o += ' ';
-      o += c.flags[i];
+    o.put(" (");
+    bool first = true;
+    for (std::string_view f : c.flags) {
+      if (!first) o.put(' ');
+      first = false;
+      o.put(f);
     }
-    o += ')';
+    o.put(')');
   } else if (!c.text.empty()) {
-    o += " (";
+    o.put(" (");
     plain(o, c.text);
-    o += ')';
+    o.put(')');
   }
 }
-inline std::string shown(const Cell& c) {
+// Appends the text form of a cell.
+inline void shown_into(std::string& o, const CellView& c) {
+  StringSink out{o};
+  shown_to(out, c);
+}
+inline std::string shown(const CellView& c) {
   std::string o;
   shown_into(o, c);
   return o;
@@ -320,45 +861,114 @@ inline std::string label(std::string k) {
   return k;
 }
 
-inline void json_value(std::string& o, const Cell& c) {
-  char b[32];
+template <class Out>
+void json_value(Out& o, const CellView& c) {
   switch (c.kind) {
-    case Cell::kNone: o += "null"; break;
+    case Cell::kNone: o.put("null"); break;
     case Cell::kText: json_string(o, c.text); break;
     case Cell::kNum:
-    case Cell::kHex: o.append(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, c.n).ptr - b)); break;
-    case Cell::kBool: o += c.n ? "true" : "false"; break;
-    case Cell::kInt:
-      o.append(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, static_cast<std::int64_t>(c.n)).ptr - b));
-      break;
+    case Cell::kHex: decimal(o, c.n); break;
+    case Cell::kBool: o.put(c.n ? "true" : "false"); break;
+    case Cell::kInt: decimal(o, static_cast<std::int64_t>(c.n)); break;
   }
 }
 // `quoted`: the key already written as `"key": ` (a table's columns are written once).
-inline void json_field(std::string& o, const std::string& key, const Cell& c, const std::string* quoted = nullptr) {
+template <class Out>
+void json_field(Out& o, std::string_view key, const CellView& c, const std::string* quoted = nullptr) {
   if (quoted) {
-    o += *quoted;
+    o.put(*quoted);
   } else {
     json_string(o, key);
-    o += ": ";
+    o.put(": ");
   }
   json_value(o, c);
   if (c.suffix.empty() || c.kind == Cell::kText) return;
-  o += ", ";
-  json_string(o, key + c.suffix);
-  o += ": ";
+  o.put(", \"");
+  json_escaped(o, key);
+  json_escaped(o, c.suffix.s);
+  o.put("\": ");
   if (c.suffix == "_names") {
-    o += '[';
-    for (std::size_t i = 0; i < c.flags.size(); ++i) {
-      if (i) o += ", ";
-      json_string(o, c.flags[i]);
+    o.put('[');
+    bool first = true;
+    for (std::string_view f : c.flags) {
+      if (!first) o.put(", ");
+      first = false;
+      json_string(o, f);
     }
-    o += ']';
+    o.put(']');
   } else {
     json_string(o, c.text);
   }
 }
+inline void json_field(std::string& o, std::string_view key, const CellView& c) {
+  StringSink out{o};
+  json_field(out, key, c);
+}
 
-inline void print_text(std::string& o, const Report& r) {
+// A table's lines: the column names, then a line per row, each column as wide
+// as its widest cell. Every cell is measured, then shown into its line, so no
+// table-sized copy is made.
+inline void print_rows(std::string& o, const Table& t, const Drain* drain) {
+  const std::size_t ncol = t.columns.size();
+  std::vector<std::size_t> widths(ncol);
+  for (std::size_t c = 0; c < ncol; ++c) widths[c] = t.columns[c].size();
+  std::size_t last_cells = 0;  // the last column is not padded: its texts' total
+  for (const RowView row : t.rows) {
+    std::size_t c = 0;
+    for (const CellView& v : row) {
+      if (c == ncol) break;
+      Counter size;
+      shown_to(size, v);
+      if (size.n > widths[c]) widths[c] = size.n;
+      if (c + 1 == ncol) last_cells += size.n;
+      ++c;
+    }
+  }
+  if (!drain) {  // all of it stays in `o`
+    std::size_t line = 5;  // indent, newline
+    for (std::size_t c = 0; c + 1 < ncol; ++c) line += widths[c] + 1;
+    o.reserve(o.size() + line * (t.rows.size() + 1) + last_cells + (ncol ? widths[ncol - 1] : 0));
+  }
+  Writer w(o);
+  // A line ends where its last text does: empty cells at the end leave no
+  // blanks, and a short row's missing cells are empty ones.
+  auto pad = [&](std::size_t c, std::size_t shown) {
+    if (c + 1 < ncol) w.fill(widths[c] - shown, ' ');
+  };
+  auto end_line = [&](std::size_t c, std::size_t start) {
+    for (; c < ncol; ++c) {
+      w.put(' ');
+      pad(c, 0);
+    }
+    w.trim_blanks(start);
+    w.put('\n');
+  };
+  std::size_t start = w.at();
+  w.put("   ");
+  for (std::size_t c = 0; c < ncol; ++c) {
+    w.put(' ');
+    w.put(t.columns[c]);
+    pad(c, t.columns[c].size());
+  }
+  end_line(ncol, start);
+  for (const RowView row : t.rows) {
+    start = w.at();
+    w.put("   ");
+    std::size_t c = 0;
+    for (const CellView& v : row) {
+      if (c == ncol) break;
+      w.put(' ');
+      const std::size_t before = w.at();
+      shown_to(w, v);
+      pad(c, w.at() - before);
+      ++c;
+    }
+    end_line(c, start);
+    w.drain_if(drain);
+  }
+}
+
+inline void print_text(std::string& o, const Report& r, const Drain* drain = nullptr) {
   plain(o, r.file);
   o += '\n';
   std::size_t w = 0;
@@ -377,40 +987,7 @@ inline void print_text(std::string& o, const Report& r) {
   for (const Table& t : r.tables) {
     o += "\n  " + label(t.key) + " (" + std::to_string(t.rows.size()) + (t.cut ? " shown" : "") + ")\n";
     if (t.rows.empty() && !t.error) continue;
-    // Every cell's text in one buffer (a table may hold a million rows), then
-    // the lines padded to the widest cell of each column.
-    const std::size_t ncol = t.columns.size();
-    std::string buf;
-    std::vector<std::uint32_t> ends;  // per cell: where its text ends in buf
-    ends.reserve(t.rows.size() * ncol);
-    std::vector<std::size_t> widths(ncol);
-    for (std::size_t c = 0; c < ncol; ++c) widths[c] = t.columns[c].size();
-    for (const auto& row : t.rows)
-      for (std::size_t c = 0; c < ncol; ++c) {
-        const std::size_t before = buf.size();
-        if (c < row.size()) shown_into(buf, row[c]);
-        if (buf.size() - before > widths[c]) widths[c] = buf.size() - before;
-        ends.push_back(static_cast<std::uint32_t>(buf.size()));
-      }
-    auto line = [&](auto cell) {
-      const std::size_t start = o.size();
-      o += "   ";
-      for (std::size_t c = 0; c < ncol; ++c) {
-        const std::string_view v = cell(c);
-        o += ' ';
-        o += v;
-        if (c + 1 < ncol) o.append(widths[c] - v.size(), ' ');
-      }
-      while (o.size() > start && o.back() == ' ') o.pop_back();
-      o += '\n';
-    };
-    line([&](std::size_t c) { return std::string_view(t.columns[c]); });
-    for (std::size_t r = 0; r < t.rows.size(); ++r)
-      line([&](std::size_t c) {
-        const std::size_t i = r * ncol + c;
-        const std::size_t from = i ? ends[i - 1] : 0;
-        return std::string_view(buf).substr(from, ends[i] - from);
-      });
+    print_rows(o, t, drain);
     if (t.error) o += "    (walk ended early: error " + std::to_string(t.error) + ": " + t.error_text + ")\n";
     if (t.cut) o += "    (stopped after " + std::to_string(t.rows.size()) + " records: --max=N to change)\n";
   }
@@ -419,7 +996,7 @@ inline void print_text(std::string& o, const Report& r) {
 }
 
 // One table as `"key": {"rows": [...], "cut": bool, "error": null or {...}}`.
-inline void json_table(std::string& o, const Table& t) {
+inline void json_table(std::string& o, const Table& t, const Drain* drain = nullptr) {
   json_string(o, t.key);
   o += ": {\"rows\": [";
   std::vector<std::string> quoted(t.columns.size());
@@ -427,13 +1004,22 @@ inline void json_table(std::string& o, const Table& t) {
     json_string(quoted[c], t.columns[c]);
     quoted[c] += ": ";
   }
-  for (std::size_t i = 0; i < t.rows.size(); ++i) {
-    o += i ? ",\n    {" : "\n    {";
-    for (std::size_t c = 0; c < t.columns.size() && c < t.rows[i].size(); ++c) {
-      if (c) o += ", ";
-      json_field(o, t.columns[c], t.rows[i][c], &quoted[c]);
+  {
+    Writer w(o);
+    bool first = true;
+    for (const RowView row : t.rows) {
+      w.put(first ? "\n    {" : ",\n    {");
+      first = false;
+      std::size_t c = 0;
+      for (const CellView& v : row) {
+        if (c == t.columns.size()) break;
+        if (c) w.put(", ");
+        json_field(w, t.columns[c], v, &quoted[c]);
+        ++c;
+      }
+      w.put('}');
+      w.drain_if(drain);
     }
-    o += '}';
   }
   o += t.rows.empty() ? "]" : "\n  ]";
   o += ", \"cut\": ";
@@ -460,7 +1046,7 @@ inline void print_json_tables(std::string& o, const std::string& key, const std:
   o += '}';
 }
 
-inline void print_json(std::string& o, const Report& r) {
+inline void print_json(std::string& o, const Report& r, const Drain* drain = nullptr) {
   o += "{\"file\": ";
   json_string(o, r.file);
   if (r.error) {
@@ -489,7 +1075,7 @@ inline void print_json(std::string& o, const Report& r) {
   }
   for (const Table& t : r.tables) {
     o += ",\n  ";
-    json_table(o, t);
+    json_table(o, t, drain);
   }
   o += '}';
 }

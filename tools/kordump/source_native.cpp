@@ -240,11 +240,10 @@ Status NativeSource::exports_step(void* record) {
                 },
                 [&](Walks::NeExports& s) { return s.walk.next(*static_cast<KorNeExport*>(record)); });
   if (ctx_.format != kFormatPe) return kNotApplicable;
-  KorPeExport rec;
+  KorPeExport& rec = *static_cast<KorPeExport*>(record);
   const bool fresh = !w.pe_exports;
   const Status st = step(w.pe_exports, [&](auto& s) { return s.pe.open(file_); },
                          [&](auto& s) { return s.walk.next(s.pe, rec); });
-  std::memcpy(record, &rec, sizeof rec);
   // A walk from the first record to the end also finds the queries' entry points.
   if (fresh) walk_entries_ = 0;
   if (st == kOk && walk_entries_ >= 0) walk_entries_ |= entry_bits(rec);
@@ -569,8 +568,8 @@ bool resource_keys(const KorContext& ctx, ByteView file, std::vector<ResourceKey
     if (pe.open(file) != kOk) return false;
     Table res;
     resources(pe, 0, res);
-    for (const auto& row : res.rows)
-      out.push_back({row[1].kind == Cell::kNone, static_cast<std::uint32_t>(row[1].n), row[0].text,
+    for (const RowView row : res.rows)
+      out.push_back({row[1].kind == Cell::kNone, static_cast<std::uint32_t>(row[1].n), std::string(row[0].text),
                      row[3].kind == Cell::kNum, static_cast<std::uint32_t>(row[3].n),
                      static_cast<std::uint32_t>(row[6].n), static_cast<std::uint32_t>(row[5].n)});
     return res.error == 0;
