@@ -58,6 +58,7 @@ const char* kUsage =
     "Exit status: 0 when every file was inspected, 1 otherwise, 2 for a usage error.\n";
 
 constexpr std::size_t kMaxRows = 1000000;
+constexpr std::size_t kCrcBeside = 1 << 20;  // bytes from which the CRC gets a thread
 // Codes of the failures to open a file, as the Windows tool reports them.
 constexpr std::uint32_t kBadFileType = 222;  // ERROR_BAD_FILE_TYPE
 constexpr std::uint32_t kIsDirectory = 267;  // ERROR_DIRECTORY
@@ -211,6 +212,8 @@ Result dump_one(const std::string& name, const Options& opt, bool print) {
       r.error = st;
       r.message = native_error_text(st);
     } else {
+      // One file at a time: a large one's CRC is worked out beside its tables.
+      if (!print && f.bytes().size() >= kCrcBeside) src.begin_crc();
       try {
         inspect(src, opt.max_rows, opt.all, r);
       } catch (const std::bad_alloc&) {
@@ -472,6 +475,7 @@ int main(int argc, char** argv) {
     err.text() += "kordump: " + m + "\n" + kUsage;
     return 2;
   }
+  measure_rows = !opt.json;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = opt.jobs ? opt.jobs : cores;
   bool all_ok = true;

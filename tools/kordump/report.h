@@ -3,7 +3,7 @@
 // decoders beside it and their native tests use it too.
 #pragma once
 #include <algorithm>
-#include <charconv>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,67 @@ inline void append_utf8(std::string& o, std::uint32_t c) {
     o += static_cast<char>(0x80 | (c >> 6 & 0x3F));
     o += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// Where the run of bytes from `at` that need no escape ends: control characters
+// (below 0x20, and 0x7F) always do, `quotes` adds '"' and '\\'. Eight bytes at
+// a time while none of them does.
+inline std::size_t clean_run(std::string_view s, std::size_t at, bool quotes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  auto zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  for (; at + 8 <= s.size(); at += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + at, 8);
+    std::uint64_t hit = ((x - 0x20 * kOnes) & ~x & kHigh) | zero_byte(x ^ (0x7F * kOnes));
+    if (quotes) hit |= zero_byte(x ^ ('"' * kOnes)) | zero_byte(x ^ ('\\' * kOnes));
+    if (hit) break;
+  }
+  for (; at < s.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(s[at]);
+    if (c < 0x20 || c == 0x7F || (quotes && (c == '"' || c == '\\'))) break;
+  }
+  return at;
+}
+
+// Copies a few bytes without a call (most texts here are short names).
+inline void copy_bytes(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {  // two words that may overlap, neither past the text
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
+// What a text holds, looked at eight bytes at a time: only ASCII (the same in
+// UTF-8 and in every code page file_text reads), and nothing that either output
+// escapes (a control character, '"', '\\').
+struct TextScan {
+  bool ascii, clean;
+};
+inline TextScan scan_text(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  auto zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  std::uint64_t high = 0, hit = 0;
+  for (std::size_t at = 0; at < s.size(); at += 8) {
+    std::uint64_t x = 0x4141414141414141u;  // a short last word is filled with 'A's
+    std::memcpy(&x, s.data() + at, std::min<std::size_t>(8, s.size() - at));
+    high |= x;
+    hit |= ((x - 0x20 * kOnes) & ~x) | zero_byte(x ^ (0x7F * kOnes)) | zero_byte(x ^ ('"' * kOnes)) |
+           zero_byte(x ^ ('\\' * kOnes));
+  }
+  return {!(high & kHigh), !(hit & kHigh)};
 }
 
 // Bytes of a file's text (not UTF-8): how they become UTF-8. Latin-1 by default;
@@ -253,6 +315,7 @@ struct CellView {
   std::string_view text;
   FlagList flags;
   std::string_view shown;
+  bool clean = false;  // nothing in `text` needs an escape (known for stored cells)
   CellView() = default;
   CellView(const Cell& c)
       : kind(c.kind), digits(c.digits), suffix(c.suffix), n(c.n), text(c.text), flags(c.flags), shown(c.shown) {}
@@ -278,10 +341,10 @@ inline CellView text_view(std::string_view s) {
   c.text = s;
   return c;
 }
+// Up to the first NUL, at most `max` bytes (memchr reads no further than the NUL).
 inline std::size_t bounded_length(const char* s, std::size_t max) {
-  std::size_t n = 0;
-  while (n < max && s[n]) ++n;
-  return n;
+  const void* end = std::memchr(s, 0, max);
+  return end ? static_cast<std::size_t>(static_cast<const char*>(end) - s) : max;
 }
 // A text of at most `max` bytes of a file's record (its NUL may be missing),
 // for a row: made UTF-8 as file_text says when the row is added.
@@ -293,8 +356,9 @@ inline RecordField record_field(const char* s, std::size_t max) { return {s, max
 
 namespace packed {
 // A table holds up to a million rows: each cell is kept as a header saying what
-// it has, then only that (the number in as few bytes as it needs, the suffix's
-// pointer, texts as length and bytes).
+// it has, then only that, in this order: digits, the number in as few bytes as
+// it needs, the text, the suffix's pointer, the flags, the shown text (texts as
+// length and bytes). What most cells lack comes last.
 enum : std::uint16_t {
   kKindMask = 0x7,
   kText = 1 << 3,
@@ -303,6 +367,7 @@ enum : std::uint16_t {
   kSuffix = 1 << 6,
   kDigits = 1 << 7,
   kNumberShift = 8,  // 2 bits: the number takes 0, 2, 4 or 8 bytes
+  kClean = 1 << 10,  // the text needs no escape: printed as it is
 };
 inline constexpr std::uint8_t kNumberBytes[4] = {0, 2, 4, 8};
 // A length: one byte below 255, else 255 and four bytes.
@@ -369,20 +434,22 @@ inline void get_cell(const char*& p, CellView& c) {
   if (h & kDigits) c.digits = static_cast<std::uint8_t>(*p++);
   c.n = 0;
   p = get_number(p, h >> kNumberShift & 3, c.n);
+  c.text = {};
+  if (h & kText) c.text = get_text(p);
+  c.clean = h & kClean;
   c.suffix = Suffix();
+  c.flags = FlagList();
+  c.shown = {};
+  if (!(h & (kSuffix | kFlags | kShown))) return;  // most cells
   if (h & kSuffix) {
     std::memcpy(&c.suffix.s, p, sizeof c.suffix.s);
     p += sizeof c.suffix.s;
   }
-  c.text = {};
-  if (h & kText) c.text = get_text(p);
-  c.flags = FlagList();
   if (h & kFlags) {
     const std::size_t count = get_length(p);
     c.flags = FlagList(p, static_cast<std::uint32_t>(count));
     for (std::size_t i = 0; i < count; ++i) get_text(p);
   }
-  c.shown = {};
   if (h & kShown) c.shown = get_text(p);
 }
 inline CellView get_cell(const char*& p) {
@@ -446,17 +513,27 @@ private:
   std::size_t count_;
 };
 
+// A tool that prints text sets this before it builds any table: rows then keep
+// each column's widest text form as cells are added, and the printer goes over
+// them once instead of twice. JSON needs no widths.
+inline bool measure_rows = false;
+
 // The rows of a table, packed one after another in blocks of bytes (per row its
 // cell count, then its cells), so a table of a million records costs a few
 // bytes a cell and no allocation per row. Blocks never move: a row stays where
 // it was written.
+struct Counter;
 class Rows {
 public:
   Rows() = default;
+  // Each column's widest text form (as shown_to writes it), or none: rows
+  // made while measure_rows was false.
+  bool measured() const { return measured_; }
+  const std::vector<std::uint32_t>& widths() const { return widths_; }
   Rows(std::initializer_list<std::initializer_list<Cell>> rows) {
     for (const auto& r : rows) push_back(r);
   }
-  Rows(const Rows& o) {
+  Rows(const Rows& o) : measured_(o.measured_) {
     for (const RowView r : o) {
       start_row();
       for (const CellView& c : r) put(c);
@@ -465,9 +542,10 @@ public:
   Rows(Rows&& o) noexcept
       : blocks_(std::move(o.blocks_)), at_(std::exchange(o.at_, nullptr)), end_(std::exchange(o.end_, nullptr)),
         block_size_(std::exchange(o.block_size_, kFirstBlock)), starts_(std::move(o.starts_)),
-        row_(std::exchange(o.row_, nullptr)), count_(o.count_) {
+        row_(std::exchange(o.row_, nullptr)), count_(o.count_), measured_(o.measured_), widths_(std::move(o.widths_)) {
     o.blocks_.clear();
     o.starts_.clear();
+    o.widths_.clear();
   }
   Rows& operator=(Rows o) noexcept {
     swap(o);
@@ -481,6 +559,8 @@ public:
     starts_.swap(o.starts_);
     std::swap(row_, o.row_);
     std::swap(count_, o.count_);
+    std::swap(measured_, o.measured_);
+    widths_.swap(o.widths_);
   }
   std::size_t size() const { return starts_.size(); }
   bool empty() const { return starts_.empty(); }
@@ -537,10 +617,11 @@ public:
     const std::string_view bytes(f.s, bounded_length(f.s, f.max));
     // ASCII is the same in UTF-8 and in every code page file_text reads: such a
     // field (nearly every name) goes in as it is.
-    unsigned char high = 0;
-    for (const char ch : bytes) high |= static_cast<unsigned char>(ch);
-    if (high < 0x80) {
-      put(text_view(bytes));
+    const TextScan scan = scan_text(bytes);
+    if (scan.ascii) {
+      CellView v = text_view(bytes);
+      v.clean = scan.clean;
+      put(v);
     } else {
       const std::string t = file_text(bytes);
       put(text_view(t));
@@ -552,17 +633,34 @@ public:
     using namespace packed;
     const unsigned nsize = number_size(c.n);
     unsigned h = c.kind | nsize << kNumberShift;
-    if (c.suffix.empty() && c.text.empty() && c.flags.empty() && c.shown.empty()) {
-      // Most cells: a kind and a number.
-      if (end_ - at_ < 11) grow(11, true);
+    if (c.suffix.empty() && c.flags.empty() && c.shown.empty()) {
+      // Most cells: a kind, a number or a text.
+      const std::size_t n = c.text.size();
+      if (static_cast<std::size_t>(end_ - at_) < 16 + n) grow(16 + n, true);
       if (c.digits) h |= kDigits;
+      if (n) h |= kText | (known_clean(c) || scan_text(c.text).clean ? kClean : 0);
       const std::uint16_t header = static_cast<std::uint16_t>(h);
       std::memcpy(at_, &header, 2);
       at_[2] = static_cast<char>(c.digits);
-      at_ = put_number(at_ + 2 + (c.digits != 0), nsize, c.n);
+      char* p = put_number(at_ + 2 + (c.digits != 0), nsize, c.n);
+      if (n) {
+        p = put_length(p, n);
+        copy_bytes(p, c.text.data(), n);
+        p += n;
+      }
+      at_ = p;
+      if (measured_) measure(c);
       counted();
       return;
     }
+    put_any(c, h, nsize);
+  }
+
+private:
+  // A cell with a suffix, flags or a shown text.
+  template <class C>
+  void put_any(const C& c, unsigned h, unsigned nsize) {
+    using namespace packed;
     std::size_t need = 2 + kNumberBytes[nsize];
     if (c.digits) {
       h |= kDigits;
@@ -575,6 +673,7 @@ public:
     if (!c.text.empty()) {
       h |= kText;
       need += length_size(c.text.size()) + c.text.size();
+      if (known_clean(c) || scan_text(c.text).clean) h |= kClean;
     }
     if (!c.flags.empty()) {
       h |= kFlags;
@@ -592,26 +691,29 @@ public:
     p += 2;
     if (c.digits) *p++ = static_cast<char>(c.digits);
     p = put_number(p, nsize, c.n);
-    if (!c.suffix.empty()) {
-      std::memcpy(p, &c.suffix.s, sizeof c.suffix.s);
-      p += sizeof c.suffix.s;
-    }
     auto put_text = [&p](std::string_view s) {
       p = put_length(p, s.size());
       std::memcpy(p, s.data(), s.size());
       p += s.size();
     };
     if (!c.text.empty()) put_text(c.text);
+    if (!c.suffix.empty()) {
+      std::memcpy(p, &c.suffix.s, sizeof c.suffix.s);
+      p += sizeof c.suffix.s;
+    }
     if (!c.flags.empty()) {
       p = put_length(p, c.flags.size());
       for (std::string_view f : c.flags) put_text(f);
     }
     if (!c.shown.empty()) put_text(c.shown);
     at_ = p;
+    if (measured_) measure(c);
     counted();
   }
+  void measure(const CellView& c);  // after shown_to, below
 
-private:
+  static bool known_clean(const CellView& c) { return c.clean; }
+  static bool known_clean(const Cell&) { return false; }
   void counted() {
     const std::uint16_t count = static_cast<std::uint16_t>(++count_);
     std::memcpy(row_, &count, 2);
@@ -638,6 +740,8 @@ private:
   std::vector<char*> starts_;  // where each row begins
   char* row_ = nullptr;         // the last row
   std::uint32_t count_ = 0;    // its cells (a full word: no partial loads of it)
+  bool measured_ = measure_rows;
+  std::vector<std::uint32_t> widths_;
 };
 
 // Records of one walk. `cut`: a record was left out at the row limit.
@@ -692,13 +796,18 @@ public:
     *p_++ = c;
   }
   void put(std::string_view s) {
-    if (static_cast<std::size_t>(end_ - p_) < s.size()) grow(s.size());
-    std::memcpy(p_, s.data(), s.size());
-    p_ += s.size();
+    const std::size_t n = s.size();
+    if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
+    copy_bytes(p_, s.data(), n);
+    p_ += n;
   }
   void fill(std::size_t n, char c) {
     if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
-    std::memset(p_, c, n);
+    if (n <= 16) {
+      for (std::size_t i = 0; i < n; ++i) p_[i] = c;
+    } else {
+      std::memset(p_, c, n);
+    }
     p_ += n;
   }
   // Where the next byte goes, counted from the start of the text.
@@ -739,15 +848,14 @@ private:
 
 // UTF-8 text inside a JSON string: quotes, backslashes and control characters escaped.
 template <class Out>
-void json_escaped(Out& o, std::string_view s) {
+void json_escaped(Out& o, std::string_view s, bool clean = false) {
+  if (clean) {
+    o.put(s);
+    return;
+  }
   for (std::size_t at = 0; at < s.size();) {
     // The run of characters that need no escape goes in whole.
-    std::size_t end = at;
-    while (end < s.size()) {
-      const unsigned char c = static_cast<unsigned char>(s[end]);
-      if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) break;
-      ++end;
-    }
+    const std::size_t end = clean_run(s, at, true);
     o.put(s.substr(at, end - at));
     if (end == s.size()) break;
     const unsigned char c = static_cast<unsigned char>(s[end]);
@@ -764,9 +872,9 @@ void json_escaped(Out& o, std::string_view s) {
 }
 // JSON string of UTF-8 text.
 template <class Out>
-void json_string(Out& o, std::string_view s) {
+void json_string(Out& o, std::string_view s, bool clean = false) {
   o.put('"');
-  json_escaped(o, s);
+  json_escaped(o, s, clean);
   o.put('"');
 }
 inline void json_string(std::string& o, std::string_view s) {
@@ -776,10 +884,13 @@ inline void json_string(std::string& o, std::string_view s) {
 
 // Text output: control characters from a file must not reach the terminal as such.
 template <class Out>
-void plain(Out& o, std::string_view s) {
+void plain(Out& o, std::string_view s, bool clean = false) {
+  if (clean) {
+    o.put(s);
+    return;
+  }
   for (std::size_t at = 0; at < s.size();) {
-    std::size_t end = at;
-    while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x20 && s[end] != 0x7F) ++end;
+    const std::size_t end = clean_run(s, at, false);
     o.put(s.substr(at, end - at));
     if (end == s.size()) break;
     static const char kDigits[] = "0123456789ABCDEF";
@@ -794,10 +905,38 @@ inline void plain(std::string& o, std::string_view s) {
   plain(out, s);
 }
 
-template <class Out, class T>
-void decimal(Out& o, T v) {
+// A number in decimal, two digits at a time; counted only, for a Counter.
+template <class Out>
+void decimal(Out& o, std::uint64_t v, bool negative = false) {
+  if constexpr (std::is_same_v<Out, Counter>) {
+    std::size_t n = 1 + negative;
+    for (; v >= 10; v /= 10) ++n;
+    o.n += n;
+    return;
+  }
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char b[24];
-  o.put(std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)));
+  char* p = b + sizeof b;
+  for (; v >= 100; v /= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  if (negative) *--p = '-';
+  o.put(std::string_view(p, static_cast<std::size_t>(b + sizeof b - p)));
+}
+template <class Out>
+void signed_decimal(Out& o, std::uint64_t twos) {
+  const bool negative = twos >> 63;
+  decimal(o, negative ? ~twos + 1 : twos, negative);
 }
 
 // The text form of a cell.
@@ -809,14 +948,17 @@ void shown_to(Out& o, const CellView& c) {
   }
   switch (c.kind) {
     case Cell::kNone: return;
-    case Cell::kText: plain(o, c.text); return;
+    case Cell::kText: plain(o, c.text, c.clean); return;
     case Cell::kNum: decimal(o, c.n); break;
     case Cell::kHex: {
       static const char kDigits[] = "0123456789ABCDEF";
-      int n = 0;
-      for (std::uint64_t v = c.n; v; v >>= 4) ++n;
+      int n = (std::bit_width(c.n) + 3) / 4;
       if (n < c.digits) n = c.digits;
       if (n == 0) n = 1;
+      if constexpr (std::is_same_v<Out, Counter>) {
+        o.n += 2 + static_cast<std::size_t>(n);
+        break;
+      }
       char b[2 + 255];
       char* p = b + 2 + n;
       b[0] = '0';
@@ -827,7 +969,7 @@ void shown_to(Out& o, const CellView& c) {
       break;
     }
     case Cell::kBool: o.put(c.n ? "yes" : "no"); break;
-    case Cell::kInt: decimal(o, static_cast<std::int64_t>(c.n)); break;
+    case Cell::kInt: signed_decimal(o, c.n); break;
   }
   if (!c.flags.empty()) {
     o.put(" (");
@@ -840,10 +982,17 @@ void shown_to(Out& o, const CellView& c) {
     o.put(')');
   } else if (!c.text.empty()) {
     o.put(" (");
-    plain(o, c.text);
+    plain(o, c.text, c.clean);
     o.put(')');
   }
 }
+inline void Rows::measure(const CellView& c) {
+  Counter size;
+  shown_to(size, c);
+  if (widths_.size() <= count_) widths_.resize(count_ + 1);
+  if (size.n > widths_[count_]) widths_[count_] = static_cast<std::uint32_t>(size.n);
+}
+
 // Appends the text form of a cell.
 inline void shown_into(std::string& o, const CellView& c) {
   StringSink out{o};
@@ -865,11 +1014,11 @@ template <class Out>
 void json_value(Out& o, const CellView& c) {
   switch (c.kind) {
     case Cell::kNone: o.put("null"); break;
-    case Cell::kText: json_string(o, c.text); break;
+    case Cell::kText: json_string(o, c.text, c.clean); break;
     case Cell::kNum:
     case Cell::kHex: decimal(o, c.n); break;
     case Cell::kBool: o.put(c.n ? "true" : "false"); break;
-    case Cell::kInt: decimal(o, static_cast<std::int64_t>(c.n)); break;
+    case Cell::kInt: signed_decimal(o, c.n); break;
   }
 }
 // `quoted`: the key already written as `"key": ` (a table's columns are written once).
@@ -897,7 +1046,7 @@ void json_field(Out& o, std::string_view key, const CellView& c, const std::stri
     }
     o.put(']');
   } else {
-    json_string(o, c.text);
+    json_string(o, c.text, c.clean);
   }
 }
 inline void json_field(std::string& o, std::string_view key, const CellView& c) {
@@ -906,28 +1055,26 @@ inline void json_field(std::string& o, std::string_view key, const CellView& c) 
 }
 
 // A table's lines: the column names, then a line per row, each column as wide
-// as its widest cell. Every cell is measured, then shown into its line, so no
-// table-sized copy is made.
+// as its widest cell. Every cell is measured (as it was added, or here), then
+// shown into its line, so no table-sized copy is made.
 inline void print_rows(std::string& o, const Table& t, const Drain* drain) {
   const std::size_t ncol = t.columns.size();
   std::vector<std::size_t> widths(ncol);
   for (std::size_t c = 0; c < ncol; ++c) widths[c] = t.columns[c].size();
-  std::size_t last_cells = 0;  // the last column is not padded: its texts' total
-  for (const RowView row : t.rows) {
-    std::size_t c = 0;
-    for (const CellView& v : row) {
-      if (c == ncol) break;
-      Counter size;
-      shown_to(size, v);
-      if (size.n > widths[c]) widths[c] = size.n;
-      if (c + 1 == ncol) last_cells += size.n;
-      ++c;
+  if (t.rows.measured()) {
+    const std::vector<std::uint32_t>& measured = t.rows.widths();
+    for (std::size_t c = 0; c < ncol && c < measured.size(); ++c) widths[c] = std::max<std::size_t>(widths[c], measured[c]);
+  } else {
+    for (const RowView row : t.rows) {
+      std::size_t c = 0;
+      for (const CellView& v : row) {
+        if (c == ncol) break;
+        Counter size;
+        shown_to(size, v);
+        if (size.n > widths[c]) widths[c] = size.n;
+        ++c;
+      }
     }
-  }
-  if (!drain) {  // all of it stays in `o`
-    std::size_t line = 5;  // indent, newline
-    for (std::size_t c = 0; c + 1 < ncol; ++c) line += widths[c] + 1;
-    o.reserve(o.size() + line * (t.rows.size() + 1) + last_cells + (ncol ? widths[ncol - 1] : 0));
   }
   Writer w(o);
   // A line ends where its last text does: empty cells at the end leave no
