@@ -80,6 +80,8 @@ public:
   void maybe_flush() {
     if (buf_.size() >= kBlock) flush();
   }
+  // Writes `s` now, from where it is.
+  void write(std::string_view s) { write_all(s.data(), s.size()); }
   // Appends `s`; a large one is written from where it is, not copied first.
   void put(const std::string& s) {
     if (s.size() < kBlock) {
@@ -500,7 +502,7 @@ int main(int argc, char** argv) {
   // One file at a time: each prints straight into the output, written out in
   // blocks as it grows, so a large report never stands whole in memory twice.
   const std::size_t workers = files.size() <= 1 ? 1 : jobs;
-  const Drain drain = [&](std::string&) { out.flush(); };
+  const Drain drain = [&](std::string_view s) { out.write(s); };
   std::size_t emitted = 0;
   run_ordered(files.size(), workers, [&](std::size_t i) { return dump_one(files[i], opt, workers > 1); },
               [&](Result& r) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -95,7 +96,8 @@ inline TextScan scan_text(std::string_view s) {
   std::uint64_t high = 0, hit = 0;
   for (std::size_t at = 0; at < s.size(); at += 8) {
     std::uint64_t x = 0x4141414141414141u;  // a short last word is filled with 'A's
-    std::memcpy(&x, s.data() + at, std::min<std::size_t>(8, s.size() - at));
+    if (s.size() - at >= 8) std::memcpy(&x, s.data() + at, 8);
+    else copy_bytes(reinterpret_cast<char*>(&x), s.data() + at, s.size() - at);
     high |= x;
     hit |= ((x - 0x20 * kOnes) & ~x) | zero_byte(x ^ (0x7F * kOnes)) | zero_byte(x ^ ('"' * kOnes)) |
            zero_byte(x ^ ('\\' * kOnes));
@@ -564,32 +566,26 @@ public:
   }
   std::size_t size() const { return starts_.size(); }
   bool empty() const { return starts_.empty(); }
-  const RowView operator[](std::size_t i) const {
-    const char* p = starts_[i];
-    std::uint16_t count;
-    std::memcpy(&count, p, 2);
-    return RowView(p + 2, count);
-  }
+  const RowView operator[](std::size_t i) const { return row_at(starts_[i]); }
   const RowView at(std::size_t i) const {
     if (i >= size()) throw std::out_of_range("kordump table: no such row");
     return (*this)[i];
   }
   class iterator {
   public:
-    iterator(const Rows* rows, std::size_t i) : rows_(rows), i_(i) {}
-    const RowView operator*() const { return (*rows_)[i_]; }
+    explicit iterator(std::deque<char*>::const_iterator at) : at_(at) {}
+    const RowView operator*() const { return row_at(*at_); }
     iterator& operator++() {
-      ++i_;
+      ++at_;
       return *this;
     }
-    bool operator!=(const iterator& o) const { return i_ != o.i_; }
+    bool operator!=(const iterator& o) const { return at_ != o.at_; }
 
   private:
-    const Rows* rows_;
-    std::size_t i_;
+    std::deque<char*>::const_iterator at_;
   };
-  iterator begin() const { return {this, 0}; }
-  iterator end() const { return {this, size()}; }
+  iterator begin() const { return iterator(starts_.begin()); }
+  iterator end() const { return iterator(starts_.end()); }
 
   // A row of the cells given, in order (Cells or views of cells).
   template <class... C>
@@ -614,14 +610,13 @@ public:
     at_ += 2;
   }
   void put(const RecordField& f) {
+    if (!f.max || !*f.s) return put_simple(Cell::kText, 0, 0, {}, true);  // an empty field (a column often is)
     const std::string_view bytes(f.s, bounded_length(f.s, f.max));
     // ASCII is the same in UTF-8 and in every code page file_text reads: such a
     // field (nearly every name) goes in as it is.
     const TextScan scan = scan_text(bytes);
     if (scan.ascii) {
-      CellView v = text_view(bytes);
-      v.clean = scan.clean;
-      put(v);
+      put_simple(Cell::kText, 0, 0, bytes, scan.clean);
     } else {
       const std::string t = file_text(bytes);
       put(text_view(t));
@@ -630,37 +625,54 @@ public:
   // A Cell or a CellView.
   template <class C>
   void put(const C& c) {
-    using namespace packed;
-    const unsigned nsize = number_size(c.n);
-    unsigned h = c.kind | nsize << kNumberShift;
-    if (c.suffix.empty() && c.flags.empty() && c.shown.empty()) {
-      // Most cells: a kind, a number or a text.
-      const std::size_t n = c.text.size();
-      if (static_cast<std::size_t>(end_ - at_) < 16 + n) grow(16 + n, true);
-      if (c.digits) h |= kDigits;
-      if (n) h |= kText | (known_clean(c) || scan_text(c.text).clean ? kClean : 0);
-      const std::uint16_t header = static_cast<std::uint16_t>(h);
-      std::memcpy(at_, &header, 2);
-      at_[2] = static_cast<char>(c.digits);
-      char* p = put_number(at_ + 2 + (c.digits != 0), nsize, c.n);
-      if (n) {
-        p = put_length(p, n);
-        copy_bytes(p, c.text.data(), n);
-        p += n;
-      }
-      at_ = p;
-      if (measured_) measure(c);
-      counted();
-      return;
-    }
-    put_any(c, h, nsize);
+    if (c.suffix.empty() && c.flags.empty() && c.shown.empty())
+      put_simple(c.kind, c.digits, c.n, c.text, !c.text.empty() && (known_clean(c) || scan_text(c.text).clean));
+    else
+      put_any(c);
   }
 
 private:
+  // Most cells: a kind, a number (with its digits) or a text, nothing more.
+  void put_simple(Cell::Kind kind, std::uint8_t digits, std::uint64_t n, std::string_view text, bool clean) {
+    using namespace packed;
+    const unsigned nsize = number_size(n);
+    unsigned h = kind | nsize << kNumberShift;
+    const std::size_t size = text.size();
+    if (static_cast<std::size_t>(end_ - at_) < 16 + size) grow(16 + size, true);
+    if (digits) h |= kDigits;
+    if (size) h |= kText | (clean ? kClean : 0);
+    const std::uint16_t header = static_cast<std::uint16_t>(h);
+    std::memcpy(at_, &header, 2);
+    at_[2] = static_cast<char>(digits);
+    char* p = put_number(at_ + 2 + (digits != 0), nsize, n);
+    if (size) {
+      p = put_length(p, size);
+      copy_bytes(p, text.data(), size);
+      p += size;
+    }
+    at_ = p;
+    if (measured_) {
+      CellView v;
+      v.kind = kind;
+      v.digits = digits;
+      v.n = n;
+      v.text = text;
+      v.clean = clean;
+      measure(v);
+    }
+    counted();
+  }
+  static RowView row_at(const char* p) {
+    std::uint16_t count;
+    std::memcpy(&count, p, 2);
+    return RowView(p + 2, count);
+  }
   // A cell with a suffix, flags or a shown text.
   template <class C>
-  void put_any(const C& c, unsigned h, unsigned nsize) {
+  void put_any(const C& c) {
     using namespace packed;
+    const unsigned nsize = number_size(c.n);
+    unsigned h = c.kind | nsize << kNumberShift;
     std::size_t need = 2 + kNumberBytes[nsize];
     if (c.digits) {
       h |= kDigits;
@@ -737,7 +749,7 @@ private:
   char* at_ = nullptr;   // where the next byte goes
   char* end_ = nullptr;  // the end of the last block
   std::size_t block_size_ = kFirstBlock;
-  std::vector<char*> starts_;  // where each row begins
+  std::deque<char*> starts_;  // where each row begins (grows without moving)
   char* row_ = nullptr;         // the last row
   std::uint32_t count_ = 0;    // its cells (a full word: no partial loads of it)
   bool measured_ = measure_rows;
@@ -779,10 +791,10 @@ struct Counter {
   void put(char) { ++n; }
   void put(std::string_view s) { n += s.size(); }
 };
-// Large outputs can be handed on in blocks as they are made: `drain` is called
-// with the text whenever a table's rows have taken it past kDrainBlock bytes,
-// and may empty it (write it out).
-using Drain = std::function<void(std::string&)>;
+// Large outputs can be handed on in blocks as they are made: whenever a table's
+// rows have taken the text past kDrainBlock bytes, `drain` is given all of it
+// (to write out), and the text is then written over from its start.
+using Drain = std::function<void(std::string_view)>;
 inline constexpr std::size_t kDrainBlock = 1 << 18;
 
 class Writer {
@@ -819,10 +831,8 @@ public:
   // Between rows: the text so far to `drain`, once it is large enough.
   void drain_if(const Drain* drain) {
     if (!drain || at() < kDrainBlock) return;
-    o_.resize(at());
-    (*drain)(o_);
-    at_ = o_.size();
-    attach();
+    (*drain)(std::string_view(o_.data(), at()));
+    p_ = o_.data();  // the text keeps its length: nothing is filled again
   }
 
 private:
@@ -848,11 +858,7 @@ private:
 
 // UTF-8 text inside a JSON string: quotes, backslashes and control characters escaped.
 template <class Out>
-void json_escaped(Out& o, std::string_view s, bool clean = false) {
-  if (clean) {
-    o.put(s);
-    return;
-  }
+void json_escaped_all(Out& o, std::string_view s) {
   for (std::size_t at = 0; at < s.size();) {
     // The run of characters that need no escape goes in whole.
     const std::size_t end = clean_run(s, at, true);
@@ -870,6 +876,12 @@ void json_escaped(Out& o, std::string_view s, bool clean = false) {
     at = end + 1;
   }
 }
+// `clean`: known to hold nothing to escape.
+template <class Out>
+void json_escaped(Out& o, std::string_view s, bool clean = false) {
+  if (clean || s.empty()) o.put(s);
+  else json_escaped_all(o, s);
+}
 // JSON string of UTF-8 text.
 template <class Out>
 void json_string(Out& o, std::string_view s, bool clean = false) {
@@ -884,11 +896,7 @@ inline void json_string(std::string& o, std::string_view s) {
 
 // Text output: control characters from a file must not reach the terminal as such.
 template <class Out>
-void plain(Out& o, std::string_view s, bool clean = false) {
-  if (clean) {
-    o.put(s);
-    return;
-  }
+void plain_all(Out& o, std::string_view s) {
   for (std::size_t at = 0; at < s.size();) {
     const std::size_t end = clean_run(s, at, false);
     o.put(s.substr(at, end - at));
@@ -899,6 +907,12 @@ void plain(Out& o, std::string_view s, bool clean = false) {
     o.put(std::string_view(b, 4));
     at = end + 1;
   }
+}
+// `clean`: known to hold nothing to escape.
+template <class Out>
+void plain(Out& o, std::string_view s, bool clean = false) {
+  if (clean || s.empty()) o.put(s);
+  else plain_all(o, s);
 }
 inline void plain(std::string& o, std::string_view s) {
   StringSink out{o};
