@@ -341,6 +341,7 @@ inline CellView text_view(std::string_view s) {
   CellView c;
   c.kind = Cell::kText;
   c.text = s;
+  c.clean = scan_text(s).clean;
   return c;
 }
 // Up to the first NUL, at most `max` bytes (memchr reads no further than the NUL).
@@ -633,7 +634,7 @@ public:
 
 private:
   // Most cells: a kind, a number (with its digits) or a text, nothing more.
-  void put_simple(Cell::Kind kind, std::uint8_t digits, std::uint64_t n, std::string_view text, bool clean) {
+  [[gnu::always_inline]] void put_simple(Cell::Kind kind, std::uint8_t digits, std::uint64_t n, std::string_view text, bool clean) {
     using namespace packed;
     const unsigned nsize = number_size(n);
     unsigned h = kind | nsize << kNumberShift;
@@ -785,6 +786,11 @@ struct StringSink {
   std::string& o;
   void put(char c) { o += c; }
   void put(std::string_view s) { o.append(s.data(), s.size()); }
+  // `n` more bytes for the caller to fill.
+  char* take(std::size_t n) {
+    o.resize(o.size() + n);
+    return o.data() + o.size() - n;
+  }
 };
 struct Counter {
   std::size_t n = 0;
@@ -812,6 +818,12 @@ public:
     if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
     copy_bytes(p_, s.data(), n);
     p_ += n;
+  }
+  // `n` more bytes for the caller to fill.
+  char* take(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
+    p_ += n;
+    return p_ - n;
   }
   void fill(std::size_t n, char c) {
     if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
@@ -919,33 +931,37 @@ inline void plain(std::string& o, std::string_view s) {
   plain(out, s);
 }
 
-// A number in decimal, two digits at a time; counted only, for a Counter.
+inline std::size_t decimal_digits(std::uint64_t v) {
+  std::size_t n = 1;
+  for (; v >= 100; v /= 100) n += 2;
+  return n + (v >= 10);
+}
+// A number in decimal, two digits at a time, written where it goes; only
+// counted for a Counter.
 template <class Out>
 void decimal(Out& o, std::uint64_t v, bool negative = false) {
+  const std::size_t n = decimal_digits(v) + negative;
   if constexpr (std::is_same_v<Out, Counter>) {
-    std::size_t n = 1 + negative;
-    for (; v >= 10; v /= 10) ++n;
     o.n += n;
-    return;
-  }
-  static const char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char b[24];
-  char* p = b + sizeof b;
-  for (; v >= 100; v /= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (v % 100), 2);
-  }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * v, 2);
   } else {
-    *--p = static_cast<char>('0' + v);
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* const start = o.take(n);
+    char* p = start + n;
+    for (; v >= 100; v /= 100) {
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * (v % 100), 2);
+    }
+    if (v >= 10) {
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * v, 2);
+    } else {
+      *--p = static_cast<char>('0' + v);
+    }
+    if (negative) *start = '-';
   }
-  if (negative) *--p = '-';
-  o.put(std::string_view(p, static_cast<std::size_t>(b + sizeof b - p)));
 }
 template <class Out>
 void signed_decimal(Out& o, std::uint64_t twos) {
@@ -955,7 +971,7 @@ void signed_decimal(Out& o, std::uint64_t twos) {
 
 // The text form of a cell.
 template <class Out>
-void shown_to(Out& o, const CellView& c) {
+[[gnu::always_inline]] inline void shown_to(Out& o, const CellView& c) {
   if (!c.shown.empty()) {
     o.put(c.shown);
     return;
@@ -971,15 +987,13 @@ void shown_to(Out& o, const CellView& c) {
       if (n == 0) n = 1;
       if constexpr (std::is_same_v<Out, Counter>) {
         o.n += 2 + static_cast<std::size_t>(n);
-        break;
+      } else {
+        char* const b = o.take(2 + static_cast<std::size_t>(n));
+        b[0] = '0';
+        b[1] = 'x';
+        std::uint64_t v = c.n;
+        for (char* q = b + 2 + n; q > b + 2; v >>= 4) *--q = kDigits[v & 0xF];
       }
-      char b[2 + 255];
-      char* p = b + 2 + n;
-      b[0] = '0';
-      b[1] = 'x';
-      std::uint64_t v = c.n;
-      for (char* q = p; q > b + 2; v >>= 4) *--q = kDigits[v & 0xF];
-      o.put(std::string_view(b, static_cast<std::size_t>(p - b)));
       break;
     }
     case Cell::kBool: o.put(c.n ? "yes" : "no"); break;
@@ -1025,7 +1039,7 @@ inline std::string label(std::string k) {
 }
 
 template <class Out>
-void json_value(Out& o, const CellView& c) {
+[[gnu::always_inline]] inline void json_value(Out& o, const CellView& c) {
   switch (c.kind) {
     case Cell::kNone: o.put("null"); break;
     case Cell::kText: json_string(o, c.text, c.clean); break;
@@ -1037,7 +1051,7 @@ void json_value(Out& o, const CellView& c) {
 }
 // `quoted`: the key already written as `"key": ` (a table's columns are written once).
 template <class Out>
-void json_field(Out& o, std::string_view key, const CellView& c, const std::string* quoted = nullptr) {
+[[gnu::always_inline]] inline void json_field(Out& o, std::string_view key, const CellView& c, const std::string* quoted = nullptr) {
   if (quoted) {
     o.put(*quoted);
   } else {

@@ -166,7 +166,7 @@ inline std::vector<std::string> modules(Source& src, std::uint32_t format, Repor
 inline Table exports(Source& src, std::size_t max) {
   Table t{"exports", {"ordinal", "address", "kind", "name", "forwarder"}, {}, false, 0, {}};
   KorPeExport e;
-  static const char* kinds[] = {"named", "unused", "ordinal"};
+  static const CellView kKinds[] = {text_view("named"), text_view("unused"), text_view("ordinal"), text_view("?")};
   for (;;) {
     const Status st = src.next(Walk::kExports, &e);
     if (st != kor::kOk) {
@@ -177,7 +177,7 @@ inline Table exports(Source& src, std::size_t max) {
       src.end(Walk::kExports);
       return t;
     }
-    t.rows.add(num(e.ordinal), hex(e.address), text_view(e.kind < 3 ? kinds[e.kind] : "?"), record_field(e.name, 256),
+    t.rows.add(num(e.ordinal), hex(e.address), kKinds[e.kind < 3 ? e.kind : 3], record_field(e.name, 256),
                record_field((e.flags & KOR_EXPORT_FORWARDED) ? e.forwarder : "", KOR_PATH));
   }
 }
@@ -321,8 +321,9 @@ inline std::vector<Table> ne_lx_tables(Source& src, std::size_t max_rows = 0,
         {"ordinal", "kind", "segment", "offset", "flags", "name_source", "name", "bundle_header", "raw"}, src,
         Walk::kExports,
         [](const KorNeExport& e, Rows& rows) {
-          static const char* kKinds[] = {"unused", "movable", "fixed"};
-          rows.add(num(e.ordinal), text_view(e.kind < 3 ? kKinds[e.kind] : "?"), num(e.segment), hex(e.offset, 4),
+          static const CellView kKinds[] = {text_view("unused"), text_view("movable"), text_view("fixed"),
+                                            text_view("?")};
+          rows.add(num(e.ordinal), kKinds[e.kind < 3 ? e.kind : 3], num(e.segment), hex(e.offset, 4),
                    hex(e.entry_flags, 2), num(e.name_source), record_field(e.name, 256),
                    text(hex_bytes(e.bundle_header, 2)),
                    text(hex_bytes(e.raw_entry, e.kind == 1 ? 6 : e.kind == 2 ? 3 : 0)));
