@@ -43,18 +43,25 @@ inline void append_utf8(std::string& o, std::uint32_t c) {
   }
 }
 
-// Where the run of bytes from `at` that need no escape ends: control characters
-// (below 0x20, and 0x7F) always do, `quotes` adds '"' and '\\'. Eight bytes at
-// a time while none of them does.
+// Eight bytes at once: the high bit of each byte of `x` that needs an escape
+// is set (control characters, below 0x20 and 0x7F; with `quotes`, '"' and '\\'
+// too).
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+inline std::uint64_t escape_bits(std::uint64_t x, bool quotes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  auto zero_byte = [](std::uint64_t y) { return (y - kOnes) & ~y & kHighBits; };
+  std::uint64_t hit = ((x - 0x20 * kOnes) & ~x & kHighBits) | zero_byte(x ^ (0x7F * kOnes));
+  if (quotes) hit |= zero_byte(x ^ ('"' * kOnes)) | zero_byte(x ^ ('\\' * kOnes));
+  return hit;
+}
+
+// Where the run of bytes from `at` that need no escape ends. Eight bytes at a
+// time while none of them does.
 inline std::size_t clean_run(std::string_view s, std::size_t at, bool quotes) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  auto zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
   for (; at + 8 <= s.size(); at += 8) {
     std::uint64_t x;
     std::memcpy(&x, s.data() + at, 8);
-    std::uint64_t hit = ((x - 0x20 * kOnes) & ~x & kHigh) | zero_byte(x ^ (0x7F * kOnes));
-    if (quotes) hit |= zero_byte(x ^ ('"' * kOnes)) | zero_byte(x ^ ('\\' * kOnes));
-    if (hit) break;
+    if (escape_bits(x, quotes)) break;
   }
   for (; at < s.size(); ++at) {
     const unsigned char c = static_cast<unsigned char>(s[at]);
@@ -91,18 +98,15 @@ struct TextScan {
   bool ascii, clean;
 };
 inline TextScan scan_text(std::string_view s) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  auto zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
   std::uint64_t high = 0, hit = 0;
   for (std::size_t at = 0; at < s.size(); at += 8) {
     std::uint64_t x = 0x4141414141414141u;  // a short last word is filled with 'A's
     if (s.size() - at >= 8) std::memcpy(&x, s.data() + at, 8);
     else copy_bytes(reinterpret_cast<char*>(&x), s.data() + at, s.size() - at);
     high |= x;
-    hit |= ((x - 0x20 * kOnes) & ~x) | zero_byte(x ^ (0x7F * kOnes)) | zero_byte(x ^ ('"' * kOnes)) |
-           zero_byte(x ^ ('\\' * kOnes));
+    hit |= escape_bits(x, true);
   }
-  return {!(high & kHigh), !(hit & kHigh)};
+  return {!(high & kHighBits), !hit};
 }
 
 // Bytes of a file's text (not UTF-8): how they become UTF-8. Latin-1 by default;
@@ -164,11 +168,10 @@ struct Suffix {
   bool empty() const { return !*s; }
   bool operator==(const char* o) const { return std::strcmp(s, o) == 0; }
 };
-inline std::string operator+(const std::string& key, const Suffix& x) { return key + x.s; }
 
 // One value. Numbers stay numbers in JSON whatever the text shows (hex, a date);
 // a decoded meaning travels beside the number under the key plus `suffix`.
-// Kept small: a large table holds millions of them.
+// The value of a field, and what builders hand a table, which packs it (Rows).
 struct Cell {
   enum Kind : std::uint8_t { kNone, kText, kNum, kHex, kBool, kInt };
   Kind kind = kNone;
@@ -525,14 +528,9 @@ inline bool measure_rows = false;
 // cell count, then its cells), so a table of a million records costs a few
 // bytes a cell and no allocation per row. Blocks never move: a row stays where
 // it was written.
-struct Counter;
 class Rows {
 public:
   Rows() = default;
-  // Each column's widest text form (as shown_to writes it), or none: rows
-  // made while measure_rows was false.
-  bool measured() const { return measured_; }
-  const std::vector<std::uint32_t>& widths() const { return widths_; }
   Rows(std::initializer_list<std::initializer_list<Cell>> rows) {
     for (const auto& r : rows) push_back(r);
   }
@@ -567,6 +565,10 @@ public:
   }
   std::size_t size() const { return starts_.size(); }
   bool empty() const { return starts_.empty(); }
+  // Each column's widest text form (as shown_to writes it), or none: rows
+  // made while measure_rows was false.
+  bool measured() const { return measured_; }
+  const std::vector<std::uint32_t>& widths() const { return widths_; }
   const RowView operator[](std::size_t i) const { return row_at(starts_[i]); }
   const RowView at(std::size_t i) const {
     if (i >= size()) throw std::out_of_range("kordump table: no such row");
