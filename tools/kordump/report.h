@@ -870,15 +870,23 @@ private:
   char* end_ = nullptr;
 };
 
+// The runs of `s` that need no escape go in whole, each byte between them as
+// `escape` writes it.
+template <class Out, class Escape>
+void escaped(Out& o, std::string_view s, bool quotes, Escape escape) {
+  for (std::size_t at = 0; at < s.size();) {
+    const std::size_t end = clean_run(s, at, quotes);
+    o.put(s.substr(at, end - at));
+    if (end == s.size()) break;
+    escape(static_cast<unsigned char>(s[end]));
+    at = end + 1;
+  }
+}
+
 // UTF-8 text inside a JSON string: quotes, backslashes and control characters escaped.
 template <class Out>
 void json_escaped_all(Out& o, std::string_view s) {
-  for (std::size_t at = 0; at < s.size();) {
-    // The run of characters that need no escape goes in whole.
-    const std::size_t end = clean_run(s, at, true);
-    o.put(s.substr(at, end - at));
-    if (end == s.size()) break;
-    const unsigned char c = static_cast<unsigned char>(s[end]);
+  escaped(o, s, true, [&o](unsigned char c) {
     if (c == '"' || c == '\\') {
       o.put('\\');
       o.put(static_cast<char>(c));
@@ -887,8 +895,7 @@ void json_escaped_all(Out& o, std::string_view s) {
       const char b[6] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 0xF]};
       o.put(std::string_view(b, 6));
     }
-    at = end + 1;
-  }
+  });
 }
 // `clean`: known to hold nothing to escape.
 template <class Out>
@@ -911,16 +918,11 @@ inline void json_string(std::string& o, std::string_view s) {
 // Text output: control characters from a file must not reach the terminal as such.
 template <class Out>
 void plain_all(Out& o, std::string_view s) {
-  for (std::size_t at = 0; at < s.size();) {
-    const std::size_t end = clean_run(s, at, false);
-    o.put(s.substr(at, end - at));
-    if (end == s.size()) break;
+  escaped(o, s, false, [&o](unsigned char c) {
     static const char kDigits[] = "0123456789ABCDEF";
-    const unsigned char c = static_cast<unsigned char>(s[end]);
     const char b[4] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0xF]};
     o.put(std::string_view(b, 4));
-    at = end + 1;
-  }
+  });
 }
 // `clean`: known to hold nothing to escape.
 template <class Out>

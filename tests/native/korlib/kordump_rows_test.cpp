@@ -55,22 +55,18 @@ std::string field_json(const CellView& c) {
   return o;
 }
 
-std::string text_of(const Table& t, const Drain* drain = nullptr) {
+// A report of file "f" holding the one table, printed by `print`.
+template <class Print>
+std::string printed(Print print, const Table& t, const Drain* drain) {
   Report r;
   r.file = "f";
   r.tables.push_back(t);
   std::string o;
-  print_text(o, r, drain);
+  print(o, r, drain);
   return o;
 }
-std::string json_of(const Table& t, const Drain* drain = nullptr) {
-  Report r;
-  r.file = "f";
-  r.tables.push_back(t);
-  std::string o;
-  print_json(o, r, drain);
-  return o;
-}
+std::string text_of(const Table& t, const Drain* drain = nullptr) { return printed(print_text, t, drain); }
+std::string json_of(const Table& t, const Drain* drain = nullptr) { return printed(print_json, t, drain); }
 
 // measure_rows for the length of a scope.
 struct Measuring {
