@@ -725,7 +725,7 @@ private:
     if (measured_) measure(c);
     counted();
   }
-  void measure(const CellView& c);  // after shown_to, below
+  [[gnu::always_inline]] void measure(const CellView& c);  // after shown_to, below
 
   static bool known_clean(const CellView& c) { return c.clean; }
   static bool known_clean(const Cell&) { return false; }
@@ -1018,7 +1018,7 @@ template <class Out>
     o.put(')');
   }
 }
-inline void Rows::measure(const CellView& c) {
+[[gnu::always_inline]] inline void Rows::measure(const CellView& c) {
   Counter size;
   shown_to(size, c);
   if (widths_.size() <= count_) widths_.resize(count_ + 1);
