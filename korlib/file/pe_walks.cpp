@@ -146,6 +146,31 @@ Status PeExportWalk::start(const PeImage& pe) {
   return kOk;
 }
 
+// Records come in address-table order, names in name order, so each record's
+// name lies somewhere else in the file, and a caller that does much with each
+// record waits for every one of them in turn. The name-table entry 32 records
+// on and the name 16 records on are asked for early. A hint only: it reads
+// nothing and changes no record.
+void PeExportWalk::prefetch_names(const PeImage& pe, std::uint32_t i) const {
+#if defined(__GNUC__) || defined(__clang__)
+  constexpr std::uint32_t kEntryAhead = 32, kNameAhead = 16;
+  const ByteView f = pe.file();
+  if (i + kEntryAhead < first_name_.size() && first_name_[i + kEntryAhead] != kNoName) {
+    const std::uint32_t at = add_pos(names_, 4 * first_name_[i + kEntryAhead]);
+    if (f.has(at, 4)) __builtin_prefetch(f.data() + at);
+  }
+  std::uint32_t rva = 0;
+  if (i + kNameAhead < first_name_.size() && first_name_[i + kNameAhead] != kNoName &&
+      f.u32(add_pos(names_, 4 * first_name_[i + kNameAhead]), rva) == kOk) {
+    const std::uint32_t at = pe.file_pos(rva, sec_);
+    if (f.has(at, 1)) __builtin_prefetch(f.data() + at);
+  }
+#else
+  (void)pe;
+  (void)i;
+#endif
+}
+
 Status PeExportWalk::next(const PeImage& pe, KorPeExport& rec) {
   std::memset(&rec, 0, sizeof rec);
   if (!started_) {
@@ -165,6 +190,7 @@ Status PeExportWalk::next(const PeImage& pe, KorPeExport& rec) {
     rec.flags |= kExportForwarded;
     if (auto st = f.text(pe.file_pos(rec.address, sec_), rec.forwarder, sizeof rec.forwarder)) return st;
   }
+  prefetch_names(pe, i);
   std::uint32_t entry = i < first_name_.size() ? first_name_[i] : kNoName;
   if (entry == kNoName && ordinals_cut_) return kReadFault;  // the scan would run off the file
   if (entry != kNoName) {

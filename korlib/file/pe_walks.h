@@ -60,6 +60,7 @@ public:
   [[nodiscard]] Status next(const PeImage& pe, KorPeExport& rec);
 private:
   [[nodiscard]] Status start(const PeImage& pe);
+  void prefetch_names(const PeImage& pe, std::uint32_t i) const;
   bool started_ = false;
   int sec_ = kNoSection;
   std::uint32_t dir_rva_ = 0, dir_pos_ = 0, dir_size_ = 0, count_ = 0, base_ = 0, name_count_ = 0;

@@ -594,6 +594,7 @@ int main() {
     return 2;
   }
   LocalFree(argv);
+  measure_rows = !opt.json;
   if (files.empty() && !opt.system()) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(GetModuleHandleW(L"korlib.dll"), self, MAX_PATH);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,6 +58,7 @@ const char* kUsage =
     "Exit status: 0 when every file was inspected, 1 otherwise, 2 for a usage error.\n";
 
 constexpr std::size_t kMaxRows = 1000000;
+constexpr std::size_t kCrcBeside = 1 << 20;  // bytes from which the CRC gets a thread
 // Codes of the failures to open a file, as the Windows tool reports them.
 constexpr std::uint32_t kBadFileType = 222;  // ERROR_BAD_FILE_TYPE
 constexpr std::uint32_t kIsDirectory = 267;  // ERROR_DIRECTORY
@@ -78,9 +80,27 @@ public:
   void maybe_flush() {
     if (buf_.size() >= kBlock) flush();
   }
+  // Writes `s` now, from where it is.
+  void write(std::string_view s) { write_all(s.data(), s.size()); }
+  // Appends `s`; a large one is written from where it is, not copied first.
+  void put(const std::string& s) {
+    if (s.size() < kBlock) {
+      buf_ += s;
+      maybe_flush();
+      return;
+    }
+    flush();
+    write_all(s.data(), s.size());
+  }
   void flush() {
-    for (std::size_t at = 0; at < buf_.size() && !failed_;) {
-      const ssize_t n = ::write(fd_, buf_.data() + at, buf_.size() - at);
+    write_all(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+
+private:
+  void write_all(const char* p, std::size_t size) {
+    for (std::size_t at = 0; at < size && !failed_;) {
+      const ssize_t n = ::write(fd_, p + at, size - at);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         failed_ = true;
@@ -88,10 +108,7 @@ public:
       }
       at += static_cast<std::size_t>(n);
     }
-    buf_.clear();
   }
-
-private:
   static constexpr std::size_t kBlock = 1 << 18;
   int fd_;
   bool failed_ = false;
@@ -170,18 +187,25 @@ std::string full_path(const std::string& p) {
   return ec ? p : a.lexically_normal().string();
 }
 
-// One file's output (text or JSON), its line for standard error, and whether it
-// was inspected.
+// One file: its report until it is printed, then its output (text or JSON);
+// its line for standard error, and whether it was inspected.
 struct Result {
+  std::unique_ptr<Report> report;
   std::string out, err;
   bool ok = true;
 };
 
-// `final`: the process ends after this file, and its memory goes back whole:
-// the report (a million cells, perhaps) is not taken apart first.
-Result dump_one(const std::string& name, const Options& opt, bool final) {
+void print_report(std::string& o, const Report& r, const Options& opt, const Drain* drain = nullptr) {
+  if (opt.json) print_json(o, r, drain);
+  else if (!r.error) print_text(o, r, drain);
+}
+
+// `print`: the output is made here; otherwise the report is left for the one
+// who writes the outputs to print straight into its own.
+Result dump_one(const std::string& name, const Options& opt, bool print) {
   Result res;
-  Report r;
+  res.report = std::make_unique<Report>();
+  Report& r = *res.report;
   r.file = name;
   MappedFile f;
   if (f.open(name, r.error, r.message)) {
@@ -190,6 +214,8 @@ Result dump_one(const std::string& name, const Options& opt, bool final) {
       r.error = st;
       r.message = native_error_text(st);
     } else {
+      // One file at a time: a large one's CRC is worked out beside its tables.
+      if (!print && f.bytes().size() >= kCrcBeside) src.begin_crc();
       try {
         inspect(src, opt.max_rows, opt.all, r);
       } catch (const std::bad_alloc&) {
@@ -206,9 +232,10 @@ Result dump_one(const std::string& name, const Options& opt, bool final) {
     plain(shown_name, r.file);
     res.err = "kordump: " + shown_name + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
   }
-  if (opt.json) print_json(res.out, r);
-  else if (!r.error) print_text(res.out, r);
-  if (final) static_cast<void>(new Report(std::move(r)));
+  if (print) {
+    print_report(res.out, r, opt);
+    res.report.reset();
+  }
   return res;
 }
 
@@ -450,6 +477,7 @@ int main(int argc, char** argv) {
     err.text() += "kordump: " + m + "\n" + kUsage;
     return 2;
   }
+  measure_rows = !opt.json;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = opt.jobs ? opt.jobs : cores;
   bool all_ok = true;
@@ -463,8 +491,7 @@ int main(int argc, char** argv) {
     }
     run_ordered(found.size(), jobs, [&](std::size_t i) { return scan_one(found[i], opt.max_rows); },
                 [&](Result& r) {
-                  out.text() += r.out;
-                  out.maybe_flush();
+                  out.put(r.out);
                   return !out.failed();
                 });
     out.flush();
@@ -472,7 +499,12 @@ int main(int argc, char** argv) {
   }
   if (opt.json) out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
   bool first = true;
-  run_ordered(files.size(), jobs, [&](std::size_t i) { return dump_one(files[i], opt, i + 1 == files.size()); },
+  // One file at a time: each prints straight into the output, written out in
+  // blocks as it grows, so a large report never stands whole in memory twice.
+  const std::size_t workers = files.size() <= 1 ? 1 : jobs;
+  const Drain drain = [&](std::string_view s) { out.write(s); };
+  std::size_t emitted = 0;
+  run_ordered(files.size(), workers, [&](std::size_t i) { return dump_one(files[i], opt, workers > 1); },
               [&](Result& r) {
                 if (!r.ok) {
                   all_ok = false;
@@ -482,8 +514,15 @@ int main(int argc, char** argv) {
                 }
                 if (opt.json && !first) out.text() += ",\n";
                 first = false;
-                out.text() += r.out;
-                out.maybe_flush();
+                if (r.report) {
+                  print_report(out.text(), *r.report, opt, &drain);
+                  out.maybe_flush();
+                  // After the last file the process ends and its memory goes
+                  // back whole: the report is not taken apart first.
+                  if (++emitted == files.size()) static_cast<void>(r.report.release());
+                } else {
+                  out.put(r.out);
+                }
                 return !out.failed();
               });
   if (opt.json) out.text() += "\n]}\n";

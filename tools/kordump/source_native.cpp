@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <system_error>
 
 #include "common/crc32.h"
 #include "companions/pelfile/core/text_search.h"
@@ -133,7 +134,9 @@ bool is_linear(std::uint32_t f) { return f == kFormatLe || f == kFormatLx; }
 
 NativeSource::NativeSource(ByteView bytes, std::string path)
     : file_(bytes), path_(std::move(path)), walks_(std::make_unique<Walks>()) {}
-NativeSource::~NativeSource() = default;
+NativeSource::~NativeSource() {
+  if (crc_thread_.joinable()) crc_thread_.join();
+}
 
 Status NativeSource::open() {
   ctx_.path = path_;
@@ -240,11 +243,10 @@ Status NativeSource::exports_step(void* record) {
                 },
                 [&](Walks::NeExports& s) { return s.walk.next(*static_cast<KorNeExport*>(record)); });
   if (ctx_.format != kFormatPe) return kNotApplicable;
-  KorPeExport rec;
+  KorPeExport& rec = *static_cast<KorPeExport*>(record);
   const bool fresh = !w.pe_exports;
   const Status st = step(w.pe_exports, [&](auto& s) { return s.pe.open(file_); },
                          [&](auto& s) { return s.walk.next(s.pe, rec); });
-  std::memcpy(record, &rec, sizeof rec);
   // A walk from the first record to the end also finds the queries' entry points.
   if (fresh) walk_entries_ = 0;
   if (st == kOk && walk_entries_ >= 0) walk_entries_ |= entry_bits(rec);
@@ -471,9 +473,10 @@ Answer<std::string> NativeSource::module_name() {
   return answer(n);
 }
 
+namespace {
 // The standard CRC-32 eight bytes at a time (slicing by eight): the same value
 // as the byte-wise table, read at memory speed.
-Answer<std::uint32_t> NativeSource::crc() {
+std::uint32_t file_crc(ByteView file) {
   static const auto kTables = [] {
     std::array<std::array<std::uint32_t, 256>, 8> t{};
     t[0] = suite::make_crc32_table();
@@ -482,8 +485,8 @@ Answer<std::uint32_t> NativeSource::crc() {
     return t;
   }();
   std::uint32_t c = 0xFFFFFFFFu;
-  const std::uint8_t* p = file_.data();
-  std::size_t n = file_.size();
+  const std::uint8_t* p = file.data();
+  std::size_t n = file.size();
   for (; n >= 8; n -= 8, p += 8) {
     const std::uint32_t lo = c ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
@@ -491,7 +494,24 @@ Answer<std::uint32_t> NativeSource::crc() {
         kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
   }
   if (n) c = suite::crc32_update(kTables[0], c, p, n);
-  return answer<std::uint32_t>(~c);
+  return ~c;
+}
+}  // namespace
+
+void NativeSource::begin_crc() {
+  if (crc_known_ || crc_thread_.joinable()) return;
+  try {
+    crc_thread_ = std::thread([this] { crc_ = file_crc(file_); });
+  } catch (const std::system_error&) {
+    // No thread to be had: crc() works it out itself.
+  }
+}
+
+Answer<std::uint32_t> NativeSource::crc() {
+  if (crc_thread_.joinable()) crc_thread_.join();
+  else if (!crc_known_) crc_ = file_crc(file_);
+  crc_known_ = true;
+  return answer(crc_);
 }
 
 bool NativeSource::internal_module_desc(std::string& description, std::string& name) {
@@ -569,8 +589,8 @@ bool resource_keys(const KorContext& ctx, ByteView file, std::vector<ResourceKey
     if (pe.open(file) != kOk) return false;
     Table res;
     resources(pe, 0, res);
-    for (const auto& row : res.rows)
-      out.push_back({row[1].kind == Cell::kNone, static_cast<std::uint32_t>(row[1].n), row[0].text,
+    for (const RowView row : res.rows)
+      out.push_back({row[1].kind == Cell::kNone, static_cast<std::uint32_t>(row[1].n), std::string(row[0].text),
                      row[3].kind == Cell::kNum, static_cast<std::uint32_t>(row[3].n),
                      static_cast<std::uint32_t>(row[6].n), static_cast<std::uint32_t>(row[5].n)});
     return res.error == 0;

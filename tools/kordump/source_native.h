@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "korlib/file/context.h"
 #include "korlib/file/ne_lx_core.h"
@@ -39,6 +40,9 @@ public:
   Answer<std::string> long_name() override { return answer(path_); }
   Answer<std::string> short_name() override { return unavailable<std::string>(); }
   Answer<std::uint32_t> crc() override;
+  // Starts the CRC on a thread of its own, to run beside the walks; crc() then
+  // waits for it. For a large file when no other work shares the cores.
+  void begin_crc();
   bool internal_module_desc(std::string& description, std::string& name) override;
   std::uint32_t basic_runtime() override;
   Answer<std::uint32_t> version_info_bytes() override;
@@ -66,6 +70,9 @@ private:
   static int entry_bits(const KorPeExport& rec);
   int entries_ = -1;       // bits of the entry points exports_entry looks for
   int walk_entries_ = -1;  // the same, gathered by an exports walk from its start
+  std::thread crc_thread_;  // begin_crc's, writing crc_
+  std::uint32_t crc_ = 0;
+  bool crc_known_ = false;
 };
 
 // The native text of a failure code (korlib's own codes as the Windows tool

@@ -15,46 +15,19 @@
 
 namespace kordump {
 
-using Row = std::vector<Field>;
-
-inline std::size_t bounded_length(const char* s, std::size_t max) {
-  std::size_t n = 0;
-  while (n < max && s[n]) ++n;
-  return n;
+// A text of at most `max` bytes of a record (its NUL may be missing).
+inline std::string record_text(const char* s, std::size_t max) {
+  return file_text(std::string_view(s, bounded_length(s, max)));
 }
-inline Field nfield(const char* key, unsigned long v) { return {key, num(v)}; }
-inline Field xfield(const char* key, unsigned long v, int digits = 4) { return {key, hex(v, digits)}; }
-// A text field of at most `max` bytes of the record (its NUL may be missing).
-inline Field sfield(const char* key, const char* s, std::size_t max) {
-  return {key, text(file_text(std::string_view(s, bounded_length(s, max))))};
-}
-inline Field bfield(const char* key, const std::uint8_t* p, int n) {
+// Bytes as two hex digits each, apart by blanks.
+inline std::string hex_bytes(const std::uint8_t* p, int n) {
   std::string s;
   char b[4];
   for (int i = 0; i < n; ++i) {
     std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
     s += b;
   }
-  return {key, text(s)};
-}
-inline std::string record_text(const char* s, std::size_t max) {
-  return file_text(std::string_view(s, bounded_length(s, max)));
-}
-
-// A row from its cells, moved in (a braced list would copy every one).
-template <class... C>
-std::vector<Cell> cells(C&&... c) {
-  std::vector<Cell> v;
-  v.reserve(sizeof...(c));
-  (v.push_back(std::forward<C>(c)), ...);
-  return v;
-}
-
-inline void add_row(Table& t, Row r) {
-  std::vector<Cell> cells;
-  cells.reserve(r.size());
-  for (Field& f : r) cells.push_back(std::move(f.value));
-  t.rows.push_back(std::move(cells));
+  return s;
 }
 
 // The failure a walk ended with (nothing for its end, or for a table cut short).
@@ -64,15 +37,16 @@ inline void walk_ended(Table& t, Status st, Source& src) {
   t.error_text = src.error_text(st);
 }
 
-// Runs one walk to its end, each record turned into a row. At `max_rows` rows
-// (0: no limit) one more record is asked for: only when there is one is the table
-// marked cut and the walk ended early.
-template <class Rec, class ToRow>
-Table walk(const char* name, Source& src, Walk w, ToRow to_row, std::size_t max_rows) {
+// Runs one walk to its end, `add_row(record, rows)` making each record a row.
+// At `max_rows` rows (0: no limit) one more record is asked for: only when
+// there is one is the table marked cut and the walk ended early.
+template <class Rec, class AddRow>
+Table walk(const char* name, std::vector<std::string> columns, Source& src, Walk w, AddRow add_row,
+           std::size_t max_rows) {
   Table t;
   t.key = name;
+  t.columns = std::move(columns);
   Rec rec{};
-  for (const Field& f : to_row(rec)) t.columns.push_back(f.key);  // the column names come from a blank record
   for (;;) {
     const Status st = src.next(w, &rec);
     if (st != kor::kOk) {
@@ -84,7 +58,7 @@ Table walk(const char* name, Source& src, Walk w, ToRow to_row, std::size_t max_
       src.end(w);
       return t;
     }
-    add_row(t, to_row(rec));
+    add_row(rec, t.rows);
   }
 }
 
@@ -127,8 +101,8 @@ inline Table sections(Source& src, const PeFile* pe, std::size_t max) {
     }
     const std::string stored = record_text(s.name, 8);
     const std::string name = pe ? pe->section_name(s.name) : stored;
-    t.rows.push_back(cells(num(t.rows.size() + 1), text(name), text(stored), hex(s.virtual_address), hex(s.virtual_size),
-                           hex(s.raw_offset), hex(s.raw_size), section_flags(s.characteristics)));
+    t.rows.add(num(t.rows.size() + 1), text(name), text(stored), hex(s.virtual_address), hex(s.virtual_size),
+               hex(s.raw_offset), hex(s.raw_size), section_flags(s.characteristics));
   }
 }
 
@@ -141,8 +115,8 @@ inline Table directories(Source& src) {
       walk_ended(t, st, src);
       return t;
     }
-    t.rows.push_back({num(t.rows.size()), text(record_text(d.name, 64)), hex(d.address), hex(d.size),
-                      text(record_text(d.section, 9))});
+    t.rows.add(num(t.rows.size()), record_field(d.name, 64), hex(d.address), hex(d.size),
+               record_field(d.section, 9));
   }
 }
 
@@ -166,9 +140,9 @@ inline std::vector<std::string> modules(Source& src, std::uint32_t format, Repor
       src.end(Walk::kModules);
       break;
     }
-    if (!locating) m.rows.push_back({text(module), none(), text("")});
-    else if (!located) m.rows.push_back({text(module), unavailable(), unavailable()});
-    else m.rows.push_back({text(module), truth(rec.found), text(rec.found ? record_text(rec.full_path, KOR_PATH) : "")});
+    if (!locating) m.rows.add(text(module), none(), text(""));
+    else if (!located) m.rows.add(text(module), unavailable(), unavailable());
+    else m.rows.add(text(module), truth(rec.found), text(rec.found ? record_text(rec.full_path, KOR_PATH) : ""));
     if (format != KOR_FORMAT_PE) continue;
     KorPeImport p;
     char name[KOR_PATH];
@@ -179,9 +153,9 @@ inline std::vector<std::string> modules(Source& src, std::uint32_t format, Repor
         break;
       }
       if (full(imp, max)) break;  // the procedures end with their module
-      imp.rows.push_back(cells(text(module), hex(p.slot_address), p.by_name ? none() : num(p.ordinal),
-                               p.by_name ? num(p.hint) : none(), text(p.by_name ? record_text(name, KOR_PATH) : ""),
-                               hex(p.bound_flags, 2)));
+      imp.rows.add(text_view(module), hex(p.slot_address), p.by_name ? none() : num(p.ordinal),
+                   p.by_name ? num(p.hint) : none(), record_field(p.by_name ? name : "", KOR_PATH),
+                   hex(p.bound_flags, 2));
     }
   }
   r.tables.push_back(std::move(m));
@@ -192,7 +166,7 @@ inline std::vector<std::string> modules(Source& src, std::uint32_t format, Repor
 inline Table exports(Source& src, std::size_t max) {
   Table t{"exports", {"ordinal", "address", "kind", "name", "forwarder"}, {}, false, 0, {}};
   KorPeExport e;
-  static const char* kinds[] = {"named", "unused", "ordinal"};
+  static const CellView kKinds[] = {text_view("named"), text_view("unused"), text_view("ordinal"), text_view("?")};
   for (;;) {
     const Status st = src.next(Walk::kExports, &e);
     if (st != kor::kOk) {
@@ -203,9 +177,8 @@ inline Table exports(Source& src, std::size_t max) {
       src.end(Walk::kExports);
       return t;
     }
-    t.rows.push_back(cells(num(e.ordinal), hex(e.address), text(e.kind < 3 ? kinds[e.kind] : "?"),
-                           text(record_text(e.name, 256)),
-                           text((e.flags & KOR_EXPORT_FORWARDED) ? record_text(e.forwarder, KOR_PATH) : "")));
+    t.rows.add(num(e.ordinal), hex(e.address), kKinds[e.kind < 3 ? e.kind : 3], record_field(e.name, 256),
+               record_field((e.flags & KOR_EXPORT_FORWARDED) ? e.forwarder : "", KOR_PATH));
   }
 }
 
@@ -229,7 +202,7 @@ inline Table table_sizes(Source& src, const std::uint8_t* header, std::uint32_t 
   const Id* ids = kind == KOR_HEADER_NE ? ne : lx;
   const std::size_t n = kind == KOR_HEADER_NE ? sizeof ne / sizeof *ne : sizeof lx / sizeof *lx;
   for (std::size_t i = 0; i < n; ++i)
-    t.rows.push_back({num(ids[i].id), text(ids[i].name), num(src.table_size(header, kind, ids[i].id))});
+    t.rows.add(num(ids[i].id), text(ids[i].name), num(src.table_size(header, kind, ids[i].id)));
   return t;
 }
 
@@ -280,115 +253,115 @@ inline std::vector<Table> ne_lx_tables(Source& src, std::size_t max_rows = 0,
   const bool ne = format == KOR_FORMAT_NE, linear = format == KOR_FORMAT_LE || format == KOR_FORMAT_LX;
   if (!ne && !linear) return out;
   if (ne) {
-    out.push_back(walk<KorSegmentEntry>("segments", src, Walk::kSegments,
-                                        [](const KorSegmentEntry& s) {
-                                          static const FlagName kFlags[] = {
-                                              {0x0001, "DATA"}, {0x0010, "MOVABLE"}, {0x0020, "SHARED"},
-                                              {0x0040, "PRELOAD"}, {0x0080, "READ_ONLY"},
-                                              {0x0100, "RELOCATIONS"}, {0x1000, "DISCARDABLE"}};
-                                          Cell f = flags(s.flags & ~0x0C00u, 4, kFlags);
-                                          f.n = s.flags;
-                                          if (!(s.flags & 1)) f.flags.insert(f.flags.begin(), "CODE");
-                                          // bits 10-11: the descriptor privilege level
-                                          if (s.flags & 0x0C00) f.flags.push_back("DPL" + std::to_string(s.flags >> 10 & 3));
-                                          return Row{nfield("number", s.number), nfield("sector", s.sector),
-                                                     xfield("length", s.length), {"flags", f},
-                                                     xfield("min_alloc", s.min_alloc),
-                                                     xfield("file_offset", s.file_offset, 8),
-                                                     nfield("relocations", s.relocation_count)};
-                                        }, max_rows));
+    out.push_back(walk<KorSegmentEntry>(
+        "segments", {"number", "sector", "length", "flags", "min_alloc", "file_offset", "relocations"}, src,
+        Walk::kSegments,
+        [](const KorSegmentEntry& s, Rows& rows) {
+          static const FlagName kFlags[] = {{0x0001, "DATA"},      {0x0010, "MOVABLE"},     {0x0020, "SHARED"},
+                                            {0x0040, "PRELOAD"},   {0x0080, "READ_ONLY"},   {0x0100, "RELOCATIONS"},
+                                            {0x1000, "DISCARDABLE"}};
+          Cell f = flags(s.flags & ~0x0C00u, 4, kFlags);
+          f.n = s.flags;
+          if (!(s.flags & 1)) f.flags.insert(f.flags.begin(), "CODE");
+          // bits 10-11: the descriptor privilege level
+          if (s.flags & 0x0C00) f.flags.push_back("DPL" + std::to_string(s.flags >> 10 & 3));
+          rows.add(num(s.number), num(s.sector), hex(s.length, 4), f, hex(s.min_alloc, 4), hex(s.file_offset, 8),
+                   num(s.relocation_count));
+        },
+        max_rows));
   }
   // The first entry of each names table is not an export: the resident table's
   // names the module, the non-resident table's is the description.
   auto names = [&](const char* name, const char* first, Walk w) {
     bool seen = false;
-    auto role = [&seen, first]() {
+    auto role = [&seen, first](bool named) -> const char* {
+      if (!named) return "";
       const bool head = !seen;
       seen = true;
-      return Field{"role", text(head ? first : "export")};
+      return head ? first : "export";
     };
     if (ne)
-      out.push_back(walk<KorNeName>(name, src, w, [&](const KorNeName& n) {
-        Row r{sfield("name", n.name, 256), nfield("ordinal", n.ordinal), {"role", text("")}};
-        if (n.length || n.name[0]) r[2] = role();
-        return r;
+      out.push_back(walk<KorNeName>(name, {"name", "ordinal", "role"}, src, w, [&](const KorNeName& n, Rows& rows) {
+        rows.add(record_field(n.name, 256), num(n.ordinal), text_view(role(n.length || n.name[0])));
       }, max_rows));
     else
-      out.push_back(walk<KorLxName>(name, src, w, [&](const KorLxName& n) {
-        Row r{sfield("name", n.name, 128), nfield("length", n.length), nfield("ordinal", n.ordinal),
-              {"role", text("")}};
-        if (n.length || n.name[0]) r[3] = role();
-        return r;
-      }, max_rows));
+      out.push_back(walk<KorLxName>(name, {"name", "length", "ordinal", "role"}, src, w,
+                                    [&](const KorLxName& n, Rows& rows) {
+                                      rows.add(record_field(n.name, 128), num(n.length), num(n.ordinal),
+                                               text_view(role(n.length || n.name[0])));
+                                    }, max_rows));
   };
   names("resident_names", "module name", Walk::kResidentNames);
   names("nonresident_names", "description", Walk::kNonResidentNames);
   if (ne) {
-    out.push_back(walk<KorImportedName>("imported_names", src, Walk::kImportedNames,
-                                        [](const KorImportedName& n) { return Row{sfield("name", n.name, 256)}; },
-                                        max_rows));
-    out.push_back(walk<KorNeRelocation>("relocations", src, Walk::kRelocations,
-                                        [&](const KorNeRelocation& x) {
-                                          static const char* kKinds[] = {"internal", "import by ordinal",
-                                                                         "import by name", "OS fixup"};
-                                          std::string kind = kKinds[x.relocation_type & 3];
-                                          if (x.relocation_type & 4) kind += ", additive";
-                                          const bool blank = !x.segment && !x.address_type && !x.relocation_type &&
-                                                             !x.offset && !x.target1 && !x.target2;
-                                          return Row{nfield("segment", x.segment),
-                                                     {"address_type", named(hex(x.address_type, 2), ne_address_type(x.address_type))},
-                                                     {"relocation_type", named(hex(x.relocation_type, 2), kind)},
-                                                     xfield("offset", x.offset), nfield("target1", x.target1),
-                                                     nfield("target2", x.target2),
-                                                     {"target", text(blank || !x.segment ? "" : ne_target(src, x, modules))}};
+    out.push_back(walk<KorImportedName>("imported_names", {"name"}, src, Walk::kImportedNames,
+                                        [](const KorImportedName& n, Rows& rows) {
+                                          rows.add(record_field(n.name, 256));
                                         }, max_rows));
-    out.push_back(walk<KorNamedExport>("named_exports", src, Walk::kNamedExports,
-                                       [](const KorNamedExport& x) {
-                                         return Row{sfield("name", x.name, 256), nfield("ordinal", x.ordinal),
-                                                    {"resident", truth(x.resident)}};
+    out.push_back(walk<KorNeRelocation>(
+        "relocations", {"segment", "address_type", "relocation_type", "offset", "target1", "target2", "target"}, src,
+        Walk::kRelocations,
+        [&](const KorNeRelocation& x, Rows& rows) {
+          static const char* kKinds[] = {"internal", "import by ordinal", "import by name", "OS fixup"};
+          std::string kind = kKinds[x.relocation_type & 3];
+          if (x.relocation_type & 4) kind += ", additive";
+          const bool blank =
+              !x.segment && !x.address_type && !x.relocation_type && !x.offset && !x.target1 && !x.target2;
+          rows.add(num(x.segment), named(hex(x.address_type, 2), ne_address_type(x.address_type)),
+                   named(hex(x.relocation_type, 2), kind), hex(x.offset, 4), num(x.target1), num(x.target2),
+                   text(blank || !x.segment ? "" : ne_target(src, x, modules)));
+        },
+        max_rows));
+    out.push_back(walk<KorNamedExport>("named_exports", {"name", "ordinal", "resident"}, src, Walk::kNamedExports,
+                                       [](const KorNamedExport& x, Rows& rows) {
+                                         rows.add(record_field(x.name, 256), num(x.ordinal), truth(x.resident));
                                        }, max_rows));
-    out.push_back(walk<KorNeExport>("entries", src, Walk::kExports,
-                                    [](const KorNeExport& e) {
-                                      static const char* kKinds[] = {"unused", "movable", "fixed"};
-                                      return Row{nfield("ordinal", e.ordinal),
-                                                 {"kind", text(e.kind < 3 ? kKinds[e.kind] : "?")},
-                                                 nfield("segment", e.segment), xfield("offset", e.offset),
-                                                 xfield("flags", e.entry_flags, 2), nfield("name_source", e.name_source),
-                                                 sfield("name", e.name, 256), bfield("bundle_header", e.bundle_header, 2),
-                                                 bfield("raw", e.raw_entry, e.kind == 1 ? 6 : e.kind == 2 ? 3 : 0)};
-                                    }, max_rows));
-    out.push_back(walk<KorNeResource>("resources", src, Walk::kResources,
-                                      [](const KorNeResource& q) {
-                                        return Row{{"type", text(ne_resource_type(q.type_id, q.type_name))},
-                                                   xfield("type_id", q.type_id), xfield("id", q.id),
-                                                   sfield("name", q.resource_name, 256), nfield("offset", q.offset),
-                                                   nfield("length", q.length), xfield("flags", q.flags),
-                                                   nfield("align_shift", q.align_shift)};
-                                      }, max_rows));
-    out.push_back(walk<KorNeResourceName>("resource_names", src, Walk::kResourceNames,
-                                          [](const KorNeResourceName& q) {
-                                            return Row{nfield("offset", q.offset), sfield("name", q.name, 256)};
+    out.push_back(walk<KorNeExport>(
+        "entries",
+        {"ordinal", "kind", "segment", "offset", "flags", "name_source", "name", "bundle_header", "raw"}, src,
+        Walk::kExports,
+        [](const KorNeExport& e, Rows& rows) {
+          static const CellView kKinds[] = {text_view("unused"), text_view("movable"), text_view("fixed"),
+                                            text_view("?")};
+          rows.add(num(e.ordinal), kKinds[e.kind < 3 ? e.kind : 3], num(e.segment), hex(e.offset, 4),
+                   hex(e.entry_flags, 2), num(e.name_source), record_field(e.name, 256),
+                   text(hex_bytes(e.bundle_header, 2)),
+                   text(hex_bytes(e.raw_entry, e.kind == 1 ? 6 : e.kind == 2 ? 3 : 0)));
+        },
+        max_rows));
+    out.push_back(walk<KorNeResource>(
+        "resources", {"type", "type_id", "id", "name", "offset", "length", "flags", "align_shift"}, src,
+        Walk::kResources,
+        [](const KorNeResource& q, Rows& rows) {
+          rows.add(text(ne_resource_type(q.type_id, q.type_name)), hex(q.type_id, 4), hex(q.id, 4),
+                   record_field(q.resource_name, 256), num(q.offset), num(q.length), hex(q.flags, 4),
+                   num(q.align_shift));
+        },
+        max_rows));
+    out.push_back(walk<KorNeResourceName>("resource_names", {"offset", "name"}, src, Walk::kResourceNames,
+                                          [](const KorNeResourceName& q, Rows& rows) {
+                                            rows.add(num(q.offset), record_field(q.name, 256));
                                           }, max_rows));
   } else {
-    out.push_back(walk<KorObjectEntry>("objects", src, Walk::kObjects,
-                                       [](const KorObjectEntry& o) {
-                                         static const FlagName kFlags[] = {
-                                             {0x0001, "READ"}, {0x0002, "WRITE"}, {0x0004, "EXECUTE"},
-                                             {0x0008, "RESOURCE"}, {0x0010, "DISCARDABLE"}, {0x0020, "SHARED"},
-                                             {0x0040, "PRELOAD"}, {0x0080, "INVALID"}, {0x0100, "ZERO_FILLED"},
-                                             {0x0200, "RESIDENT"}, {0x0400, "RESIDENT_LONG_LOCKABLE"},
-                                             {0x1000, "16_16_ALIAS"}, {0x2000, "BIG"}, {0x4000, "CONFORMING"},
-                                             {0x8000, "IO_PRIVILEGE"}};
-                                         return Row{xfield("virtual_size", o.virtual_size, 8),
-                                                    xfield("base_address", o.base_address, 8),
-                                                    {"flags", flags(o.flags, 8, kFlags)},
-                                                    nfield("page_index", o.page_index), nfield("page_count", o.page_count)};
-                                       }, max_rows));
+    out.push_back(walk<KorObjectEntry>(
+        "objects", {"virtual_size", "base_address", "flags", "page_index", "page_count"}, src, Walk::kObjects,
+        [](const KorObjectEntry& o, Rows& rows) {
+          static const FlagName kFlags[] = {
+              {0x0001, "READ"},       {0x0002, "WRITE"},       {0x0004, "EXECUTE"},
+              {0x0008, "RESOURCE"},   {0x0010, "DISCARDABLE"}, {0x0020, "SHARED"},
+              {0x0040, "PRELOAD"},    {0x0080, "INVALID"},     {0x0100, "ZERO_FILLED"},
+              {0x0200, "RESIDENT"},   {0x0400, "RESIDENT_LONG_LOCKABLE"},
+              {0x1000, "16_16_ALIAS"}, {0x2000, "BIG"},        {0x4000, "CONFORMING"},
+              {0x8000, "IO_PRIVILEGE"}};
+          rows.add(hex(o.virtual_size, 8), hex(o.base_address, 8), flags(o.flags, 8, kFlags), num(o.page_index),
+                   num(o.page_count));
+        },
+        max_rows));
     if (format == KOR_FORMAT_LX)
-      out.push_back(walk<KorObjectPageEntry>("object_pages", src, Walk::kObjectPages,
-                                             [](const KorObjectPageEntry& p) {
-                                               return Row{nfield("data_offset", p.data_offset),
-                                                          nfield("data_size", p.data_size), xfield("flags", p.flags)};
+      out.push_back(walk<KorObjectPageEntry>("object_pages", {"data_offset", "data_size", "flags"}, src,
+                                             Walk::kObjectPages,
+                                             [](const KorObjectPageEntry& p, Rows& rows) {
+                                               rows.add(num(p.data_offset), num(p.data_size), hex(p.flags, 4));
                                              }, max_rows));
     struct Proc { char name[KOR_PATH]; };
     Table procs;
@@ -406,16 +379,15 @@ inline std::vector<Table> ne_lx_tables(Source& src, std::size_t max_rows = 0,
         src.end(Walk::kImportedProcedures);
         break;
       }
-      add_row(procs, Row{sfield("name", p.name, KOR_PATH)});
+      procs.rows.add(record_field(p.name, KOR_PATH));
     }
     out.push_back(std::move(procs));
-    out.push_back(walk<KorLxResource>("resources", src, Walk::kResources,
-                                      [](const KorLxResource& q) {
+    out.push_back(walk<KorLxResource>("resources", {"type", "type_id", "name_id", "size", "object", "offset"}, src,
+                                      Walk::kResources,
+                                      [](const KorLxResource& q, Rows& rows) {
                                         const std::string n = resource_type_name(q.type_id);
-                                        return Row{{"type", text(n.empty() ? std::to_string(q.type_id) : n)},
-                                                   nfield("type_id", q.type_id), nfield("name_id", q.name_id),
-                                                   nfield("size", q.size), nfield("object", q.object),
-                                                   nfield("offset", q.offset)};
+                                        rows.add(text(n.empty() ? std::to_string(q.type_id) : n), num(q.type_id),
+                                                 num(q.name_id), num(q.size), num(q.object), num(q.offset));
                                       }, max_rows));
   }
   return out;
@@ -431,23 +403,24 @@ inline void fold_unused_entries(Table& t, bool fold = true) {
     if (t.columns[c] == "ordinal") ordinal = c;
   }
   t.columns.push_back("count");
-  std::vector<std::vector<Cell>> rows;
+  Rows rows;
+  auto unused = [&](std::size_t r) { return fold && t.rows[r][kind].text == "unused"; };
   for (std::size_t i = 0; i < t.rows.size();) {
-    auto unused = [&](std::size_t r) { return fold && t.rows[r][kind].text == "unused"; };
     if (!unused(i)) {
-      rows.push_back(std::move(t.rows[i]));
-      rows.back().push_back(num(1));
+      rows.start_row();
+      for (const CellView& c : t.rows[i]) rows.put(c);
+      rows.put(num(1));
       ++i;
       continue;
     }
     std::size_t j = i;
     while (j < t.rows.size() && unused(j)) ++j;
     std::vector<Cell> row(t.columns.size());
-    row[ordinal] = t.rows[i][ordinal];
+    row[ordinal] = to_cell(t.rows[i][ordinal]);
     row[kind] = text("unused");
     row.back() = num(j - i);
     if (j - i > 1) row[ordinal].shown = std::to_string(t.rows[i][ordinal].n) + "-" + std::to_string(t.rows[j - 1][ordinal].n);
-    rows.push_back(std::move(row));
+    rows.push_back(row);
     i = j;
   }
   t.rows = std::move(rows);
