@@ -516,15 +516,19 @@ void Column::unlink_item(std::uint32_t index) noexcept {
   if (!r.refs && has_search()) index_erase(id);
 }
 
-void Column::insert_prepared(std::uint32_t index, Incoming& in) noexcept {
+std::uint32_t Column::share_or_store(Incoming& in) noexcept {
   std::uint32_t id = has_search() ? search(in) : kNone;
   if (id != kNone) {
     ++recs_[id].refs;
-  } else {
-    id = store_new(in);
-    if (indexed()) index_insert(id);
+    return id;
   }
-  link_item(index, id);
+  id = store_new(in);
+  if (indexed()) index_insert(id);
+  return id;
+}
+
+void Column::insert_prepared(std::uint32_t index, Incoming& in) noexcept {
+  link_item(index, share_or_store(in));
   if (sorted()) place(index);
 }
 
@@ -590,11 +594,7 @@ Status Column::update(std::uint32_t index, const void* value) {
   reserve_text(in.length);
   if (undoable()) {
     reserve_records(1);
-    if (sorted()) {
-      seq_.reserve(item_count());
-      reserve_unplace(index);
-      reserve_place(is_nan(in));
-    }
+    if (sorted()) reserve_reorder(index, is_nan(in));
     const std::uint32_t root = ver_[id].root;
     const std::uint32_t v = ver_[root].cur;
     const std::uint32_t n = store_new(in);
@@ -609,11 +609,7 @@ Status Column::update(std::uint32_t index, const void* value) {
   }
   if (recs_[id].refs == 1) {
     // Updated in place: the item keeps its ID, data and user value.
-    if (sorted()) {
-      seq_.reserve(item_count());
-      reserve_unplace(index);
-      reserve_place(is_nan(in));
-    }
+    if (sorted()) reserve_reorder(index, is_nan(in));
     if (has_search()) index_reserve(1);
     if (has_search()) index_erase(id);
     store_into(id, in);
@@ -623,10 +619,7 @@ Status Column::update(std::uint32_t index, const void* value) {
   }
   reserve_item();
   reserve_records(1);
-  if (sorted()) {
-    reserve_unplace(index);
-    reserve_place(is_nan(in));
-  }
+  if (sorted()) reserve_reorder(index, is_nan(in));
   const std::uint32_t len = recs_[id].length;
   // The item leaves the shared record and takes another in the same place: the
   // same as removing and inserting it, without renumbering every later item.
@@ -643,13 +636,7 @@ Status Column::update(std::uint32_t index, const void* value) {
   }
   if (!old.refs && has_search()) index_erase(id);
   if ((type_ == kText || type_ == kBinary) && len == max_len_) recompute_max();
-  std::uint32_t nid = has_search() ? search(in) : kNone;
-  if (nid != kNone) {
-    ++recs_[nid].refs;
-  } else {
-    nid = store_new(in);
-    if (indexed()) index_insert(nid);
-  }
+  const std::uint32_t nid = share_or_store(in);
   ids_[index] = nid;
   Record& r = recs_[nid];
   if (r.first == kNone || r.first > index) r.first = index;
@@ -1047,6 +1034,12 @@ void Column::reserve_unplace(std::uint32_t item) {
   if (!cheap_to_unplace(item)) settle_now();
 }
 
+void Column::reserve_reorder(std::uint32_t item, bool nan) {
+  seq_.reserve(item_count());
+  reserve_unplace(item);
+  reserve_place(nan);
+}
+
 void Column::settle_now() const {
   const std::size_t m = unplaced_.size();
   if (!m) return;
@@ -1101,11 +1094,7 @@ Status Column::undo(std::uint32_t index, bool forward) {
   const std::uint32_t v = ver_[root].cur;
   const std::uint32_t to = forward ? ver_[v].newer : ver_[v].older;
   if (to == kNone) return kNo;
-  if (sorted()) {
-    seq_.reserve(item_count());
-    reserve_unplace(index);
-    reserve_place(sort_key(recs_[to]).lo & kKeyNaN);
-  }
+  if (sorted()) reserve_reorder(index, sort_key(recs_[to]).lo & kKeyNaN);
   if (indexed()) index_reserve(1);
   recs_[to].marks &= ~kSuperseded;
   recs_[v].marks |= kSuperseded;

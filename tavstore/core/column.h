@@ -158,6 +158,8 @@ class Column {
   void link_item(std::uint32_t index, std::uint32_t id) noexcept;
   void unlink_item(std::uint32_t index) noexcept;
   void insert_prepared(std::uint32_t index, Incoming& in) noexcept;
+  // The live record of the value, one more item referring to it, or a new record.
+  std::uint32_t share_or_store(Incoming& in) noexcept;
 
   // Sort order
   int compare(const Record& p, const Record& n) const;
@@ -174,6 +176,7 @@ class Column {
   // or takes one out: may settle the order, and throw std::bad_alloc.
   void reserve_place(bool nan);
   void reserve_unplace(std::uint32_t item);
+  void reserve_reorder(std::uint32_t item, bool nan);  // both, for an item that moves in the order
   bool cheap_to_unplace(std::uint32_t item) const;
   void settle_now() const;  // all unplaced items into the order; bad_alloc changes nothing
   Status settle() const;    // the same, as a status

@@ -194,11 +194,7 @@ inline Group ne_header(const kor::ByteView& b) {
         left &= ~f.bit;
       }
     }
-    if (left) {
-      char t[16];
-      std::snprintf(t, sizeof t, "0x%X", static_cast<unsigned>(left));
-      c.flags.push_back(t);
-    }
+    name_left_bits(c, left);
     g.add("flags", c);
   }
   r.u16("auto_data_segment", 0x0E);

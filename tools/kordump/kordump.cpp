@@ -233,9 +233,12 @@ struct Options {
 
 // Lines of a list file (or standard input): each a path; blank lines are passed over.
 bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::string& why) {
-  HANDLE h = name == L"-" ? GetStdHandle(STD_INPUT_HANDLE)
-                          : CreateFileW(windows_path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+  // The list file is ours to close; standard input is not.
+  suite::UniqueFile file;
+  if (name != L"-")
+    file.reset(CreateFileW(windows_path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr));
+  const HANDLE h = name == L"-" ? GetStdHandle(STD_INPUT_HANDLE) : file.get();
   if (h == INVALID_HANDLE_VALUE || !h) {
     why = error_text(GetLastError());
     return false;
@@ -244,7 +247,6 @@ bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::
   char buf[65536];
   DWORD n;
   while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) data.append(buf, n);
-  if (name != L"-") CloseHandle(h);
   std::size_t at = 0;
   while (at < data.size()) {
     std::size_t end = data.find('\n', at);

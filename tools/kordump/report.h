@@ -234,6 +234,13 @@ struct FlagName {
   std::uint32_t bit;
   const char* name;
 };
+// Bits no name was found for, as one hex name after the others.
+inline void name_left_bits(Cell& c, std::uint32_t left) {
+  if (!left) return;
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%X", static_cast<unsigned>(left));
+  c.flags.push_back(b);
+}
 // A flags value with the names of its set bits; bits without a name show as hex.
 template <std::size_t N>
 Cell flags(std::uint32_t v, int digits, const FlagName (&names)[N]) {
@@ -245,11 +252,7 @@ Cell flags(std::uint32_t v, int digits, const FlagName (&names)[N]) {
       c.flags.push_back(f.name);
       left &= ~f.bit;
     }
-  if (left) {
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%X", static_cast<unsigned>(left));
-    c.flags.push_back(b);
-  }
+  name_left_bits(c, left);
   return c;
 }
 // A time stamp in seconds since 1970, with its date in UTC.
