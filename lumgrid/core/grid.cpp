@@ -214,14 +214,18 @@ LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, st
   return live<LumCellAttributes>(t.ptr(g.attrs, sc, sr));
 }
 
+namespace {
+std::int32_t extent(std::int32_t v) { return v < 0 ? 0 : v > kMaxExtent ? kMaxExtent : v; }
+}  // namespace
+
 std::int32_t row_height(const Grid& g, Tables& t, std::uint32_t r) {
   const LumRowRecord* rec = row_record(g, t, r);
-  return rec ? rec->height : g.row_height;
+  return extent(rec ? rec->height : g.row_height);
 }
 
 std::int32_t column_width(const Grid& g, Tables& t, std::uint32_t c) {
   const LumColumnRecord* rec = column_record(g, t, c);
-  return rec ? rec->width : g.rowbar_width;
+  return extent(rec ? rec->width : g.rowbar_width);
 }
 
 bool cell_text(const Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c, std::uint32_t r, char* out) {
@@ -275,25 +279,28 @@ void layout(Grid& g, Tables& t, std::int32_t cw, std::int32_t ch, bool totals) {
   if (g.style & kStyleRowbar) g.data_area.left += g.rowbar_width;
   if (g.style & kStyleColbar) g.data_area.top += g.row_height;
   if (totals) {
-    g.total_width = 0;
-    for (std::uint32_t c = 0; c < g.cols; ++c) g.total_width += column_width(g, t, c);
-    g.total_height = 0;
-    for (std::uint32_t r = 0; r < g.rows; ++r) g.total_height += row_height(g, t, r);
+    std::int64_t w = 0, h = 0;
+    for (std::uint32_t c = 0; c < g.cols; ++c) w += column_width(g, t, c);
+    for (std::uint32_t r = 0; r < g.rows; ++r) h += row_height(g, t, r);
+    g.total_width = to_pixels(w);
+    g.total_height = to_pixels(h);
   }
+  std::int64_t sum = 0;
   g.visible_cols = 0;
-  g.visible_width = 0;
   for (std::uint32_t c = g.first_col; c < g.cols; ++c) {
-    g.visible_width += column_width(g, t, c);
+    sum += column_width(g, t, c);
     ++g.visible_cols;
-    if (g.visible_width > cw) break;
+    if (sum > cw) break;
   }
+  g.visible_width = to_pixels(sum);
+  sum = 0;
   g.visible_rows = 0;
-  g.visible_height = 0;
   for (std::uint32_t r = g.first_row; r < g.rows; ++r) {
-    g.visible_height += row_height(g, t, r);
+    sum += row_height(g, t, r);
     ++g.visible_rows;
-    if (g.visible_height > ch) break;
+    if (sum > ch) break;
   }
+  g.visible_height = to_pixels(sum);
   g.state = g.visible_width < cw ? (g.state | 0x1) : (g.state & ~0x1u);
   g.state = g.visible_height < ch ? (g.state | 0x2) : (g.state & ~0x2u);
 }
@@ -504,7 +511,8 @@ Status set_column_width(Grid& g, Tables& t, std::uint32_t col, std::int32_t widt
 
 Status get_column_width(Grid& g, Tables& t, std::uint32_t col, std::int32_t& out) {
   if (Status st = check_column(g, col)) return st;
-  out = column_width(g, t, col - 1);
+  const LumColumnRecord* rec = column_record(g, t, col - 1);
+  out = rec ? rec->width : g.rowbar_width;  // what was set, not the geometry's reading
   return kOk;
 }
 

@@ -76,6 +76,14 @@ std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c);
 LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r);
 LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c);
 LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r);
+// Geometry reads a row's height or a column's width held to [0, kMaxExtent]: the
+// records can be written directly with any int, and the sums below are taken in 64
+// bits and held to +-kMaxPixels, so no position overflows, even two of them added.
+inline constexpr std::int32_t kMaxExtent = 1 << 24;
+inline constexpr std::int32_t kMaxPixels = 1 << 29;
+inline std::int32_t to_pixels(std::int64_t v) {
+  return static_cast<std::int32_t>(v > kMaxPixels ? kMaxPixels : v < -kMaxPixels ? -kMaxPixels : v);
+}
 std::int32_t row_height(const Grid& g, Tables& t, std::uint32_t r);
 std::int32_t column_width(const Grid& g, Tables& t, std::uint32_t c);
 

@@ -26,7 +26,7 @@ std::int32_t position_at(std::uint32_t first, std::uint32_t visible, std::uint32
                          Extent&& extent) {
   std::uint32_t end = first + visible;
   if (end > count - 1) end = count;
-  std::int32_t sum = 0;
+  std::int64_t sum = 0;
   for (std::uint32_t i = first; i < end; ++i) {
     sum += extent(i);
     if (sum >= at) return static_cast<std::int32_t>(i);
@@ -37,10 +37,10 @@ std::int32_t position_at(std::uint32_t first, std::uint32_t visible, std::uint32
 // A border hit: the pointer on, or up to 2 pixels before, the far edge of a visible one.
 template <class Extent>
 bool on_border(std::uint32_t first, std::uint32_t visible, std::int32_t at, Extent&& extent) {
-  std::int32_t sum = 0;
+  std::int64_t sum = 0;
   for (std::uint32_t i = first; i < first + visible; ++i) {
     sum += extent(i);
-    if (at <= sum && sum <= at + 2) return true;
+    if (at <= sum && sum <= std::int64_t{at} + 2) return true;
   }
   return false;
 }
@@ -171,10 +171,11 @@ void relayout(Grid& g, Tables& t) { layout(g, t, g.data_area.right, g.data_area.
 
 bool cell_rect(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r, Rect& out) {
   if (!has_data(g) || !row_record(g, t, r) || !column_record(g, t, c)) return false;
-  std::int32_t x0 = g.data_area.left, y0 = g.data_area.top;
+  std::int64_t x0 = g.data_area.left, y0 = g.data_area.top;
   for (std::uint32_t i = g.first_col; i < c; ++i) x0 += column_width(g, t, i);
   for (std::uint32_t i = g.first_row; i < r; ++i) y0 += row_height(g, t, i);
-  out = Rect{x0 + 1, y0 + 1, x0 + column_width(g, t, c), y0 + row_height(g, t, r)};
+  out = Rect{to_pixels(x0 + 1), to_pixels(y0 + 1), to_pixels(x0 + column_width(g, t, c)),
+             to_pixels(y0 + row_height(g, t, r))};
   return true;
 }
 
@@ -515,7 +516,7 @@ void button_up(Grid& g, Tables& t, std::int32_t x, std::int32_t y, Effects& fx) 
     g.state &= ~(kRowDrag | kRowCursor);
     if (y > da.bottom) y = da.bottom - 1;
     if (LumRowRecord* rec = row_record(g, t, g.drag_row)) {
-      const std::int32_t h = rec->height, y0 = g.drag_y;
+      const std::int32_t h = row_height(g, t, g.drag_row), y0 = g.drag_y;
       std::int32_t nh = h;
       if (y > y0)
         nh = h + (y - y0);
@@ -528,7 +529,7 @@ void button_up(Grid& g, Tables& t, std::int32_t x, std::int32_t y, Effects& fx) 
     g.state &= ~(kColDrag | kColCursor);
     if (x > da.right) x = da.right - 1;
     if (LumColumnRecord* rec = column_record(g, t, g.drag_col)) {
-      const std::int32_t w = rec->width, x0 = g.drag_x;
+      const std::int32_t w = column_width(g, t, g.drag_col), x0 = g.drag_x;
       std::int32_t nw = w;
       if (x > x0)
         nw = w + (x - x0);

@@ -113,6 +113,45 @@ TEST_F(ViewTest, CellRectangleLiesInsideTheGridLines) {
   EXPECT_FALSE(lum::cell_rect(g, t, 3, 0, r));  // no such column
 }
 
+// Widths and heights of any int, set or written into the records: the layout, the
+// hit tests, cell rectangles, scrolls and drags stay defined (the sanitizer run
+// fails on an overflow) and keep what was set.
+TEST_F(ViewTest, ExtremeWidthsAndHeightsNeverOverflowThePositions) {
+  constexpr int kMax = 0x7FFFFFFF, kMin = -0x7FFFFFFF - 1;
+  make(4, 6);
+  widths({kMax, kMax, kMin, kMax});
+  for (std::uint32_t r = 0; r < g.rows; ++r) lum::row_record(g, t, r)->height = r % 2 ? kMax : kMin;
+  lum::layout(g, t, 300, 200);
+  int w = 0;
+  ASSERT_EQ(lum::get_column_width(g, t, 1, w), 0u);
+  EXPECT_EQ(w, kMax);  // the record keeps what was set
+  EXPECT_EQ(g.visible_cols, 1u);
+  EXPECT_GT(g.total_width, g.visible_width);
+  EXPECT_GT(g.total_height, 0);
+  lum::Rect far;
+  ASSERT_TRUE(lum::cell_rect(g, t, 3, 5, far));
+  EXPECT_GT(far.left, 300);
+  EXPECT_LE(far.left, far.right);
+  EXPECT_EQ(lum::hit_test(g, t, 100, 100).code, HitCode::Cell);
+  Effects fx;
+  for (std::uint32_t code : {1u, 3u, 0u, 2u, 4u}) {
+    lum::on_hscroll(g, t, code, 2, fx);
+    lum::on_vscroll(g, t, code, 3, fx);
+  }
+  lum::select_all(g, t, fx);
+  lum::set_focus(g, t, fx);
+  for (std::uint32_t vk : {0x23u, 0x24u, 0x22u, 0x21u, 0x27u, 0x28u}) lum::key_down(g, t, vk, fx);
+  // A column drag and a row drag from borders far out of view.
+  g.state |= 0x40;
+  lum::button_down(g, t, 17, 30, false, fx);
+  lum::button_up(g, t, 299, 30, fx);
+  g.state |= 0x10;
+  lum::button_down(g, t, 5, 16, false, fx);
+  lum::button_up(g, t, 5, 199, fx);
+  EXPECT_LE(g.first_col, 3u);
+  EXPECT_LE(g.first_row, 5u);
+}
+
 TEST_F(ViewTest, LineScrollsPassOverZeroWidthColumns) {
   make(10, 3);
   widths({30, 30, 30, 50, 0, 0, 40, 30, 30, 30});
