@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "lumgrid/core/text.h"
@@ -12,7 +13,19 @@ using suite::kInvalidParameter;
 using suite::kOk;
 
 // Store type codes used by the grid's own tables.
-constexpr std::uint32_t kTypeDword = 7, kTypeFixed = 9, kTypeBinary = 8;
+constexpr std::uint32_t kTypeText = 0, kTypeDword = 7, kTypeFixed = 9, kTypeBinary = 8;
+
+// Bytes of a value of a cell column's type (texts excepted). Binary values carry no
+// length and are stored empty; fixed-length columns cannot be made by the grid.
+std::size_t value_size(std::uint32_t type) {
+  switch (type) {
+    case 1: case 6: return 2;  // short, word
+    case 2: case 3: case 7: case 10: return 4;  // long, float, dword, time
+    case 4: return 8;  // double
+    case 5: return 1;  // byte
+    default: return 0;
+  }
+}
 constexpr std::uint32_t kSortOff = 0x2000;
 constexpr std::uint32_t kAttrLen = sizeof(LumCellAttributes);
 
@@ -585,8 +598,29 @@ Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** 
 Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
                 const LumCellAttributes* a) {
   if (bad_col(g, col) || row == 0) return kInvalidParameter;
-  if (row > g.rows)
+  // The value and attributes may come from this grid's own stores (LumGetCellDir,
+  // LumGetCellAttributes), which growing the rows moves: they are copied first.
+  std::string text;
+  unsigned char bytes[8] = {};
+  LumCellAttributes held{};
+  if (row > g.rows) {
+    if (value) {
+      std::uint32_t type = 0;
+      if (Status st = t.data_type(g.cells, storage_col(g, t, col - 1), type)) return st;
+      if (type == kTypeText) {
+        text = static_cast<const char*>(value);
+        value = text.c_str();
+      } else {
+        std::memcpy(bytes, value, value_size(type));
+        value = bytes;
+      }
+    }
+    if (a) {
+      held = *a;
+      a = &held;
+    }
     if (Status st = grow_rows(g, t, p, row)) return st;
+  }
   const std::uint32_t sc = storage_col(g, t, col - 1);
   const std::uint32_t sr = storage_row(g, t, row - 1);
   if (sc == kNone || sr == kNone) return kInvalidParameter;

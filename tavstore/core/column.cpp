@@ -532,9 +532,7 @@ void Column::insert_prepared(std::uint32_t index, Incoming& in) noexcept {
   if (sorted()) place(index);
 }
 
-Status Column::insert_one(std::uint32_t index, const void* value) {
-  Incoming in;
-  prepare(value, in, true);
+Status Column::insert_one(std::uint32_t index, Incoming& in) {
   reserve_item();
   reserve_records(1);
   reserve_text(in.length);
@@ -547,22 +545,31 @@ Status Column::insert(std::uint32_t index, const void* value) {
   if (is_protected()) return kProtectedError;
   const std::uint32_t target = index == kNone ? item_count() : index;
   if (target >= kMaxItems) return suite::kOutOfMemory;  // more items than a column can hold
+  // The value is taken before any padding: it may lie in this column's own records,
+  // which the padding moves.
+  Incoming in;
+  prepare(value, in, true);
   // Positions past the end are padded with null items first, one by one: a failure
   // part of the way keeps those already appended, each a complete item.
-  while (item_count() < target)
-    if (auto st = insert_one(item_count(), nullptr)) return st;
-  return insert_one(target, value);
+  while (item_count() < target) {
+    Incoming null;
+    prepare(nullptr, null, false);
+    if (auto st = insert_one(item_count(), null)) return st;
+  }
+  return insert_one(target, in);
 }
 
 void Column::recompute_max() noexcept {
   std::uint32_t best_len = 0, best = 0;
   bool any = false;
   if (undoable()) {
-    for (std::uint32_t id : ids_) {
-      const std::uint32_t c = current_id(id);
-      const std::uint32_t len = recs_[c].length;
-      if (!any || len > best_len || (len == best_len && c < best)) best_len = len, best = c, any = true;
-    }
+    // Every version an item can be undone or redone to counts: undo and redo switch
+    // versions without counting, and callers size buffers from the maximum.
+    for (std::uint32_t id : ids_)
+      for (std::uint32_t v = id; v != kNone; v = ver_[v].newer) {
+        const std::uint32_t len = recs_[v].length;
+        if (!any || len > best_len || (len == best_len && v < best)) best_len = len, best = v, any = true;
+      }
   } else {
     for (std::uint32_t id = 0; id < recs_.size(); ++id)
       if (recs_[id].refs && (!any || recs_[id].length > best_len)) best_len = recs_[id].length, best = id, any = true;
@@ -577,7 +584,9 @@ Status Column::remove(std::uint32_t index) {
   // Removing never needed memory: a failure to settle the order is the only new one.
   if (sorted() && !cheap_to_unplace(index))
     if (Status st = settle()) return st;
-  const std::uint32_t len = current(ids_[index]).length;
+  std::uint32_t len = current(ids_[index]).length;
+  if (undoable())
+    for (std::uint32_t v = ids_[index]; v != kNone; v = ver_[v].newer) len = std::max(len, recs_[v].length);
   if (undoable() && indexed()) index_erase(current_id(ids_[index]));
   unlink_item(index);
   // Another item may still hold the removed item's value: it keeps counting.

@@ -150,7 +150,7 @@ class Column {
   bool same_value(const Record& a, const Record& b) const;
   bool same_bits(const unsigned char* a, const unsigned char* b) const;
   bool text_matches(const Record& r, const Incoming& in, std::uint32_t mode) const;
-  Status insert_one(std::uint32_t index, const void* value);
+  Status insert_one(std::uint32_t index, Incoming& in);  // `in` prepared
   void recompute_max_all() noexcept;
   std::uint32_t search(const Incoming& in) const;  // lowest live record ID with that value
 

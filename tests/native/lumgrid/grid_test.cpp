@@ -354,6 +354,32 @@ TEST_F(GridTest, LayoutCountsTheColumnThatCrossesTheEdge) {
   EXPECT_EQ(g.data_area.top, 0);
 }
 
+// A value and attributes the grid handed out, set again into a row far past the end:
+// the growth moves the stores they lie in, so they must be taken first.
+TEST_F(GridTest, CellsFromTheGridSetPastTheEnd) {
+  ASSERT_EQ(lum::add_column(g, t, p, "text", kText, 0), 0u);
+  ASSERT_EQ(lum::add_column(g, t, p, "dword", kDword, 0), 0u);
+  const std::uint32_t v = 0xC0FFEE;
+  ASSERT_EQ(lum::set_cell(g, t, p, 1, 1, "a text of some length", nullptr), 0u);
+  ASSERT_EQ(lum::set_cell(g, t, p, 2, 1, &v, nullptr), 0u);
+  ASSERT_EQ(lum::set_cell_color(g, t, 1, 1, 0x123456, 1), 0u);  // the text colour
+  for (std::uint32_t row : {50u, 51u, 700u}) {
+    for (std::uint32_t col : {1u, 2u}) {
+      const void* value = nullptr;
+      LumCellAttributes* a = nullptr;
+      ASSERT_EQ(lum::get_cell_dir(g, t, col, 1, &value), 0u);
+      ASSERT_EQ(lum::get_cell_attributes(g, t, 1, 1, &a), 0u);
+      ASSERT_EQ(lum::set_cell(g, t, p, col, row, value, a), 0u) << col << " " << row;
+    }
+    EXPECT_EQ(text(0, row - 1), "a text of some length");
+    std::uint32_t got = 0;
+    ASSERT_EQ(lum::get_cell(g, t, p, 2, row, &got, nullptr), 0u);
+    EXPECT_EQ(got, v);
+    EXPECT_EQ(lum::cell_attributes(g, t, 1, row - 1)->text_color, 0x123456u);
+  }
+  expect_square();
+}
+
 TEST(GridStyle, DefaultStyle) {
   EXPECT_EQ(lum::default_style(0x1), 0x0FFDu);
   EXPECT_EQ(lum::default_style(0x3), 0x0FFDu);

@@ -135,10 +135,9 @@ struct Model {
     std::uint32_t bl = 0, b = 0;
     bool any = false;
     if (undo()) {
-      for (std::uint32_t id : ids) {
-        const std::uint32_t c = cur(id);
-        if (!any || recs[c].len > bl || (recs[c].len == bl && c < b)) bl = recs[c].len, b = c, any = true;
-      }
+      for (std::uint32_t id : ids)
+        for (std::uint32_t v = id; v != kNone; v = recs[v].newer)
+          if (!any || recs[v].len > bl || (recs[v].len == bl && v < b)) bl = recs[v].len, b = v, any = true;
     } else {
       for (std::uint32_t id = 0; id < recs.size(); ++id)
         if (recs[id].refs && (!any || recs[id].len > bl)) bl = recs[id].len, b = id, any = true;
@@ -168,7 +167,9 @@ struct Model {
   }
   void take_out(std::uint32_t t) {
     const std::uint32_t id = ids[t];
-    const std::uint32_t len = recs[cur(id)].len;
+    std::uint32_t len = recs[cur(id)].len;
+    if (undo())
+      for (std::uint32_t v = id; v != kNone; v = recs[v].newer) len = std::max(len, recs[v].len);
     if (sorted()) {
       sort.erase(std::find(sort.begin(), sort.end(), t));
       for (auto& e : sort)
