@@ -88,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         what = "data";
         const std::uint32_t d = idx * 7 + code;
         got = c->set_data(idx, d, d & 1);
-        want = idx < m.ids.size() ? 0 : suite::kInvalidIndex;
-        if (!want) (d & 1 ? m.recs[m.ids[idx]].user : m.recs[m.ids[idx]].data) = d;
+        want = m.set_data(idx, d, d & 1);
         break;
       }
       default:

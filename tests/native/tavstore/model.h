@@ -215,6 +215,12 @@ struct Model {
     if (sorted()) replace(t);
     return 0;
   }
+  // The item data or user value lives on the item's first version.
+  std::uint32_t set_data(std::uint32_t t, std::uint32_t d, bool user) {
+    if (t >= ids.size()) return suite::kInvalidIndex;
+    (user ? recs[ids[t]].user : recs[ids[t]].data) = d;
+    return 0;
+  }
   std::uint32_t remove(std::uint32_t t) {
     if (t >= ids.size()) return suite::kInvalidIndex;
     take_out(t);

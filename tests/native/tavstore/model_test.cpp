@@ -109,8 +109,7 @@ TEST(TavModel, RandomOperationsAgree) {
           what = "data";
           const std::uint32_t d = rng() % 100;
           got = c->set_data(idx, d, d & 1);
-          want = idx < m.ids.size() ? 0 : suite::kInvalidIndex;
-          if (!want) (d & 1 ? m.recs[m.ids[idx]].user : m.recs[m.ids[idx]].data) = d;
+          want = m.set_data(idx, d, d & 1);
           break;
         }
         default:
