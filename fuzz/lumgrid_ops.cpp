@@ -78,8 +78,12 @@ void paint(lum::Grid& g, lumtest::EngineTables& t, lumtest::FakePlatform& p, lum
   lum::Rect r;
   (void)lum::focus_frame(g, t, r);
   (void)lum::corner_rect(g);
-  for (std::uint32_t row = g.first_row; row < g.first_row + g.visible_rows && row < g.rows; ++row)
-    for (std::uint32_t c = g.first_col; c < g.first_col + g.visible_cols && c < g.cols; ++c) {
+  // At most 16 x 16 cells: rows of no height make every row visible, and each cell's
+  // rectangle is a walk from the first visible one.
+  const std::uint32_t rows = g.visible_rows < 16 ? g.visible_rows : 16;
+  const std::uint32_t cols = g.visible_cols < 16 ? g.visible_cols : 16;
+  for (std::uint32_t row = g.first_row; row < g.first_row + rows && row < g.rows; ++row)
+    for (std::uint32_t c = g.first_col; c < g.first_col + cols && c < g.cols; ++c) {
       if (!lum::cell_attributes(g, t, c, row) || !lum::cell_rect(g, t, c, row, r)) continue;
       (void)lum::selected(g, c, row);
       if (lum::cell_text(g, t, p, pass, c, row, text) && std::strlen(text) >= sizeof text) __builtin_trap();
@@ -117,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lum::Effects fx;
     const std::uint8_t op = in.byte();
     const std::uint32_t col = in.byte() % (g.cols + 2);  // 0 and one past the end are errors
-    const std::uint32_t row = in.byte() % 4 == 0 ? g.rows + 1 + in.byte() * 3u : in.byte() % (g.rows + 2);
+    // Now and then a row past the end (the growth moves the stores); the grid stays
+    // small enough that every step can afford the checks over all rows.
+    const std::uint32_t row =
+        in.byte() % 4 == 0 && g.rows < 3000 ? g.rows + 1 + in.byte() % 64 : in.byte() % (g.rows + 2);
     LumCellAttributes a;
     LumLineSpec line;
     switch (op % 24) {

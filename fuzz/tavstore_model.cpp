@@ -99,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (got != want) fail(op, what, std::to_string(got) + "\n", std::to_string(want) + "\n");
     if (const char* bad = c->check(); *bad) fail(op, what, std::string(bad) + "\n", "\n");
-    // Reading back settles the sort order: bit 0x80 leaves it to pile up.
-    if (!(code & 0x80)) {
+    // Reading back settles the sort order: bits 0x80 and 0x10 leave it to pile up
+    // (and keep the run fast: a dump formats every item).
+    if (!(code & 0x90)) {
       const std::string a = dump(*c), b = m.dump();
       if (a != b) fail(op, what, a, b);
     }
