@@ -142,8 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t how = in.byte();
         if (how & 1) v = nullptr;
         const void* own = nullptr;
-        // A value or attributes the grid handed out, set again (maybe past the end).
-        if ((how & 2) && g.cols && g.rows && lum::get_cell_dir(g, t, 1 + in.byte() % g.cols, 1, &own) == 0) v = own;
+        // A value or attributes the grid handed out, set again (maybe past the end);
+        // a value only into its own column, since a caller's value must be of the column's type.
+        if ((how & 2) && g.rows && lum::get_cell_dir(g, t, col, 1 + in.byte() % g.rows, &own) == 0) v = own;
         LumCellAttributes* mine = nullptr;
         const LumCellAttributes* at = nullptr;
         if (how & 4) {
