@@ -119,7 +119,10 @@ DWORD WINAPI worker(void* p) {
     EXPECT_CALL(LumSortColumn(g, 1, round % 2));
     EXPECT_CALL(!LumSortColumn(g, 2, 0) && GetLastError() == LUM_ERROR_NOT_SORTED);
     LumSelection sel{};
-    EXPECT_CALL(LumSelectAll(g) && LumGetSelectedArea(g, &sel) && sel.first_row == 0);
+    EXPECT_CALL(LumSelectAll(g));
+    // The window thread's clicks may change the selection between these two calls.
+    if (LumGetSelectedArea(g, &sel))
+      EXPECT_CALL(sel.first_row <= sel.last_row && sel.first_column <= sel.last_column);
     if (round % 50 == 0) EXPECT_CALL(LumSaveToFile(g, s.save_path.c_str(), round % 100 == 0, TRUE));
     LumRefresh(g);
     if (round % 97 == 0) {
