@@ -20,6 +20,7 @@ void handle(HWND wnd, Body&& body) {
   {
     suite::Hold hold(in->lock);
     if (in->dead) return;
+    lum::settle(in->grid, tables());  // positions as a record's holder left them
     body(*in, fx);
     font = in->font;
     parent = in->parent;
@@ -34,11 +35,10 @@ bool has_data(HWND wnd) {
   return !in->dead && in->grid.rows && in->grid.cols;
 }
 
-void frame(HDC dc, const lum::Rect& r) {
-  suite::UniqueRegion outer(CreateRectRgn(r.left, r.top, r.right, r.bottom));
-  suite::UniqueRegion inner(CreateRectRgn(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1));
-  if (outer && inner && CombineRgn(outer.get(), outer.get(), inner.get(), RGN_XOR) != ERROR) InvertRgn(dc, outer.get());
-}
+// Pointer positions are signed: with the mouse captured, a pointer left of or
+// above the window is a negative position, not a very large one.
+std::int32_t px(LPARAM lp) { return GET_X_LPARAM(lp); }
+std::int32_t py(LPARAM lp) { return GET_Y_LPARAM(lp); }
 
 // The thumb position of a scroll request: 16 bits in the message; the scroll bar's
 // tracking position carries the rest for grids of more than 65,535 rows.
@@ -66,7 +66,7 @@ void run_effects(HWND wnd, HFONT font, HWND parent, const lum::Effects& fx) {
       }
       case lum::Fx::FocusFrame: {
         suite::WindowDc dc(wnd);
-        if (dc) frame(dc.get(), e.rect);
+        if (dc) invert_frame(dc.get(), e.rect);
         break;
       }
       case lum::Fx::Scroll: {
@@ -118,67 +118,61 @@ void run_effects(HWND wnd, HFONT font, HWND parent, const lum::Effects& fx) {
   }
 }
 
-void input_message(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  // Pointer positions are signed: with the mouse captured, a pointer left of or
-  // above the window is a negative position, not a very large one.
-  const std::int32_t x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+void on_button_down(HWND wnd, LPARAM lp, bool right) {
+  if (!has_data(wnd)) return;
+  SetFocus(wnd);
+  SetCapture(wnd);
+  const std::int32_t x = px(lp), y = py(lp);
   lum::Tables& t = tables();
-  switch (msg) {
-    case WM_LBUTTONDOWN: {
-      if (!has_data(wnd)) return;
-      SetFocus(wnd);
-      SetCapture(wnd);
-      const bool shift = GetKeyState(VK_SHIFT) < 0;
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::button_down(in.grid, t, x, y, shift, fx); });
-      return;
-    }
-    case WM_MOUSEMOVE:
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::mouse_move(in.grid, t, x, y, fx); });
-      return;
-    case WM_LBUTTONUP:
-      ReleaseCapture();
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::button_up(in.grid, t, x, y, fx); });
-      return;
-    case WM_LBUTTONDBLCLK:
-      handle(wnd, [&](Instance& in, lum::Effects& fx) {
-        suite::WindowDc dc(wnd);
-        suite::Selected sel(dc.get(), in.font);
-        WinPass pass(dc.get());
-        WinPlatform p(in);
-        lum::double_click(in.grid, t, p, pass, x, y, fx);
-      });
-      return;
-    case WM_RBUTTONDOWN:
-      if (!has_data(wnd)) return;
-      SetFocus(wnd);
-      SetCapture(wnd);
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::right_down(in.grid, t, x, y, fx); });
-      return;
-    case WM_CONTEXTMENU:
-    case WM_MBUTTONDOWN:
-      SetFocus(wnd);
-      return;
-    case WM_KEYDOWN:
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::key_down(in.grid, t, static_cast<std::uint32_t>(wp), fx); });
-      return;
-    case WM_HSCROLL: {
-      const std::uint32_t pos = thumb(wnd, SB_HORZ, wp);
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::on_hscroll(in.grid, t, LOWORD(wp), pos, fx); });
-      return;
-    }
-    case WM_VSCROLL: {
-      const std::uint32_t pos = thumb(wnd, SB_VERT, wp);
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::on_vscroll(in.grid, t, LOWORD(wp), pos, fx); });
-      return;
-    }
-    case WM_SETFOCUS:
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::set_focus(in.grid, t, fx); });
-      return;
-    case WM_KILLFOCUS:
-      handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::kill_focus(in.grid, t, fx); });
-      return;
-    default:
-      return;
+  if (right) {
+    handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::right_down(in.grid, t, x, y, fx); });
+    return;
   }
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::button_down(in.grid, t, x, y, shift, fx); });
+}
+
+void on_mouse_move(HWND wnd, LPARAM lp) {
+  handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::mouse_move(in.grid, tables(), px(lp), py(lp), fx); });
+}
+
+void on_button_up(HWND wnd, LPARAM lp) {
+  ReleaseCapture();
+  handle(wnd, [&](Instance& in, lum::Effects& fx) { lum::button_up(in.grid, tables(), px(lp), py(lp), fx); });
+}
+
+void on_double_click(HWND wnd, LPARAM lp) {
+  handle(wnd, [&](Instance& in, lum::Effects& fx) {
+    suite::WindowDc dc(wnd);
+    suite::Selected sel(dc.get(), in.font);
+    WinPass pass(dc.get());
+    WinPlatform p(in);
+    lum::double_click(in.grid, tables(), p, pass, px(lp), py(lp), fx);
+  });
+}
+
+void on_key_down(HWND wnd, WPARAM vk) {
+  handle(wnd, [&](Instance& in, lum::Effects& fx) {
+    lum::key_down(in.grid, tables(), static_cast<std::uint32_t>(vk), fx);
+  });
+}
+
+void on_scroll(HWND wnd, bool horizontal, WPARAM wp) {
+  const std::uint32_t pos = thumb(wnd, horizontal ? SB_HORZ : SB_VERT, wp);
+  handle(wnd, [&](Instance& in, lum::Effects& fx) {
+    if (horizontal)
+      lum::on_hscroll(in.grid, tables(), LOWORD(wp), pos, fx);
+    else
+      lum::on_vscroll(in.grid, tables(), LOWORD(wp), pos, fx);
+  });
+}
+
+void on_focus(HWND wnd, bool gained) {
+  handle(wnd, [&](Instance& in, lum::Effects& fx) {
+    if (gained)
+      lum::set_focus(in.grid, tables(), fx);
+    else
+      lum::kill_focus(in.grid, tables(), fx);
+  });
 }
 }  // namespace lumw

@@ -7,6 +7,8 @@
 #include "lumgrid/shell_win.h"
 #include "lumgrid/core/text.h"
 
+#include <utility>
+
 namespace lumw {
 namespace {
 using lum::Rect;
@@ -108,12 +110,14 @@ void paint_grid(Instance& in, HDC dc) {
     raised(dc, corner, false);
   }
   char text[lum::kTextBuffer];
+  // Edges of the visible rows and columns, from the kept positions.
+  const auto row_top = [&](std::uint32_t r) { return lum::to_pixels(da.top + lum::row_offset(g, r)); };
+  const auto col_left = [&](std::uint32_t c) { return lum::to_pixels(da.left + lum::column_offset(g, c)); };
   if (rowbar) {
     fill(dc, RECT{0, da.top, da.left, da.top + g.visible_height}, face);
-    int y = da.top;
     for (std::uint32_t r = g.first_row; r < last_row; ++r) {
-      const int h = lum::row_height(g, t, r);
-      const RECT b{0, y, da.left, y + h};
+      const int y = row_top(r);
+      const RECT b{0, y, da.left, y + lum::row_height(g, t, r)};
       const bool down = lum::row_selected(g, r);
       row_button(dc, b, down);
       if (g.style & lum::kStyleRowNumbers) {
@@ -127,43 +131,38 @@ void paint_grid(Instance& in, HDC dc) {
         SetTextColor(dc, 0);
         DrawTextA(dc, number, -1, &tr, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
       }
-      y += h;
     }
   }
   if (g.style & lum::kStyleHLines) {
     suite::UniquePen pen(CreatePen(g.hline.style, g.hline.width, g.hline.color));
     suite::Selected sel(dc, pen.get());
-    int y = da.top;
     const int right = da.left + g.visible_width;
     for (std::uint32_t r = g.first_row; r < last_row; ++r) {
+      const int y = row_top(r);
       grid_line(dc, da.left, y, right, y);
-      y += lum::row_height(g, t, r);
-      if (r == g.rows - 1) grid_line(dc, 0, y, right, y);
+      if (r == g.rows - 1) grid_line(dc, 0, row_top(r + 1), right, row_top(r + 1));
     }
   }
   if (g.style & lum::kStyleVLines) {
     suite::UniquePen pen(CreatePen(g.vline.style, g.vline.width, g.vline.color));
     suite::Selected sel(dc, pen.get());
-    int x = da.left;
     const int bottom = da.top + g.visible_height;
     for (std::uint32_t c = g.first_col; c < last_col; ++c) {
+      const int x = col_left(c);
       grid_line(dc, x, da.top, x, bottom);
-      x += lum::column_width(g, t, c);
-      if (c == g.cols - 1) grid_line(dc, x, 0, x, bottom);
+      if (c == g.cols - 1) grid_line(dc, col_left(c + 1), 0, col_left(c + 1), bottom);
     }
   }
   if (colbar) {
     fill(dc, RECT{da.left, 0, da.left + g.visible_width, da.top}, face);
-    int x = da.left;
     for (std::uint32_t c = g.first_col; c < last_col; ++c) {
-      const int w = lum::column_width(g, t, c);
-      const RECT b{x, 0, x + w, da.top};
+      const int x = col_left(c);
+      const RECT b{x, 0, x + lum::column_width(g, t, c), da.top};
       raised(dc, b, true);
       const LumColumnRecord* rec = lum::column_record(g, t, c);
       lum::title_text(g, t, c, text, lum::kTitleBuffer);
       SetTextColor(dc, 0);
       text_in(dc, text, b, rec ? rec->title_format : 0, 4, 2);
-      x += w;
     }
   }
   const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT), hi_text = GetSysColor(COLOR_HIGHLIGHTTEXT);
@@ -189,12 +188,7 @@ void paint_grid(Instance& in, HDC dc) {
   if (g.state & lum::kColsEndEarly) fill(dc, RECT{da.left + g.visible_width + 1, 0, da.right, da.bottom}, g.empty_color);
   if (g.state & lum::kRowsEndEarly) fill(dc, RECT{0, da.top + g.visible_height + 1, da.right, da.bottom}, g.empty_color);
   Rect frame;
-  if (lum::focus_frame(g, t, frame)) {
-    const RECT f = win(frame);
-    suite::UniqueRegion outer(CreateRectRgn(f.left, f.top, f.right, f.bottom));
-    suite::UniqueRegion inner(CreateRectRgn(f.left + 1, f.top + 1, f.right - 1, f.bottom - 1));
-    if (outer && inner && CombineRgn(outer.get(), outer.get(), inner.get(), RGN_XOR) != ERROR) InvertRgn(dc, outer.get());
-  }
+  if (lum::focus_frame(g, t, frame)) invert_frame(dc, frame);
 }
 
 void paint_empty(Instance& in, HDC dc, const RECT& client) {
@@ -208,6 +202,24 @@ void paint_empty(Instance& in, HDC dc, const RECT& client) {
   DrawTextA(dc, in.grid.empty_text.c_str(), -1, &rc, DT_NOPREFIX | DT_WORDBREAK | DT_CENTER);
 }
 
+// The kept off-screen context, made again when the client's size has changed; null
+// when there is no memory for it.
+HDC off_screen(Instance& in, HDC screen, const RECT& client) {
+  if (in.paint_dc && in.paint_w == client.right && in.paint_h == client.bottom) return in.paint_dc.get();
+  if (in.paint_dc) SelectObject(in.paint_dc.get(), in.paint_old);
+  in.paint_dc.reset();
+  in.paint_bits.reset();
+  suite::UniqueDc dc(CreateCompatibleDC(screen));
+  suite::UniqueBitmap bits(dc ? CreateCompatibleBitmap(screen, client.right, client.bottom) : nullptr);
+  if (!bits) return nullptr;
+  in.paint_old = SelectObject(dc.get(), bits.get());
+  in.paint_bits = std::move(bits);
+  in.paint_dc = std::move(dc);
+  in.paint_w = client.right;
+  in.paint_h = client.bottom;
+  return in.paint_dc.get();
+}
+
 void paint_into(Instance& in, HDC dc, const RECT& client) {
   suite::Selected font(dc, in.font);
   SetBkMode(dc, TRANSPARENT);
@@ -217,6 +229,14 @@ void paint_into(Instance& in, HDC dc, const RECT& client) {
     paint_empty(in, dc, client);
 }
 }  // namespace
+
+// Inverting twice takes the frame away again: the focus moves by inverting the old
+// frame and the new one.
+void invert_frame(HDC dc, const lum::Rect& r) {
+  suite::UniqueRegion outer(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+  suite::UniqueRegion inner(CreateRectRgn(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1));
+  if (outer && inner && CombineRgn(outer.get(), outer.get(), inner.get(), RGN_XOR) != ERROR) InvertRgn(dc, outer.get());
+}
 
 void draw_pressed_title(HDC dc, HFONT font, const lum::Rect& r, const char* title, std::uint32_t format,
                         COLORREF color) {
@@ -244,22 +264,21 @@ void on_paint(HWND wnd) {
     return;
   }
   suite::Hold hold(in->lock);
+  lum::settle(in->grid, tables());  // a record written since shows now
   suite::PaintDc paint(wnd);
   HDC dc = paint.get();
   if (!dc) return;
   RECT client{};
   GetClientRect(wnd, &client);
   // Off screen first; without the memory for it, straight onto the screen.
-  suite::UniqueDc mem(CreateCompatibleDC(dc));
-  suite::UniqueBitmap bits(mem ? CreateCompatibleBitmap(dc, client.right, client.bottom) : nullptr);
-  if (!bits) {
+  HDC mem = off_screen(*in, dc, client);
+  if (!mem) {
     paint_into(*in, dc, client);
     return;
   }
-  suite::Selected sel(mem.get(), bits.get());
-  FillRect(mem.get(), &client, in->empty_brush.get());  // what erasing left on the screen
-  paint_into(*in, mem.get(), client);
+  FillRect(mem, &client, in->empty_brush.get());  // what erasing left on the screen
+  paint_into(*in, mem, client);
   const RECT& u = paint.ps().rcPaint;
-  BitBlt(dc, u.left, u.top, u.right - u.left, u.bottom - u.top, mem.get(), u.left, u.top, SRCCOPY);
+  BitBlt(dc, u.left, u.top, u.right - u.left, u.bottom - u.top, mem, u.left, u.top, SRCCOPY);
 }
 }  // namespace lumw

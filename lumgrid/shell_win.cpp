@@ -271,15 +271,17 @@ LRESULT refresh(HWND wnd) {
     v = lum::vscroll_range(in->grid);
   }
   // Scroll bars may show or hide, which resizes the window: only after the lock.
+  // They are drawn once, by the frame's repaint below: drawing each as it is set
+  // as well cost as much as painting the whole grid under Wine.
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE;
   si.nMax = static_cast<int>(h.max);
   si.nPage = h.page;
-  SetScrollInfo(wnd, SB_HORZ, &si, TRUE);
+  SetScrollInfo(wnd, SB_HORZ, &si, FALSE);
   si.nMax = static_cast<int>(v.max);
   si.nPage = v.page;
-  SetScrollInfo(wnd, SB_VERT, &si, TRUE);
+  SetScrollInfo(wnd, SB_VERT, &si, FALSE);
   InvalidateRect(wnd, nullptr, TRUE);
   return SendMessageA(wnd, WM_NCPAINT, 1, 0);
 }

@@ -30,6 +30,13 @@ struct Instance {
   HWND parent = nullptr;
   HFONT font = nullptr;  // the caller's; never deleted here
   suite::UniqueBrush empty_brush;
+  // The off-screen picture a paint draws into, kept while the client keeps its size:
+  // making one of a window's size cost a fifth of a paint under Wine. Under the lock;
+  // the context goes first, so the bitmap is no longer selected when it is deleted.
+  suite::UniqueBitmap paint_bits;
+  suite::UniqueDc paint_dc;
+  HGDIOBJ paint_old = nullptr;
+  LONG paint_w = 0, paint_h = 0;
 };
 
 HINSTANCE module();
@@ -133,9 +140,17 @@ void reset_scroll_bars(HWND wnd);
 // Does what an input handler or an export left in `fx`, with the grid's lock given
 // back: drawing into the window, scrolling, invalidating, posting, refreshing.
 void run_effects(HWND wnd, HFONT font, HWND parent, const lum::Effects& fx);
-// Mouse, keyboard, scroll and focus messages (others are left alone); the default
-// processing follows in the window procedure.
-void input_message(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+// Mouse, keyboard, scroll and focus messages, from the window procedure, which lets
+// the default processing follow.
+void on_button_down(HWND wnd, LPARAM lp, bool right);
+void on_mouse_move(HWND wnd, LPARAM lp);
+void on_button_up(HWND wnd, LPARAM lp);
+void on_double_click(HWND wnd, LPARAM lp);
+void on_key_down(HWND wnd, WPARAM vk);
+void on_scroll(HWND wnd, bool horizontal, WPARAM wp);
+void on_focus(HWND wnd, bool gained);
+// The focus frame of a cell rectangle, inverted (a second time removes it).
+void invert_frame(HDC dc, const lum::Rect& r);
 // Draws a button's edges: raised, or pressed with the pens exchanged.
 void draw_pressed_title(HDC dc, HFONT font, const lum::Rect& r, const char* title, std::uint32_t format,
                         COLORREF color);

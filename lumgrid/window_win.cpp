@@ -1,5 +1,6 @@
-// The grid's window procedure: creation and destruction of the instance, size,
-// background, font and text messages, and painting under the grid's lock.
+// The grid's window procedure, the one switch over its messages: creation and
+// destruction of the instance, size, background, font and text messages, painting
+// under the grid's lock, and the input messages that input_win.cpp handles.
 #define LUMGRID_BUILD
 #include <cstring>
 #include <new>
@@ -150,10 +151,38 @@ LRESULT CALLBACK window_proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       on_paint(wnd);
       return 0;
+    // Input is handled first, then the default processing runs as well.
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      on_button_down(wnd, lp, msg == WM_RBUTTONDOWN);
+      break;
+    case WM_MOUSEMOVE:
+      on_mouse_move(wnd, lp);
+      break;
+    case WM_LBUTTONUP:
+      on_button_up(wnd, lp);
+      break;
+    case WM_LBUTTONDBLCLK:
+      on_double_click(wnd, lp);
+      break;
+    case WM_CONTEXTMENU:
+    case WM_MBUTTONDOWN:
+      SetFocus(wnd);
+      break;
+    case WM_KEYDOWN:
+      on_key_down(wnd, wp);
+      break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      on_scroll(wnd, msg == WM_HSCROLL, wp);
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      on_focus(wnd, msg == WM_SETFOCUS);
+      break;
     default:
-      // Input is handled first, then the default processing runs as well.
-      input_message(wnd, msg, wp, lp);
-      return DefWindowProcA(wnd, msg, wp, lp);
+      break;
   }
+  return DefWindowProcA(wnd, msg, wp, lp);
 }
 }  // namespace lumw

@@ -1,6 +1,6 @@
 // Through the DLLs under Wine, in one run beside the platform's list view in report
-// mode: a title-click sort of n rows, a full repaint and a page scroll at 10^2 and at
-// n rows, and LumSaveToFile of n rows x 5 columns.
+// mode: a title-click sort of n rows; LumRefresh with its repaint, a full repaint and
+// a page scroll at 10^2, 10^4 and n rows; and LumSaveToFile of n rows x 5 columns.
 //   build/win/bin/lumgrid_bench_view.exe [rows]   (under a display: xvfb-run)
 #include <windows.h>
 #include <commctrl.h>
@@ -68,6 +68,15 @@ double median_ms(int runs, F&& body) {
 double repaint_ms(HWND w) {
   return median_ms(15, [&] {
     InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    GdiFlush();
+  });
+}
+
+// LumRefresh lays the grid out (its totals cover every row) and invalidates it.
+double refresh_ms(HWND w) {
+  return median_ms(15, [&] {
+    LumRefresh(w);
     UpdateWindow(w);
     GdiFlush();
   });
@@ -143,9 +152,11 @@ int main(int argc, char** argv) {
   pump();
   std::printf("grid 760 x 540, 5 columns; %lu rows\n", n);
 
-  for (DWORD count : {100ul, static_cast<unsigned long>(n)}) {
+  for (DWORD count : {100ul, n < 10000 ? n : 10000ul, static_cast<unsigned long>(n)}) {
     HWND g = make_grid(parent, rows, count);
-    std::printf("  %6lu rows  grid repaint %6.2f ms   page scroll %6.2f ms\n", count, repaint_ms(g), page_ms(g));
+    const double refresh = refresh_ms(g);
+    std::printf("  %6lu rows  grid repaint %6.2f ms   page scroll %6.2f ms   LumRefresh + repaint %6.2f ms\n",
+                count, repaint_ms(g), page_ms(g), refresh);
     if (count == n) {
       // A title click: press and release on the first title, sort and refresh included.
       RECT rc{};

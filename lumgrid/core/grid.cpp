@@ -151,6 +151,7 @@ Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std:
   g.style = style;
   g.growth = growth;
   g.id = id;
+  g.pos = Positions{};
   if (g.layout) {
     t.destroy(g.layout);
     g.layout = nullptr;
@@ -175,6 +176,7 @@ void tear_down(Grid& g, Tables& t, Platform& p) {
   if (g.layout) t.destroy(g.layout);
   g.layout = nullptr;
   g.rows = g.cols = 0;
+  g.pos = Positions{};
 }
 
 void set_rowbar_width(Grid& g, Platform& p, const char* sample) {
@@ -198,10 +200,8 @@ void rowbar_for_count(Grid& g, Platform& p) {
     g.rowbar_width = p.vscroll_width();
 }
 
-std::uint32_t storage_row(const Grid& g, Tables& t, std::uint32_t r) {
-  if (r >= g.rows) return kNone;
-  const void* v = t.ptr(g.layout, kRowOrder, r);
-  return v ? load_u32(v) : kNone;
+std::uint32_t storage_row(const Grid& g, Tables&, std::uint32_t r) {
+  return r < g.rows ? g.pos.row_order[r] : kNone;
 }
 
 std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c) {
@@ -227,18 +227,102 @@ LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, st
   return live<LumCellAttributes>(t.ptr(g.attrs, sc, sr));
 }
 
-namespace {
-std::int32_t extent(std::int32_t v) { return v < 0 ? 0 : v > kMaxExtent ? kMaxExtent : v; }
-}  // namespace
-
-std::int32_t row_height(const Grid& g, Tables& t, std::uint32_t r) {
-  const LumRowRecord* rec = row_record(g, t, r);
-  return extent(rec ? rec->height : g.row_height);
+// Every row and column has its record (growth and new columns take back what they
+// could not finish), so the kept extents cover every display position.
+std::int32_t row_height(const Grid& g, Tables&, std::uint32_t r) {
+  return r < g.pos.rows.size() ? g.pos.rows.at(r) : Extents::held(g.row_height);
 }
 
-std::int32_t column_width(const Grid& g, Tables& t, std::uint32_t c) {
-  const LumColumnRecord* rec = column_record(g, t, c);
-  return extent(rec ? rec->width : g.rowbar_width);
+std::int32_t column_width(const Grid& g, Tables&, std::uint32_t c) {
+  return c < g.pos.cols.size() ? g.pos.cols.at(c) : Extents::held(g.rowbar_width);
+}
+
+namespace {
+std::int64_t offset(const Extents& e, std::uint32_t first, std::uint32_t i) {
+  if (i <= first) return 0;
+  const std::uint32_t n = e.size();
+  return e.before(i < n ? i : n) - e.before(first < n ? first : n);
+}
+
+// Notes a record handed out; when the note cannot be kept, every record is read again.
+void note(std::vector<std::uint32_t>& list, std::vector<bool>& seen, std::uint32_t s, bool& failed) {
+  try {
+    if (s >= seen.size()) seen.resize(static_cast<std::size_t>(s) + 1, false);
+    if (seen[s]) return;
+    list.push_back(s);
+    seen[s] = true;
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+}
+}  // namespace
+
+std::int64_t row_offset(const Grid& g, std::uint32_t r) { return offset(g.pos.rows, g.first_row, r); }
+std::int64_t column_offset(const Grid& g, std::uint32_t c) { return offset(g.pos.cols, g.first_col, c); }
+
+void settle(const Grid& g, Tables& t) {
+  Positions& pos = g.pos;
+  const auto row = [&](std::uint32_t s) {
+    if (s >= pos.row_where.size() || pos.row_where[s] == kNone) return;
+    const void* rec = t.ptr(g.layout, kRowRecords, s);
+    if (rec) pos.rows.set(pos.row_where[s], static_cast<const LumRowRecord*>(rec)->height);
+  };
+  // Columns are never re-ordered: the storage column is the display column.
+  const auto col = [&](std::uint32_t s) {
+    if (s >= pos.cols.size()) return;
+    const void* rec = t.ptr(g.layout, kColumnRecords, s);
+    if (rec) pos.cols.set(s, static_cast<const LumColumnRecord*>(rec)->width);
+  };
+  if (pos.note_failed) {
+    for (std::uint32_t s = 0; s < pos.row_where.size(); ++s) row(s);
+    for (std::uint32_t s = 0; s < pos.cols.size(); ++s) col(s);
+    return;
+  }
+  for (std::uint32_t s : pos.noted_rows) row(s);
+  for (std::uint32_t s : pos.noted_cols) col(s);
+}
+
+Status begin_reorder(const Grid& g, Tables& t, std::vector<std::int32_t>& heights) {
+  settle(g, t);
+  const Positions& pos = g.pos;
+  try {
+    heights.assign(g.rows, Extents::held(g.row_height));
+  } catch (const std::bad_alloc&) {
+    return suite::kOutOfMemory;
+  }
+  for (std::uint32_t d = 0; d < g.rows; ++d)
+    if (pos.row_order[d] < g.rows) heights[pos.row_order[d]] = pos.rows.at(d);
+  return kOk;
+}
+
+void end_reorder(Grid& g, Tables& t, const std::vector<std::int32_t>& heights) {
+  Positions& pos = g.pos;
+  for (std::uint32_t d = 0; d < g.rows; ++d) pos.row_where[d] = kNone;
+  for (std::uint32_t d = 0; d < g.rows; ++d) {
+    const void* v = t.ptr(g.layout, kRowOrder, d);
+    const std::uint32_t s = v ? load_u32(v) : kNone;
+    pos.row_order[d] = s;
+    if (s < g.rows) {
+      pos.row_where[s] = d;
+      pos.rows.set(d, heights[s]);
+    } else {
+      pos.rows.set(d, g.row_height);  // a display row without a record: the grid's height
+    }
+  }
+}
+
+bool set_row_height(Grid& g, Tables& t, std::uint32_t r, std::int32_t value) {
+  LumRowRecord* rec = row_record(g, t, r);
+  if (!rec || !set_extent(rec->height, rec->previous_height, value)) return false;
+  g.pos.rows.set(r, value);
+  return true;
+}
+
+bool set_column_extent(Grid& g, Tables& t, std::uint32_t c, std::int32_t value) {
+  LumColumnRecord* rec = column_record(g, t, c);
+  if (!rec || !set_extent(rec->width, rec->previous_width, value)) return false;
+  g.pos.cols.set(c, value);
+  return true;
 }
 
 bool cell_text(const Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c, std::uint32_t r, char* out) {
@@ -284,36 +368,39 @@ void autosize_column(Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t 
   if (LumColumnRecord* rec = column_record(g, t, c)) {
     rec->previous_width = rec->width;
     rec->width = width;
+    g.pos.cols.set(c, width);
   }
 }
 
+namespace {
+// From `first`, the count of positions up to and including the one whose running
+// sum first exceeds `limit` (all to the end when none does), and their sum.
+void visible_run(const Extents& e, std::uint32_t first, std::int32_t limit, std::uint32_t& count,
+                 std::int32_t& sum) {
+  const std::uint32_t n = e.size();
+  count = 0;
+  sum = 0;
+  if (first >= n) return;
+  const std::int64_t base = e.before(first);
+  std::uint32_t end = e.first_reaching(base + std::int64_t{limit} + 1);
+  if (end <= first) end = first + 1;  // the first one is counted whatever the limit
+  if (end > n) end = n;
+  count = end - first;
+  sum = to_pixels(e.before(end) - base);
+}
+}  // namespace
+
 void layout(Grid& g, Tables& t, std::int32_t cw, std::int32_t ch, bool totals) {
+  settle(g, t);
   g.data_area = Rect{0, 0, cw, ch};
   if (g.style & kStyleRowbar) g.data_area.left += g.rowbar_width;
   if (g.style & kStyleColbar) g.data_area.top += g.row_height;
-  if (totals) {
-    std::int64_t w = 0, h = 0;
-    for (std::uint32_t c = 0; c < g.cols; ++c) w += column_width(g, t, c);
-    for (std::uint32_t r = 0; r < g.rows; ++r) h += row_height(g, t, r);
-    g.total_width = to_pixels(w);
-    g.total_height = to_pixels(h);
+  if (totals) {  // a scroll leaves them for the next refresh, as it always has
+    g.total_width = to_pixels(g.pos.cols.total());
+    g.total_height = to_pixels(g.pos.rows.total());
   }
-  std::int64_t sum = 0;
-  g.visible_cols = 0;
-  for (std::uint32_t c = g.first_col; c < g.cols; ++c) {
-    sum += column_width(g, t, c);
-    ++g.visible_cols;
-    if (sum > cw) break;
-  }
-  g.visible_width = to_pixels(sum);
-  sum = 0;
-  g.visible_rows = 0;
-  for (std::uint32_t r = g.first_row; r < g.rows; ++r) {
-    sum += row_height(g, t, r);
-    ++g.visible_rows;
-    if (sum > ch) break;
-  }
-  g.visible_height = to_pixels(sum);
+  visible_run(g.pos.cols, g.first_col, cw, g.visible_cols, g.visible_width);
+  visible_run(g.pos.rows, g.first_row, ch, g.visible_rows, g.visible_height);
   g.state = g.visible_width < cw ? (g.state | 0x1) : (g.state & ~0x1u);
   g.state = g.visible_height < ch ? (g.state | 0x2) : (g.state & ~0x2u);
 }
@@ -360,6 +447,10 @@ void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platf
 
 Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
   if (n <= g.rows) return kOk;
+  // Room for the kept positions first, so that nothing past the store can fail.
+  Positions& pos = g.pos;
+  if (!pos.rows.reserve(n) || !Extents::room(pos.row_order, n) || !Extents::room(pos.row_where, n))
+    return suite::kOutOfMemory;
   Status st = kOk;
   std::uint32_t c = 0;
   std::uint32_t cells_have = g.rows, attrs_have = g.rows;
@@ -395,6 +486,11 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
     }
   }
   if (st == kOk) {
+    for (std::uint32_t r = g.rows; r < n; ++r) {
+      pos.rows.push(g.row_height);
+      pos.row_order.push_back(r);  // a new row shows at its own storage position
+      pos.row_where.push_back(r);
+    }
     g.rows = n;
     return kOk;
   }
@@ -444,7 +540,9 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
       if ((st = t.add_item(g.cells, c, nullptr)) != kOk || (st = t.add_item(g.attrs, c, &a)) != kOk) break;
     }
   }
+  if (st == kOk && !g.pos.cols.reserve(c + 1)) st = suite::kOutOfMemory;
   if (st == kOk) {
+    g.pos.cols.push(g.rowbar_width);
     ++g.cols;
     return kOk;
   }
@@ -517,9 +615,7 @@ Status set_col_cells(Grid& g, Tables& t, Platform& p, std::uint32_t col, const L
 
 Status set_column_width(Grid& g, Tables& t, std::uint32_t col, std::int32_t width) {
   if (Status st = check_column(g, col)) return st;
-  LumColumnRecord* rec = column_record(g, t, col - 1);
-  if (!rec || !set_extent(rec->width, rec->previous_width, width)) return kNothing;
-  return kOk;
+  return set_column_extent(g, t, col - 1, width) ? kOk : kNothing;
 }
 
 Status get_column_width(Grid& g, Tables& t, std::uint32_t col, std::int32_t& out) {
@@ -540,6 +636,7 @@ Status get_col_attributes(Grid& g, Tables& t, std::uint32_t col, LumColumnRecord
   if (!out || bad_col(g, col)) return kInvalidParameter;
   LumColumnRecord* rec = column_record(g, t, col - 1);
   if (!rec) return kInvalidParameter;
+  note(g.pos.noted_cols, g.pos.col_noted, storage_col(g, t, col - 1), g.pos.note_failed);
   *out = rec;
   return kOk;
 }
@@ -582,8 +679,7 @@ Status set_row_cells(Grid& g, Tables& t, Platform& p, std::uint32_t row, const L
 
 Status autosize_rows(Grid& g, Tables& t) {
   if (Status st = need_data(g)) return st;
-  for (std::uint32_t r = 0; r < g.rows; ++r)
-    if (LumRowRecord* rec = row_record(g, t, r)) set_extent(rec->height, rec->previous_height, g.row_height);
+  for (std::uint32_t r = 0; r < g.rows; ++r) set_row_height(g, t, r, g.row_height);
   return kOk;
 }
 
@@ -591,6 +687,7 @@ Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** 
   if (!out || bad_row(g, row)) return kInvalidParameter;
   LumRowRecord* rec = row_record(g, t, row - 1);
   if (!rec) return kInvalidParameter;
+  note(g.pos.noted_rows, g.pos.row_noted, storage_row(g, t, row - 1), g.pos.note_failed);
   *out = rec;
   return kOk;
 }

@@ -5,8 +5,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lumgrid/core/binding.h"
+#include "lumgrid/core/extents.h"
 #include "lumgrid_records.h"
 
 namespace lum {
@@ -30,6 +32,21 @@ inline constexpr std::uint32_t kRowOrder = 0, kColumnOrder = 1, kRowRecords = 2,
 
 struct Rect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where the rows and columns lie, kept beside the layout table so that geometry
+// never adds up extents from the start. The row and column records stay the truth:
+// the grid writes their extents through set_row_height and set_column_extent, and a
+// record handed out by pointer (LumGetRowAttributes, LumGetColAttributes) is noted,
+// since its holder may write the extent there; settle reads the noted ones again
+// before geometry is used. The row order is mirrored too (the sort rewrites it).
+struct Positions {
+  Extents rows, cols;                     // by display position
+  std::vector<std::uint32_t> row_order;   // storage row of each display row
+  std::vector<std::uint32_t> row_where;   // display row of each storage row
+  std::vector<std::uint32_t> noted_rows, noted_cols;  // storage positions handed out
+  std::vector<bool> row_noted, col_noted;
+  bool note_failed = false;  // a hand-out could not be noted: settle reads every record
 };
 
 struct Grid {
@@ -58,6 +75,8 @@ struct Grid {
   bool has_empty_text = false;
   std::string empty_text;
   Rect data_area;
+  // Noting a hand-out changes no setting: it is done by lookups of a const grid.
+  mutable Positions pos;
 };
 
 // Creation from the settings of the creation record: the layout table and the
@@ -86,6 +105,21 @@ inline std::int32_t to_pixels(std::int64_t v) {
 }
 std::int32_t row_height(const Grid& g, Tables& t, std::uint32_t r);
 std::int32_t column_width(const Grid& g, Tables& t, std::uint32_t c);
+// Offsets from the first visible row or column to the top or left edge of r or c
+// (0 for those before the first visible one), in 64 bits.
+std::int64_t row_offset(const Grid& g, std::uint32_t r);
+std::int64_t column_offset(const Grid& g, std::uint32_t c);
+// Reads the extents of the records handed out by pointer again: at the start of a
+// layout, a paint, an input message or an export that uses positions.
+void settle(const Grid& g, Tables& t);
+// Sorting rewrites the row order map; the kept order and positions follow it. The
+// heights by storage row are taken first, so that following the new order cannot fail.
+Status begin_reorder(const Grid& g, Tables& t, std::vector<std::int32_t>& heights);
+void end_reorder(Grid& g, Tables& t, const std::vector<std::int32_t>& heights);
+// A row's height or a column's width changed by the grid (drags, autosizing); false
+// when the record is missing or keeps its value (set_extent).
+bool set_row_height(Grid& g, Tables& t, std::uint32_t r, std::int32_t value);
+bool set_column_extent(Grid& g, Tables& t, std::uint32_t c, std::int32_t value);
 
 // Display text of a cell into kTextBuffer bytes; false when it has no text form.
 bool cell_text(const Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t c, std::uint32_t r, char* out);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace lum {
 namespace {
@@ -21,28 +22,25 @@ Effect fx_value(Fx kind, std::uint32_t v) { return Effect{kind, {}, {}, 0, 0, v}
 
 // The first visible position at which the summed extents reach `at`, from the first
 // visible one; `end` when none does.
-template <class Extent>
-std::int32_t position_at(std::uint32_t first, std::uint32_t visible, std::uint32_t count, std::int32_t at,
-                         Extent&& extent) {
+std::int32_t position_at(const Extents& e, std::uint32_t first, std::uint32_t visible, std::uint32_t count,
+                         std::int32_t at) {
   std::uint32_t end = first + visible;
   if (end > count - 1) end = count;
-  std::int64_t sum = 0;
-  for (std::uint32_t i = first; i < end; ++i) {
-    sum += extent(i);
-    if (sum >= at) return static_cast<std::int32_t>(i);
-  }
-  return static_cast<std::int32_t>(end);
+  if (first >= end) return static_cast<std::int32_t>(end);
+  const std::uint32_t k = e.first_reaching(e.before(first) + at);  // the sum after k - 1 reaches it
+  const std::uint32_t i = k > first ? k - 1 : first;
+  return static_cast<std::int32_t>(i < end ? i : end);
 }
 
-// A border hit: the pointer on, or up to 2 pixels before, the far edge of a visible one.
-template <class Extent>
-bool on_border(std::uint32_t first, std::uint32_t visible, std::int32_t at, Extent&& extent) {
-  std::int64_t sum = 0;
-  for (std::uint32_t i = first; i < first + visible; ++i) {
-    sum += extent(i);
-    if (at <= sum && sum <= std::int64_t{at} + 2) return true;
-  }
-  return false;
+// A border hit: the pointer on, or up to 2 pixels before, the far edge of a visible
+// one. The sums never fall, so only the first far edge at or past the pointer can be it.
+bool on_border(const Extents& e, std::uint32_t first, std::uint32_t visible, std::int32_t at) {
+  const std::uint32_t n = e.size();
+  if (first >= n) return false;
+  const std::int64_t base = e.before(first);
+  std::uint32_t k = e.first_reaching(base + at);
+  if (k < first + 1) k = first + 1;
+  return k <= first + visible && k <= n && e.before(k) - base <= std::int64_t{at} + 2;
 }
 
 // Pixel rectangle of the selection, when it reaches the visible range.
@@ -90,41 +88,42 @@ struct Axis {
 };
 
 // Scroll arithmetic along one axis: the new first position and the pixels moved
-// (positive: the contents move right or down). False when nothing is done.
-template <class Extent>
-bool scroll_axis(const Axis& a, std::uint32_t code, std::uint32_t thumb, Extent&& extent, std::uint32_t& pos,
+// (positive: the contents move right or down). False when nothing is done. Runs of
+// positions of no extent are passed over by the sums, not one by one.
+bool scroll_axis(const Axis& a, const Extents& e, std::uint32_t code, std::uint32_t thumb, std::uint32_t& pos,
                  std::int32_t& moved) {
-  const std::uint32_t n = a.count;
+  const std::uint32_t n = a.count < e.size() ? a.count : e.size();
   std::uint32_t f = a.first;
   moved = 0;
   if (n == 0) return false;
   switch (code) {
     case 0: {  // a line back, over positions of no extent
       if (f == 0) return false;
-      std::uint32_t i = f - 1;
-      while (i > 0 && extent(i) == 0) --i;
-      moved = extent(i);
+      if (f > n) f = n;
+      // The last one before f with an extent, or 0.
+      const std::uint32_t k = e.first_reaching(e.before(f));
+      const std::uint32_t i = k > 0 ? k - 1 : 0;
+      moved = e.at(i);
       f = i;
       break;
     }
     case 1: {  // a line on, over positions of no extent
       if (f >= n - 1) return false;
-      std::uint32_t i = f;
-      while (i < n - 1 && extent(i) == 0) ++i;
-      moved = -extent(i);
+      // The first one from f with an extent, or the last.
+      std::uint32_t i = e.first_reaching(e.before(f) + 1) - 1;
+      if (i > n - 1) i = n - 1;
+      moved = -e.at(i);
       f = i + 1 < n ? i + 1 : n - 1;
       break;
     }
     case 2: {  // a page back: as many as fit in the data area
       if (f == 0) return false;
-      std::int32_t sum = 0;
-      while (f > 0) {
-        const std::int32_t e = extent(f - 1);
-        if (sum + e > a.area) break;
-        sum += e;
-        --f;
-      }
-      moved = sum;
+      if (f > n) f = n;
+      const std::int64_t end = e.before(f);
+      std::uint32_t j = e.first_reaching(end - a.area);
+      if (j > f) j = f;  // a data area of no height takes none
+      moved = static_cast<std::int32_t>(end - e.before(j));
+      f = j;
       break;
     }
     case 3: {  // a page on: the one cut off at the far edge becomes the first
@@ -132,15 +131,15 @@ bool scroll_axis(const Axis& a, std::uint32_t code, std::uint32_t thumb, Extent&
       if (a.visible >= 2) {
         std::uint32_t last = f + a.visible - 2;
         if (last > n - 1) last = n - 1;
-        std::int32_t sum = 0;
-        std::uint32_t i = f;
-        for (; i <= last; ++i) {
-          const std::int32_t e = extent(i);
-          // Rows also stop before the one that would pass the data area's height.
-          if (!a.horizontal && sum + e > a.area) break;
-          sum += e;
+        const std::int64_t base = e.before(f);
+        std::uint32_t i = last + 1;
+        // Rows also stop before the one that would pass the data area's height.
+        if (!a.horizontal) {
+          const std::uint32_t k = e.first_reaching(base + std::int64_t{a.area} + 1);
+          const std::uint32_t stop = k > f ? k - 1 : f;  // the one whose sum passes the area
+          if (stop < i) i = stop;
         }
-        moved = -sum;
+        moved = -to_pixels(e.before(i) - base);
         f = i < n ? i : n - 1;
       }
       break;
@@ -171,27 +170,24 @@ void relayout(Grid& g, Tables& t) { layout(g, t, g.data_area.right, g.data_area.
 
 bool cell_rect(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r, Rect& out) {
   if (!has_data(g) || !row_record(g, t, r) || !column_record(g, t, c)) return false;
-  std::int64_t x0 = g.data_area.left, y0 = g.data_area.top;
-  for (std::uint32_t i = g.first_col; i < c; ++i) x0 += column_width(g, t, i);
-  for (std::uint32_t i = g.first_row; i < r; ++i) y0 += row_height(g, t, i);
+  const std::int64_t x0 = g.data_area.left + column_offset(g, c), y0 = g.data_area.top + row_offset(g, r);
   out = Rect{to_pixels(x0 + 1), to_pixels(y0 + 1), to_pixels(x0 + column_width(g, t, c)),
              to_pixels(y0 + row_height(g, t, r))};
   return true;
 }
 
-std::int32_t column_at(const Grid& g, Tables& t, std::int32_t x) {
+std::int32_t column_at(const Grid& g, Tables&, std::int32_t x) {
   const std::int32_t w = rowbar_w(g);
   if ((g.state & kColsEndEarly) && g.visible_width < x - w) return -1;
   if (g.cols == 0) return -1;
-  return position_at(g.first_col, g.visible_cols, g.cols, x - w,
-                     [&](std::uint32_t i) { return column_width(g, t, i); });
+  return position_at(g.pos.cols, g.first_col, g.visible_cols, g.cols, x - w);
 }
 
-std::int32_t row_at(const Grid& g, Tables& t, std::int32_t y) {
+std::int32_t row_at(const Grid& g, Tables&, std::int32_t y) {
   const std::int32_t h = colbar_h(g);
   if ((g.state & kRowsEndEarly) && g.visible_height < y - h) return -1;
   if (g.rows == 0) return -1;
-  return position_at(g.first_row, g.visible_rows, g.rows, y - h, [&](std::uint32_t i) { return row_height(g, t, i); });
+  return position_at(g.pos.rows, g.first_row, g.visible_rows, g.rows, y - h);
 }
 
 Hit hit_test(const Grid& g, Tables& t, std::int32_t x, std::int32_t y) {
@@ -207,12 +203,12 @@ Hit hit_test(const Grid& g, Tables& t, std::int32_t x, std::int32_t y) {
   } else if (x > w && y <= h) {
     hit = Hit{HitCode::Title, column_at(g, t, x), -1};
     if ((g.style & kStyleColSize) &&
-        on_border(g.first_col, g.visible_cols, x - w, [&](std::uint32_t i) { return column_width(g, t, i); }))
+        on_border(g.pos.cols, g.first_col, g.visible_cols, x - w))
       hit.code = HitCode::ColBorder;
   } else if (x <= w && y > h && y <= g.data_area.bottom) {
     hit = Hit{HitCode::RowButton, -1, row_at(g, t, y)};
     if ((g.style & kStyleRowSize) &&
-        on_border(g.first_row, g.visible_rows, y - h, [&](std::uint32_t i) { return row_height(g, t, i); }))
+        on_border(g.pos.rows, g.first_row, g.visible_rows, y - h))
       hit.code = HitCode::RowBorder;
   } else if (x <= w && y <= h) {
     hit.code = HitCode::Corner;
@@ -292,8 +288,7 @@ bool scroll_columns(Grid& g, Tables& t, std::uint32_t code, std::uint32_t thumb,
   const Axis a{true, g.first_col, g.visible_cols, g.cols, g.data_area.right - g.data_area.left};
   std::uint32_t pos = 0;
   std::int32_t moved = 0;
-  if (!scroll_axis(a, code, thumb, [&](std::uint32_t i) { return column_width(g, t, i); }, pos, moved))
-    return false;
+  if (!scroll_axis(a, g.pos.cols, code, thumb, pos, moved)) return false;
   if (code != 4) {
     const Rect area{g.data_area.left, 0, g.data_area.right, g.data_area.bottom};
     fx.add(Effect{Fx::Scroll, area, Rect{area.left + 1, area.top, area.right - 1, area.bottom}, moved, 0, 0});
@@ -306,7 +301,7 @@ bool scroll_rows(Grid& g, Tables& t, std::uint32_t code, std::uint32_t thumb, Ef
   const Axis a{false, g.first_row, g.visible_rows, g.rows, g.data_area.bottom - g.data_area.top};
   std::uint32_t pos = 0;
   std::int32_t moved = 0;
-  if (!scroll_axis(a, code, thumb, [&](std::uint32_t i) { return row_height(g, t, i); }, pos, moved)) return false;
+  if (!scroll_axis(a, g.pos.rows, code, thumb, pos, moved)) return false;
   if (code != 4) {
     const Rect area{0, g.data_area.top, g.data_area.right, g.data_area.bottom};
     fx.add(Effect{Fx::Scroll, area, Rect{area.left, area.top + 1, area.right, area.bottom - 1}, 0, moved, 0});
@@ -515,27 +510,27 @@ void button_up(Grid& g, Tables& t, std::int32_t x, std::int32_t y, Effects& fx) 
   if (g.state & kRowDrag) {
     g.state &= ~(kRowDrag | kRowCursor);
     if (y > da.bottom) y = da.bottom - 1;
-    if (LumRowRecord* rec = row_record(g, t, g.drag_row)) {
+    if (row_record(g, t, g.drag_row)) {
       const std::int32_t h = row_height(g, t, g.drag_row), y0 = g.drag_y;
       std::int32_t nh = h;
       if (y > y0)
         nh = h + (y - y0);
       else if (y0 - y < h)
         nh = h - (y0 - y);
-      if (set_extent(rec->height, rec->previous_height, nh)) refresh = true;
+      if (set_row_height(g, t, g.drag_row, nh)) refresh = true;
     }
   }
   if (g.state & kColDrag) {
     g.state &= ~(kColDrag | kColCursor);
     if (x > da.right) x = da.right - 1;
-    if (LumColumnRecord* rec = column_record(g, t, g.drag_col)) {
+    if (column_record(g, t, g.drag_col)) {
       const std::int32_t w = column_width(g, t, g.drag_col), x0 = g.drag_x;
       std::int32_t nw = w;
       if (x > x0)
         nw = w + (x - x0);
       else if (x0 - x < w)
         nw = w - (x0 - x);
-      if (set_extent(rec->width, rec->previous_width, nw)) refresh = true;
+      if (set_column_extent(g, t, g.drag_col, nw)) refresh = true;
     }
   }
   if (refresh)
@@ -555,8 +550,7 @@ void double_click(Grid& g, Tables& t, Platform& p, Pass& pass, std::int32_t x, s
     autosize_column(g, t, p, pass, static_cast<std::uint32_t>(hit.col));
     fx.add(Fx::Refresh);
   } else if (hit.code == HitCode::RowBorder && hit.row != -1) {
-    LumRowRecord* rec = row_record(g, t, static_cast<std::uint32_t>(hit.row));
-    if (rec && set_extent(rec->height, rec->previous_height, g.row_height)) fx.add(Fx::Refresh);
+    if (set_row_height(g, t, static_cast<std::uint32_t>(hit.row), g.row_height)) fx.add(Fx::Refresh);
   }
 }
 
@@ -568,16 +562,11 @@ void right_down(Grid& g, Tables& t, std::int32_t x, std::int32_t y, Effects& fx)
   fx.add(Fx::ReleaseCapture);
 }
 
-Status sort_by(Grid& g, Tables& t, std::uint32_t c) {
-  const std::uint32_t sc = storage_col(g, t, c);
-  std::uint32_t options = 0;
-  if (sc == kNone || !g.cells || t.options(g.cells, sc, options) != kOk || !(options & kOptSorted))
-    return kNotSorted;
-  LumColumnRecord* rec = column_record(g, t, c);
-  if (!rec) return kInvalidParameter;
-  rec->sort_direction = rec->sort_direction == 0 ? 1 : 0;
+namespace {
+// The row order map in the order of storage column sc.
+Status write_order(Grid& g, Tables& t, std::uint32_t sc, std::uint32_t direction) {
   const std::uint32_t n = g.rows;
-  if (rec->sort_direction == 0) {
+  if (direction == 0) {
     for (std::uint32_t s = 0; s < n; ++s) {
       std::uint32_t item = 0;
       if (t.item_from_sort(g.cells, sc, s, item) != kOk) continue;
@@ -599,6 +588,22 @@ Status sort_by(Grid& g, Tables& t, std::uint32_t c) {
   }
   return kOk;
 }
+}  // namespace
+
+Status sort_by(Grid& g, Tables& t, std::uint32_t c) {
+  const std::uint32_t sc = storage_col(g, t, c);
+  std::uint32_t options = 0;
+  if (sc == kNone || !g.cells || t.options(g.cells, sc, options) != kOk || !(options & kOptSorted))
+    return kNotSorted;
+  LumColumnRecord* rec = column_record(g, t, c);
+  if (!rec) return kInvalidParameter;
+  std::vector<std::int32_t> heights;
+  if (Status st = begin_reorder(g, t, heights)) return st;
+  rec->sort_direction = rec->sort_direction == 0 ? 1 : 0;
+  const Status st = write_order(g, t, sc, rec->sort_direction);
+  end_reorder(g, t, heights);
+  return st;
+}
 
 Status sort_column(Grid& g, Tables& t, std::uint32_t col, std::uint32_t direction) {
   if (!has_data(g)) return kNoGrid;
@@ -614,6 +619,7 @@ Status sort_column(Grid& g, Tables& t, std::uint32_t col, std::uint32_t directio
 
 Status select_all(Grid& g, Tables& t, Effects& fx) {
   if (!has_data(g)) return kNoGrid;
+  settle(g, t);
   set_selection(g, t, 0, 0, g.cols - 1, g.rows - 1, fx);
   return kOk;
 }

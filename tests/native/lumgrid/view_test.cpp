@@ -40,8 +40,14 @@ class ViewTest : public ::testing::Test {
     std::uint32_t c = 1;
     for (int x : w) lum::set_column_width(g, t, c++, x);
   }
+  // A row's record as a caller gets it, to write its height.
+  LumRowRecord* handed(std::uint32_t r) {
+    LumRowRecord* rec = nullptr;
+    EXPECT_EQ(lum::get_row_attributes(g, t, r + 1, &rec), 0u);
+    return rec;
+  }
   void heights(int h) {
-    for (std::uint32_t r = 0; r < g.rows; ++r) lum::row_record(g, t, r)->height = h;
+    for (std::uint32_t r = 0; r < g.rows; ++r) handed(r)->height = h;
   }
   void TearDown() override {
     lum::tear_down(g, t, p);
@@ -120,7 +126,7 @@ TEST_F(ViewTest, ExtremeWidthsAndHeightsNeverOverflowThePositions) {
   constexpr int kMax = 0x7FFFFFFF, kMin = -0x7FFFFFFF - 1;
   make(4, 6);
   widths({kMax, kMax, kMin, kMax});
-  for (std::uint32_t r = 0; r < g.rows; ++r) lum::row_record(g, t, r)->height = r % 2 ? kMax : kMin;
+  for (std::uint32_t r = 0; r < g.rows; ++r) handed(r)->height = r % 2 ? kMax : kMin;
   lum::layout(g, t, 300, 200);
   int w = 0;
   ASSERT_EQ(lum::get_column_width(g, t, 1, w), 0u);
@@ -380,7 +386,7 @@ TEST_F(ViewTest, DraggingARowBorderNeverMakesItEmpty) {
     EXPECT_EQ(lum::row_height(g, t, 0), c.height);
     EXPECT_EQ(up.has(Fx::Refresh), c.height != 8);
     EXPECT_FALSE(g.state & (lum::kRowDrag | lum::kButtonDown));
-    lum::row_record(g, t, 0)->height = 8;
+    handed(0)->height = 8;
     lum::layout(g, t, 300, 200);
   }
 }
@@ -498,3 +504,98 @@ TEST_F(ViewTest, SavedTextWholeOrSelected) {
   EXPECT_EQ(lum::save_text(empty, t, p, pass, true, true, all), lum::kNoGrid);
 }
 }  // namespace
+
+// The kept positions against sums taken from the row records themselves: after
+// heights written through handed-out records (some 0, some out of range), growth,
+// sorts both ways and a drag, the layout, cell tops, the row at a pixel and every
+// kind of row scroll agree with walking the rows from the first visible one.
+TEST_F(ViewTest, KeptRowPositionsAgreeWithTheRecords) {
+  make(2, 40, kStyle, kSorted);
+  auto height = [&](std::uint32_t r) {
+    const int h = lum::row_record(g, t, r)->height;
+    return h < 0 ? 0 : h > lum::kMaxExtent ? lum::kMaxExtent : h;
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    lum::layout(g, t, 300, 216);
+    std::int64_t total = 0;
+    for (std::uint32_t r = 0; r < g.rows; ++r) total += height(r);
+    EXPECT_EQ(g.total_height, total);
+    std::int64_t y = 0;
+    std::uint32_t count = 0;
+    for (std::uint32_t r = g.first_row; r < g.rows; ++r) {
+      y += height(r);
+      ++count;
+      if (y > 216) break;
+    }
+    EXPECT_EQ(g.visible_rows, count);
+    EXPECT_EQ(g.visible_height, y);
+    std::int64_t top = g.data_area.top;
+    for (std::uint32_t r = g.first_row; r < g.first_row + g.visible_rows; ++r) {
+      lum::Rect cell;
+      ASSERT_TRUE(lum::cell_rect(g, t, 0, r, cell));
+      EXPECT_EQ(cell.top, top + 1) << "row " << r;
+      top += height(r);
+      // A pixel inside a row with a height finds that row.
+      if (height(r) > 1 && top < 200) EXPECT_EQ(lum::row_at(g, t, static_cast<int>(top) - 1), static_cast<int>(r));
+    }
+    // Each scroll from here against the walk it stands for.
+    const std::uint32_t first = g.first_row, n = g.rows;
+    const std::int32_t area = g.data_area.bottom - g.data_area.top;
+    struct Want {
+      std::uint32_t code, first;
+    };
+    std::uint32_t back = first, on = first, page_back = first, page_on = first;
+    if (first > 0) {
+      back = first - 1;
+      while (back > 0 && height(back) == 0) --back;
+      std::int64_t sum = 0;
+      while (page_back > 0 && sum + height(page_back - 1) <= area) sum += height(--page_back);
+    }
+    if (first < n - 1) {
+      on = first;
+      while (on < n - 1 && height(on) == 0) ++on;
+      on = on + 1 < n ? on + 1 : n - 1;
+      if (g.visible_rows >= 2) {
+        std::uint32_t last = first + g.visible_rows - 2, i = first;
+        if (last > n - 1) last = n - 1;
+        std::int64_t sum = 0;
+        for (; i <= last && sum + height(i) <= area; ++i) sum += height(i);
+        page_on = i < n ? i : n - 1;
+      }
+    }
+    for (const Want& w : {Want{0, back}, Want{1, on}, Want{2, page_back}, Want{3, page_on}}) {
+      Effects fx;
+      lum::scroll_rows(g, t, w.code, 0, fx);
+      EXPECT_EQ(g.first_row, w.first) << "scroll code " << w.code;
+      g.first_row = first;
+      lum::layout(g, t, 300, 216);
+    }
+  };
+  const int kinds[] = {16, 0, 0, 40, 3, -5, 0x7FFFFFFF, 16, 1, 0};
+  for (std::uint32_t r = 0; r < g.rows; r += 3) handed(r)->height = kinds[(r / 3) % 10];
+  g.first_row = 5;
+  check("written through the records");
+  std::uint32_t v = 7;
+  ASSERT_EQ(lum::set_cell(g, t, p, 1, 55, &v, nullptr), 0u);  // grows to 55 rows
+  LumRowRecord* late = handed(50);
+  g.first_row = 38;
+  check("grown");
+  ASSERT_EQ(lum::sort_column(g, t, 1, 1), 0u);  // descending: the blank rows go last
+  late->height = 30;                             // a record handed out before the sort
+  g.first_row = 0;
+  check("sorted descending");
+  ASSERT_EQ(lum::sort_column(g, t, 1, 0), 0u);
+  g.first_row = 12;
+  check("sorted ascending");
+  g.first_row = 0;
+  lum::layout(g, t, 300, 216);
+  g.state |= lum::kRowCursor;
+  Effects fx;
+  const int border = g.data_area.top + static_cast<int>(lum::row_offset(g, 1));
+  lum::button_down(g, t, 5, border, false, fx);
+  lum::button_up(g, t, 5, border + 9, fx);
+  check("dragged");
+  ASSERT_EQ(lum::autosize_rows(g, t), 0u);
+  check("autosized");
+}
