@@ -3,10 +3,11 @@
 namespace korview {
 
 doc::Result parse_explorer_document(std::string_view text, ExplorerDocument& out) {
-  if (doc::Result r = doc::check_lines(text); !r.ok) return r;
+  // The title first: a foreign file is named as such, whatever bytes it holds.
   doc::LineReader in(text);
   std::uint32_t version = 0;
   if (doc::Result r = doc::read_header(in, kExplorerTitle, kExplorerVersion, version); !r.ok) return r;
+  if (doc::Result r = doc::check_lines(text); !r.ok) return r;
   ExplorerDocument d;
   std::string_view line, key, value;
   bool ended = false;
