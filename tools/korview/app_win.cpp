@@ -171,6 +171,15 @@ Explorer* new_explorer(App& a) {
   return new_document(a, std::move(e));
 }
 
+Monitor* new_monitor(App& a, DWORD target) {
+  auto m = std::make_unique<Monitor>(a);
+  m->number = ++a.monitors;
+  m->target = target;
+  Monitor* made = new_document(a, std::move(m));
+  if (made) made->update();
+  return made;
+}
+
 bool register_classes(HINSTANCE inst) {
   static const bool ok = [inst] {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES};

@@ -22,11 +22,13 @@ struct Ctx {
   App& app;
   Document* doc;  // the active document, or null
   Explorer* ex;   // doc when it is an explorer
+  Monitor* mon;   // doc when it is a monitor
 };
 
 Ctx context(App& a) {
   Document* d = active_document(a);
-  return Ctx{a, d, d && d->kind == DocKind::Explorer ? static_cast<Explorer*>(d) : nullptr};
+  const bool ex = d && d->kind == DocKind::Explorer;
+  return Ctx{a, d, ex ? static_cast<Explorer*>(d) : nullptr, d && !ex ? static_cast<Monitor*>(d) : nullptr};
 }
 
 // ---- when a command can run
@@ -57,11 +59,21 @@ bool can_unregister_file(const Ctx& c) {
   KorContext* k = selected_ctx(c);
   return k && KorCanRegister(k, 0, FALSE);
 }
+bool has_monitor(const Ctx& c) { return c.mon != nullptr; }
+// The process the selected item stands for: a monitor's or an explorer's process node.
+DWORD selected_process(const Ctx& c) {
+  if (c.mon) return c.mon->selected_process();
+  const TreeNode* n = c.ex ? c.ex->pane.selected_node() : nullptr;
+  return n && n->kind == NodeKind::ProcessModules ? n->index : 0;
+}
+bool has_selected_process(const Ctx& c) { return selected_process(c) != 0; }
 bool clipboard_has_files(const Ctx&) {
   return IsClipboardFormatAvailable(CF_HDROP) || IsClipboardFormatAvailable(CF_TEXT);
 }
 
 // ---- helpers of the actions
+
+std::string field_text(const char* s, std::size_t max) { return std::string(s, strnlen(s, max)); }
 
 std::string filter_of(std::initializer_list<UINT> ids) {
   std::string f;
@@ -311,6 +323,33 @@ void do_explore(Ctx& c, UINT) {
   open_file(c.app.frame, p.c_str());
 }
 
+void do_new_monitor(Ctx& c, UINT) { new_monitor(c.app, 0); }
+void do_as_monitor(Ctx& c, UINT) { new_monitor(c.app, selected_process(c)); }
+void do_update(Ctx& c, UINT) { c.mon->update(); }
+void do_changes(Ctx& c, UINT) { c.mon->show_changes(); }
+
+// Ends the selected process once the user agrees to what that can cost.
+void do_terminate(Ctx& c, UINT) {
+  const DWORD pid = selected_process(c);
+  KorProcessEntry p{}, found{};
+  while (KorEnumProcesses(&p))
+    if (p.process_id == pid) found = p;
+  if (!found.process_id) {
+    message(c.app.frame, fen_text(2157), 2029, MB_ICONINFORMATION);
+    return;
+  }
+  const std::string who = field_text(found.file_name, sizeof found.file_name) + " (" + std::to_string(pid) + ")";
+  if (MessageBoxA(c.app.frame, (fen_text(2094) + "\n\n" + who).c_str(), fen_text(2033).c_str(),
+                  MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+    return;
+  found.cursor = 0;
+  if (!KorTerminateProcess(&found)) {
+    message(c.app.frame, who + "\n\n" + error_text(GetLastError()), 2030, MB_ICONERROR);
+    return;
+  }
+  c.doc->refresh();
+}
+
 void do_window(Ctx& c, UINT id) {
   HWND client = c.app.client;
   switch (id) {
@@ -341,6 +380,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {700, 700, always, do_new_monitor, nullptr},
     {701, 701, always, do_open, nullptr},
     {702, 702, has_explorer, do_add, nullptr},
     {703, 704, has_document, do_save, nullptr},
@@ -355,13 +395,17 @@ constexpr Command kCommands[] = {
     {715, 715, explorer_has_files, do_clear, nullptr},
     {716, 716, explorer_has_files, do_clear_all, nullptr},
     {717, 717, has_sheet, do_select_all, nullptr},
+    {718, 718, has_monitor, do_update, nullptr},
     {719, 720, always, do_font, nullptr},
+    {721, 721, has_selected_process, do_as_monitor, nullptr},
+    {725, 725, has_monitor, do_changes, nullptr},
     {726, 731, always, do_entries, entries_checked},
     {732, 745, always, do_format, format_checked},
     {746, 746, has_document, do_refresh, nullptr},
     {759, 763, has_windows, do_window, nullptr},
     {770, 770, always, do_about, nullptr},
     {772, 773, has_selected_file, do_explore, nullptr},
+    {776, 776, has_selected_process, do_terminate, nullptr},
     {FEN_CMD_NEXT_PANE, FEN_CMD_NEXT_PANE, has_document, do_next_pane, nullptr},
 };
 

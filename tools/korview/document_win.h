@@ -10,6 +10,7 @@
 
 #include "korlib.h"
 #include "tools/korview/core/explorer_doc.h"
+#include "tools/korview/core/snapshot.h"
 #include "tools/korview/pane_win.h"
 
 namespace korview {
@@ -84,6 +85,39 @@ class Explorer : public Document {
   void insert_system();
   ExplorerFile* file_of(const TreeNode* n) const;
 };
+
+// A monitor: snapshots of the programs in memory (the whole system, or one process
+// and its children), what changed between them, and how the programs use memory.
+class Monitor : public Document {
+ public:
+  explicit Monitor(App& app) : Document(app, DocKind::Monitor) {}
+  std::string text() const override { return std::string(); }
+  void refresh() override;
+  void chosen(const TreeNode* n) override;
+  UINT context_menu_id(HWND from) const override;
+
+  // A new snapshot compared with the last; the tree and the shown view follow it.
+  void update();
+  void show_changes();
+  // The process of the selected item of Contents, or 0.
+  DWORD selected_process() const;
+
+  DWORD target = 0;  // 0: the whole system
+  Snapshot last;
+  std::vector<std::pair<std::string, Change>> changes;  // with the time of the snapshot that saw each
+  std::vector<std::string> times;  // of every snapshot taken, oldest first
+  TreeNode summary, changes_node, contents, memory32, memory16;
+
+ private:
+  void rebuild_tree();
+  Sheet sheet_of(const TreeNode& n) const;
+};
+
+// Every process with its modules and threads, and the 16-bit tasks and modules, in
+// one pass of each walk; `target` (non-zero) keeps that process and its children.
+Snapshot take_snapshot(DWORD target);
+// A new monitor of `target` with its first snapshot, active; null when it fails.
+Monitor* new_monitor(App& app, DWORD target);
 
 // How the explorers name their files (View > File Entries).
 struct FileEntries {
