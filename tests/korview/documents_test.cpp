@@ -50,13 +50,7 @@ class Documents : public Explorer {
 TEST_F(Documents, SavedExplorerReopensWithItsFilesAndCaption) {
   testing_support::TempDir dir;
   start(a_.c_str());
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, b_.size() + 1);
-  std::memcpy(GlobalLock(g), b_.c_str(), b_.size() + 1);
-  GlobalUnlock(g);
-  SetClipboardData(CF_TEXT, g);
-  CloseClipboard();
+  set_clipboard_text(b_);
   chord({VK_INSERT});
   ASSERT_TRUE(pump_until(main_, [&] { return roots().size() == 3; }));
   EXPECT_EQ(caption(), fen_text_of(2136));

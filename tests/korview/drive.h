@@ -283,6 +283,17 @@ inline std::string box_text(HWND dlg) {
   return buf;
 }
 
+// The clipboard holds `text` alone.
+inline void set_clipboard_text(const std::string& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  std::memcpy(GlobalLock(g), text.c_str(), text.size() + 1);
+  GlobalUnlock(g);
+  SetClipboardData(CF_TEXT, g);
+  CloseClipboard();
+}
+
 inline std::string fen_text_of(UINT id) {
   char buf[FEN_STR_CHARS] = {};
   return FenStr(id, buf);

@@ -30,16 +30,6 @@ RECT rect_in_client(HWND child) {
   return r;
 }
 
-void set_clipboard_text(const std::string& text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  std::memcpy(GlobalLock(g), text.c_str(), text.size() + 1);
-  GlobalUnlock(g);
-  SetClipboardData(CF_TEXT, g);
-  CloseClipboard();
-}
-
 std::string clipboard_text() {
   std::string text;
   if (!OpenClipboard(nullptr)) return text;

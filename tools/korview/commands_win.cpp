@@ -127,12 +127,7 @@ std::vector<std::string> clipboard_paths(HWND owner) {
   std::vector<std::string> out;
   if (!OpenClipboard(owner)) return out;
   if (HANDLE h = GetClipboardData(CF_HDROP)) {
-    HDROP drop = static_cast<HDROP>(h);
-    const UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < n; ++i) {
-      char file[MAX_PATH] = {};
-      if (DragQueryFileA(drop, i, file, MAX_PATH)) out.emplace_back(file);
-    }
+    out = dropped_files(static_cast<HDROP>(h));
   } else if (HANDLE t = GetClipboardData(CF_TEXT)) {
     const SIZE_T cap = GlobalSize(t);
     if (const char* p = static_cast<const char*>(GlobalLock(t))) {
@@ -383,7 +378,7 @@ constexpr Command kCommands[] = {
     {700, 700, always, do_new_monitor, nullptr},
     {701, 701, always, do_open, nullptr},
     {702, 702, has_explorer, do_add, nullptr},
-    {703, 704, has_document, do_save, nullptr},
+    {703, 704, has_explorer, do_save, nullptr},  // monitors have no document text yet
     {706, 706, can_run_file, do_program, nullptr},
     {707, 707, can_load_file, do_program, nullptr},
     {708, 708, can_register_file, do_program, nullptr},

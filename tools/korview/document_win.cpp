@@ -88,12 +88,7 @@ LRESULT CALLBACK doc_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_DROPFILES: {
       HDROP drop = reinterpret_cast<HDROP>(wp);
-      std::vector<std::string> files;
-      const UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-      for (UINT i = 0; i < n; ++i) {
-        char file[MAX_PATH] = {};
-        if (DragQueryFileA(drop, i, file, MAX_PATH)) files.emplace_back(file);
-      }
+      const std::vector<std::string> files = dropped_files(drop);
       DragFinish(drop);
       if (d && d->kind == DocKind::Explorer)
         for (const std::string& f : files) static_cast<Explorer*>(d)->add(f);

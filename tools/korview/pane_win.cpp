@@ -328,4 +328,14 @@ std::string base_name(const std::string& p) {
   return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
+std::vector<std::string> dropped_files(HDROP drop) {
+  std::vector<std::string> out;
+  const UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < n; ++i) {
+    char file[MAX_PATH] = {};
+    if (DragQueryFileA(drop, i, file, MAX_PATH)) out.emplace_back(file);
+  }
+  return out;
+}
+
 }  // namespace korview

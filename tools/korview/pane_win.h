@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <map>
 #include <string>
@@ -84,5 +85,7 @@ bool confirm(HWND owner, const std::string& question);
 // drive Z: to the Windows side; the result is full.
 std::string windows_path(std::string p);
 std::string base_name(const std::string& p);
+// The files of a drop or of the clipboard's file list, in order.
+std::vector<std::string> dropped_files(HDROP drop);
 
 }  // namespace korview
