@@ -47,7 +47,9 @@ struct Sheet {
 enum class NodeKind : std::uint8_t {
   File, Header, Sections, Directories, Modules, ModuleImports, Exports, Segments, ResidentNames,
   NonResidentNames, ImportedNames, Relocations, Entries, NamedExports, Resources, ResourceNames, Objects,
-  ObjectPages, ImportedProcedures, Version, WhereRuns, Processes, ProcessModules, ProcessThreads
+  ObjectPages, ImportedProcedures, Version, WhereRuns, Processes, ProcessModules, ProcessThreads,
+  // A monitor's views (its own sheets, from its snapshots).
+  MonitorSummary, MonitorChanges, MonitorContents, MonitorProcess, MonitorTasks, Memory32, Memory16
 };
 
 struct TreeNode {

@@ -1,4 +1,4 @@
-// korsnap OUT.bmp FILE [NODE]: shows FILE in the explorer window, chooses the tree
+// korsnap OUT.bmp FILE [NODE]: shows FILE in an explorer of the frame, chooses the tree
 // node titled NODE (default "Exports") and writes what the screen shows of the window
 // (menu bar and client area) to a 24-bit BMP. The screenshot script runs it under the display server.
 #include <windows.h>
@@ -79,7 +79,11 @@ int main(int argc, char** argv) {
   HWND w = korview::create_main_window(GetModuleHandleA(nullptr), argv[2], false, SW_SHOWNORMAL);
   if (!w) return 1;
   pump(300);
-  HWND tree = FindWindowExA(w, nullptr, WC_TREEVIEWA, nullptr);
+  // The explorer is the frame's active document.
+  HWND client = FindWindowExA(w, nullptr, "MDIClient", nullptr);
+  HWND doc = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+  if (doc) ShowWindow(doc, SW_MAXIMIZE);
+  HWND tree = doc ? FindWindowExA(doc, nullptr, WC_TREEVIEWA, nullptr) : nullptr;
   if (HTREEITEM item = find(tree, TreeView_GetRoot(tree), argc > 3 ? argv[3] : "Exports")) {
     TreeView_SelectItem(tree, item);
     TreeView_EnsureVisible(tree, item);

@@ -1,0 +1,42 @@
+#include "tools/korview/core/explorer_doc.h"
+
+namespace korview {
+
+doc::Result parse_explorer_document(std::string_view text, ExplorerDocument& out) {
+  // The title first: a foreign file is named as such, whatever bytes it holds.
+  doc::LineReader in(text);
+  std::uint32_t version = 0;
+  if (doc::Result r = doc::read_header(in, kExplorerTitle, kExplorerVersion, version); !r.ok) return r;
+  if (doc::Result r = doc::check_lines(text); !r.ok) return r;
+  ExplorerDocument d;
+  std::string_view line, key, value;
+  bool ended = false;
+  while (in.next_filled(line)) {
+    if (ended) return doc::Result::fail(in.line_no(), "text after \"End\"");
+    if (line == "End") {
+      ended = true;
+      continue;
+    }
+    if (!doc::split_field(line, key, value)) return doc::Result::fail(in.line_no(), "not a \"Key: value\" line");
+    if (key != "File") return doc::Result::fail(in.line_no(), "unknown key \"" + std::string(key.substr(0, 40)) + "\"");
+    if (value.empty()) return doc::Result::fail(in.line_no(), "the file has no path");
+    if (!doc::plain_text(value, kMaxPathChars))
+      return doc::Result::fail(in.line_no(), "the path holds control characters or is longer than " +
+                                                 std::to_string(kMaxPathChars) + " characters");
+    if (d.files.size() == kMaxDocumentFiles)
+      return doc::Result::fail(in.line_no(), "more than " + std::to_string(kMaxDocumentFiles) + " files");
+    d.files.emplace_back(value);
+  }
+  if (!ended) return doc::Result::fail(0, "the document is incomplete: its \"End\" line is missing");
+  out = std::move(d);
+  return doc::Result{};
+}
+
+std::string write_explorer_document(const ExplorerDocument& d) {
+  std::string s(kExplorerTitle);
+  s += "\r\nVersion: " + std::to_string(kExplorerVersion) + "\r\n";
+  for (const std::string& f : d.files) s += "File: " + f + "\r\n";
+  return s + "End\r\n";
+}
+
+}  // namespace korview
