@@ -1,5 +1,7 @@
 #include "korlib/file/detect.h"
 
+#include <cstring>
+
 #include "korlib/file/pe_image.h"
 
 namespace kor {
@@ -26,7 +28,6 @@ ByteView view_of(const std::array<std::uint8_t, N>& a) {
 }
 
 constexpr std::uint16_t kNeMultipleData = 0x0002;  // NE flag word: an application
-constexpr std::uint16_t kPeDll = 0x2000;           // PE characteristics
 constexpr std::uint8_t kNeOs2 = 1;
 constexpr std::uint16_t kLxOs2 = 1;
 }  // namespace
@@ -61,9 +62,12 @@ Status detect(ByteView file, KorContext& ctx, const std::function<bool()>& is_ty
     case kPeSignature: {
       PeImage pe;
       if (auto st = pe.open(file)) return st;
-      if (auto st = copy_header(file, pe.nt(), ctx.pe)) return st;
-      const std::uint16_t chars = view_of(*ctx.pe).get16(0x16);
-      set_codes(ctx, kFormatPe, (chars & kPeDll) ? kTypeDll : kTypeApplication, kPlatformWindows);
+      ctx.pe = std::make_unique<std::array<std::uint8_t, kPeHeadersSize>>();
+      std::uint8_t record[kPeHeadersSize];
+      pe.header_record(record);
+      std::memcpy(ctx.pe->data(), record, sizeof record);
+      const std::uint16_t chars = view_of(*ctx.pe).get16(layout::pe::kCharacteristics);
+      set_codes(ctx, kFormatPe, (chars & layout::pe::kCharDll) ? kTypeDll : kTypeApplication, kPlatformWindows);
       return kOk;
     }
     case kNeSignature: {

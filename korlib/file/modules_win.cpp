@@ -157,8 +157,7 @@ Status has_imports(KorContext& ctx, bool& yes) {
     } else if (ctx.format == kFormatPe) {
       FileImage image;
       if (auto st = image.open_pe(ctx.path.c_str())) return st;
-      has = image.pe().section_holding(image.pe().dir_rva(1)) != kNoSection;
-      if (!has && image.pe().sections_cut()) return kReadFault;  // not an answer: nothing cached
+      if (auto st = pe_has_imports(image.pe(), has)) return st;  // not an answer: nothing cached
     } else if (ctx.format == kFormatLe || ctx.format == kFormatLx) {
       has = header_image(ctx).h32(0x74) != 0;  // imported modules
     }

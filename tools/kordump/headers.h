@@ -7,6 +7,7 @@
 #include <string>
 
 #include "korlib/file/byte_view.h"
+#include "korlib/file/layout/pe.h"
 #include "tools/kordump/report.h"
 
 namespace kordump {
@@ -91,23 +92,25 @@ inline std::string machine_name(std::uint32_t m) {
                              {0x184, "Alpha"}, {0x1F0, "PowerPC"}, {0x1A2, "SH3"}, {0x1A6, "SH4"}, {0xEBC, "EFI byte code"}});
 }
 
-// PE file header and optional header, from the "PE\0\0" signature on. Both the
-// 32-bit and the 64-bit optional header are read; what the bytes do not hold
-// is left out.
-inline void pe_headers(const kor::ByteView& b, Group& file, Group& opt) {
+// PE file header and optional header, from the "PE\0\0" signature on: the
+// file's own bytes, read in the form its magic gives, or the header record
+// (`record`), which is always in the 32-bit form. What the bytes do not hold is
+// left out.
+inline void pe_headers(const kor::ByteView& b, bool record, Group& file, Group& opt) {
   using detail::name_of;
+  namespace L = kor::layout::pe;
   file = {"file_header", {}};
   opt = {"optional_header", {}};
   std::uint16_t machine, chars;
   std::uint32_t stamp;
-  if (b.u16(4, machine) || b.u32(8, stamp) || b.u16(0x16, chars)) return;
+  if (b.u16(L::kMachine, machine) || b.u32(L::kTimeStamp, stamp) || b.u16(L::kCharacteristics, chars)) return;
   file.add("machine", named(hex(machine, 4), machine_name(machine)));
   detail::Reader f{b, file};
-  f.u16("sections", 6);
+  f.u16("sections", L::kSectionCount);
   file.add("time_stamp", stamp ? time_stamp(stamp) : hex(0));
-  f.u32("symbol_table_offset", 0x0C, true);
-  f.u32("symbols", 0x10);
-  f.u16("optional_header_size", 0x14);
+  f.u32("symbol_table_offset", L::kSymbolTable, true);
+  f.u32("symbols", L::kSymbolCount);
+  f.u16("optional_header_size", L::kOptionalSize);
   static const FlagName kChars[] = {
       {0x0001, "RELOCS_STRIPPED"}, {0x0002, "EXECUTABLE_IMAGE"}, {0x0004, "LINE_NUMS_STRIPPED"},
       {0x0008, "LOCAL_SYMS_STRIPPED"}, {0x0010, "AGGRESSIVE_WS_TRIM"}, {0x0020, "LARGE_ADDRESS_AWARE"},
@@ -120,31 +123,32 @@ inline void pe_headers(const kor::ByteView& b, Group& file, Group& opt) {
   // is smaller (tiny images overlap it with the section table), and so does this.
   kor::ByteView o;
   std::uint16_t magic;
-  if (b.size() < 0x18 || b.sub(0x18, b.size() - 0x18, o) != kor::kOk) return;
-  if (o.u16(0, magic)) return;
-  const bool plus = magic == 0x20B;
+  if (b.size() < L::kOptional || b.sub(L::kOptional, b.size() - L::kOptional, o) != kor::kOk) return;
+  if (o.u16(L::kMagic, magic)) return;
+  const bool wide = magic == L::kMagic64 && !record;
+  const L::OptionalForm& form = L::form(wide);
   opt.add("magic", named(hex(magic, 4), name_of(magic, {{0x10B, "PE32"}, {0x20B, "PE32+"}, {0x107, "ROM"}})));
   detail::Reader r{o, opt};
-  r.version("linker_version", 2, true);
-  r.u32("code_size", 4, true);
-  r.u32("initialized_data_size", 8, true);
-  r.u32("uninitialized_data_size", 0x0C, true);
-  r.u32("entry_point", 0x10, true);
-  r.u32("code_base", 0x14, true);
-  if (!plus) r.u32("data_base", 0x18, true);
-  if (plus) r.u64("image_base", 0x18, true);
-  else r.u32("image_base", 0x1C, true);
-  r.u32("section_alignment", 0x20, true);
-  r.u32("file_alignment", 0x24, true);
-  r.version("os_version", 0x28, false);
-  r.version("image_version", 0x2C, false);
-  r.version("subsystem_version", 0x30, false);
-  r.u32("win32_version", 0x34);
-  r.u32("image_size", 0x38, true);
-  r.u32("headers_size", 0x3C, true);
-  r.u32("checksum", 0x40, true);
+  r.version("linker_version", L::kLinkerVersion, true);
+  r.u32("code_size", L::kCodeSize, true);
+  r.u32("initialized_data_size", L::kInitializedDataSize, true);
+  r.u32("uninitialized_data_size", L::kUninitializedDataSize, true);
+  r.u32("entry_point", L::kEntryPoint, true);
+  r.u32("code_base", L::kCodeBase, true);
+  if (magic != L::kMagic64) r.u32("data_base", L::kDataBase32, true);
+  if (wide) r.u64("image_base", L::kImageBase64, true);
+  else r.u32("image_base", L::kImageBase32, true);
+  r.u32("section_alignment", L::kSectionAlignment, true);
+  r.u32("file_alignment", L::kFileAlignment, true);
+  r.version("os_version", L::kOsVersion, false);
+  r.version("image_version", L::kImageVersion, false);
+  r.version("subsystem_version", L::kSubsystemVersion, false);
+  r.u32("win32_version", L::kWin32Version);
+  r.u32("image_size", L::kImageSize, true);
+  r.u32("headers_size", L::kHeadersSize, true);
+  r.u32("checksum", L::kChecksum, true);
   std::uint16_t sub, dllc;
-  if (!o.u16(0x44, sub))
+  if (!o.u16(L::kSubsystem, sub))
     opt.add("subsystem", named(num(sub), name_of(sub, {{1, "native"}, {2, "Windows GUI"}, {3, "Windows console"},
                                                         {5, "OS/2 console"}, {7, "POSIX console"},
                                                         {8, "native Windows 9x driver"}, {9, "Windows CE GUI"},
@@ -156,16 +160,16 @@ inline void pe_headers(const kor::ByteView& b, Group& file, Group& opt) {
       {0x0020, "HIGH_ENTROPY_VA"}, {0x0040, "DYNAMIC_BASE"}, {0x0080, "FORCE_INTEGRITY"}, {0x0100, "NX_COMPAT"},
       {0x0200, "NO_ISOLATION"}, {0x0400, "NO_SEH"}, {0x0800, "NO_BIND"}, {0x1000, "APPCONTAINER"},
       {0x2000, "WDM_DRIVER"}, {0x4000, "GUARD_CF"}, {0x8000, "TERMINAL_SERVER_AWARE"}};
-  if (!o.u16(0x46, dllc)) opt.add("dll_characteristics", flags(dllc, 4, kDll));
-  const std::uint32_t at = 0x48;
-  const std::uint32_t w = plus ? 8 : 4;
-  auto size = [&](const char* key, std::uint32_t off) { return plus ? r.u64(key, off, true) : r.u32(key, off, true); };
-  size("stack_reserve", at);
-  size("stack_commit", at + w);
-  size("heap_reserve", at + 2 * w);
-  size("heap_commit", at + 3 * w);
-  r.u32("loader_flags", at + 4 * w, true);
-  r.u32("data_directories", at + 4 * w + 4);
+  if (!o.u16(L::kDllCharacteristics, dllc)) opt.add("dll_characteristics", flags(dllc, 4, kDll));
+  auto size = [&](const char* key, unsigned i) {
+    return wide ? r.u64(key, form.size_field(i), true) : r.u32(key, form.size_field(i), true);
+  };
+  size("stack_reserve", 0);
+  size("stack_commit", 1);
+  size("heap_reserve", 2);
+  size("heap_commit", 3);
+  r.u32("loader_flags", form.loader_flags, true);
+  r.u32("data_directories", form.directory_count);
 }
 
 // NE header: 64 bytes from the new-header offset.

@@ -175,8 +175,7 @@ Status NativeSource::imports_known(bool& yes) {
     } else if (ctx_.format == kFormatPe) {
       PeImage pe;
       if (auto st = pe.open(file_)) return st;
-      has = pe.section_holding(pe.dir_rva(1)) != kNoSection;
-      if (!has && pe.sections_cut()) return kReadFault;  // not an answer: nothing kept
+      if (auto st = pe_has_imports(pe, has)) return st;  // not an answer: nothing kept
     } else if (is_linear(ctx_.format)) {
       has = header_image(ctx_).h32(0x74) != 0;  // imported modules
     }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "korlib/file/pe_image.h"
 #include "tools/kordump/headers.h"
 #include "tools/kordump/pe_extra.h"
 #include "tools/kordump/report.h"
@@ -494,9 +495,16 @@ inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
     const ByteView bytes = src.bytes();
     PeFile pe;
     const bool have = bytes.size() && pe.open(bytes) == kOk;
-    if (src.header(KOR_HEADER_PE, header)) {
-      Group fh, oh;
-      pe_headers(ByteView(header, sizeof header), fh, oh);
+    // The headers from the file's bytes, where 64-bit fields keep their width;
+    // else from korlib's record of them.
+    kor::PeImage image;
+    ByteView nt;
+    Group fh, oh;
+    if (bytes.size() && image.open(bytes) == kOk && bytes.sub(image.nt(), bytes.size() - image.nt(), nt) == kOk)
+      pe_headers(nt, false, fh, oh);
+    else if (src.header(KOR_HEADER_PE, header))
+      pe_headers(ByteView(header, sizeof header), true, fh, oh);
+    if (!fh.fields.empty()) {
       r.groups.push_back(std::move(fh));
       r.groups.push_back(std::move(oh));
     }

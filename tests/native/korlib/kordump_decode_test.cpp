@@ -277,7 +277,7 @@ TEST(KordumpDecode, HeadersOfTheSamples) {
     put16(b, PeBuilder::kNtHeaders + 0x18 + 0x44, 2);
     put16(b, PeBuilder::kNtHeaders + 0x18 + 0x46, 0x8140);
     Group fh, oh;
-    pe_headers(view(b.substr(PeBuilder::kNtHeaders, 248)), fh, oh);
+    pe_headers(view(b.substr(PeBuilder::kNtHeaders, 248)), true, fh, oh);
     EXPECT_EQ(field(fh, "machine"), "0x014C (i386)");
     EXPECT_EQ(field(fh, "time_stamp"), "0x5F5E1000 (2020-09-13T12:26:40Z)");
     EXPECT_EQ(field(fh, "characteristics"), "0x0102 (EXECUTABLE_IMAGE 32BIT_MACHINE)");
@@ -286,7 +286,7 @@ TEST(KordumpDecode, HeadersOfTheSamples) {
     EXPECT_EQ(field(oh, "subsystem"), "2 (Windows GUI)");
     EXPECT_EQ(field(oh, "dll_characteristics"), "0x8140 (DYNAMIC_BASE NX_COMPAT TERMINAL_SERVER_AWARE)");
     // Each truncation of the headers loses fields, never reads past them.
-    for (std::size_t n = 0; n <= 248; ++n) pe_headers(view(b.substr(PeBuilder::kNtHeaders, n)), fh, oh);
+    for (std::size_t n = 0; n <= 248; ++n) pe_headers(view(b.substr(PeBuilder::kNtHeaders, n)), false, fh, oh);
   }
 }
 
