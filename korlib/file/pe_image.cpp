@@ -5,6 +5,12 @@
 namespace kor {
 namespace L = layout::pe;
 
+namespace {
+// Below this section alignment the loader maps the file as it is: headers and
+// sections at their file offsets.
+constexpr std::uint32_t kPage = 0x1000;
+}  // namespace
+
 Status PeImage::open(ByteView file) {
   std::uint16_t mz = 0;
   if (file.u16(0, mz) != kOk || mz != kMzSignature) return kNotExecutable;
@@ -29,6 +35,11 @@ Status PeImage::open(ByteView file) {
     image_base_ = opt.get32(L::kImageBase32);
   }
   dirs_ = optional() + form().directories;
+  // The loader maps the headers' bytes at their own addresses; a file without
+  // sections (or with sections under a page apart) keeps its code and tables there.
+  headers_span_ = opt.get32(L::kHeadersSize);
+  if (opt.get32(L::kSectionAlignment) < kPage && opt.get32(L::kImageSize) > headers_span_)
+    headers_span_ = opt.get32(L::kImageSize);
   return kOk;
 }
 
@@ -95,13 +106,23 @@ std::uint32_t PeImage::file_pos(std::uint32_t rva, int first) const {
   return rva - secs[i].va + secs[i].raw_offset;
 }
 
+Status PeImage::text(std::uint32_t pos, char* out, std::uint32_t cap) const {
+  const Status st = file_.text(pos, out, cap);
+  if (st != kReadFault || pos >= file_.size() || headers_span_ <= file_.size()) return st;
+  // Fewer than cap bytes are left (else the text would have been cut), none a NUL.
+  const std::uint32_t n = file_.size() - pos;
+  if (file_.bytes(pos, out, n) != kOk) return kReadFault;
+  out[n < cap ? n : cap - 1] = 0;
+  return kOk;
+}
+
 Status PeImage::locate(std::uint32_t rva, int& section) const {
   section = kNoSection;
   if (rva == 0) return kEndOfList;
   section = section_holding(rva);
   if (section != kNoSection) return kOk;
   if (sections_cut()) return kReadFault;
-  return kEndOfList;
+  return rva < headers_span_ ? kOk : kEndOfList;
 }
 
 }  // namespace kor

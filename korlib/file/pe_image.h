@@ -61,8 +61,15 @@ public:
   // section holds is taken as a file position, unless the section table is cut
   // (then a position no file holds). The result may lie past the end.
   std::uint32_t file_pos(std::uint32_t rva, int first) const;
-  // Where a table read at `rva` begins: kOk with the section that holds it;
-  // kEndOfList when rva is 0 or no section holds it; a read fault when no section
+  // The NUL-terminated text at a file position, as ByteView::text reads it; but
+  // where the loader maps the headers' addresses on past the file's end, it
+  // reads zeros there, so a text that the file ends in ends with the file.
+  [[nodiscard]] Status text(std::uint32_t pos, char* out, std::uint32_t cap) const;
+  // Where a table that the loader reads at `rva` begins: kOk with the section
+  // that holds it, or kNoSection for one in the headers as the loader maps them
+  // (below their stated size; below the image's size when the section alignment
+  // is under a page, as the loader then maps the file as it is). kEndOfList when
+  // rva is 0 or the loader maps no file bytes there; a read fault when no section
   // read holds it and the section table runs off the file.
   [[nodiscard]] Status locate(std::uint32_t rva, int& section) const;
 
@@ -77,7 +84,8 @@ private:
   std::uint32_t nt_ = 0;
   bool wide_ = false;
   std::uint64_t image_base_ = 0;
-  std::uint32_t dirs_ = 0;         // file offset of directory 0
+  std::uint32_t dirs_ = 0;          // file offset of directory 0
+  std::uint32_t headers_span_ = 0;  // addresses below it map to the same file offsets
   std::uint16_t section_count_ = 0;
   std::uint32_t section_table_ = 0;
   mutable bool decoded_ = false;

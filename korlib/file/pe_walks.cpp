@@ -62,7 +62,7 @@ Status PeModuleWalk::next(const PeImage& pe, char (&name)[KOR_PATH]) {
   std::uint32_t name_rva = 0;
   (void)d.u32(L::kImportName, name_rva);
   if (name_rva == 0) return kEndOfList;
-  if (auto st = pe.file().text(pe.file_pos(name_rva, sec_), name, sizeof name)) return st;
+  if (auto st = pe.text(pe.file_pos(name_rva, sec_), name, sizeof name)) return st;
   on_module_ = true;
   return kOk;
 }
@@ -108,7 +108,7 @@ Status PeModuleWalk::next_import(const PeImage& pe, KorPeImport& rec, char (&nam
     const std::uint32_t at = pe.file_pos(entry, sec_);
     std::uint16_t hint = 0;
     Status st = pe.file().u16(at, hint);
-    if (st == kOk) st = pe.file().text(add_pos(at, 2), name, sizeof name);
+    if (st == kOk) st = pe.text(add_pos(at, 2), name, sizeof name);
     if (st != kOk) {
       imports_done_ = true;
       std::memset(&rec, 0, sizeof rec);
@@ -200,7 +200,7 @@ Status PeExportWalk::next(const PeImage& pe, KorPeExport& rec) {
   // start is outside whatever the size says (a size near 4 GiB must not wrap).
   if (rec.address >= dir_rva_ && rec.address - dir_rva_ < dir_size_) {
     rec.flags |= kExportForwarded;
-    if (auto st = f.text(pe.file_pos(rec.address, sec_), rec.forwarder, sizeof rec.forwarder)) return st;
+    if (auto st = pe.text(pe.file_pos(rec.address, sec_), rec.forwarder, sizeof rec.forwarder)) return st;
   }
   prefetch_names(pe, i);
   std::uint32_t entry = i < first_name_.size() ? first_name_[i] : kNoName;
@@ -208,7 +208,7 @@ Status PeExportWalk::next(const PeImage& pe, KorPeExport& rec) {
   if (entry != kNoName) {
     std::uint32_t name_rva = 0;
     if (auto st = f.u32(add_pos(names_, 4 * entry), name_rva)) return st;
-    if (auto st = f.text(pe.file_pos(name_rva, sec_), rec.name, sizeof rec.name)) return st;
+    if (auto st = pe.text(pe.file_pos(name_rva, sec_), rec.name, sizeof rec.name)) return st;
     rec.kind = kExportNamed;
   } else {
     rec.kind = rec.address ? kExportByOrdinal : kExportUnused;
