@@ -584,7 +584,7 @@ struct ResourceKey {
 };
 bool resource_keys(const KorContext& ctx, ByteView file, std::vector<ResourceKey>& out) {
   if (ctx.format == kFormatPe) {
-    PeFile pe;
+    PeImage pe;
     if (pe.open(file) != kOk) return false;
     Table res;
     resources(pe, 0, res);
@@ -644,10 +644,9 @@ Answer<bool> NativeSource::has_type_library() {
           break;
         }
         if (!k.name_is_id || k.name_id != 1) continue;
-        PeFile pe;
-        std::uint32_t off = 0;
+        PeImage pe;
         ByteView data;
-        typelib_ = pe.open(file_) == kOk && pe.offset(k.rva, off) && file_.sub(off, k.size, data) == kOk &&
+        typelib_ = pe.open(file_) == kOk && file_.sub(pe.file_pos(k.rva, kNoSection), k.size, data) == kOk &&
                            type_library_sound(data)
                        ? 2
                        : 0;

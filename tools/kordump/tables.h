@@ -87,7 +87,7 @@ inline std::string known_error_text(Status code) {
   }
 }
 
-inline Table sections(Source& src, const PeFile* pe, std::size_t max) {
+inline Table sections(Source& src, const kor::PeImage* pe, std::size_t max) {
   Table t{"sections", {"number", "name", "stored_name", "virtual_address", "virtual_size", "raw_offset", "raw_size", "flags"}, {}, false, 0, {}};
   KorSectionEntry s;
   for (;;) {
@@ -101,7 +101,7 @@ inline Table sections(Source& src, const PeFile* pe, std::size_t max) {
       return t;
     }
     const std::string stored = record_text(s.name, 8);
-    const std::string name = pe ? pe->section_name(s.name) : stored;
+    const std::string name = pe ? section_name(*pe, s.name) : stored;
     t.rows.add(num(t.rows.size() + 1), text(name), text(stored), hex(s.virtual_address), hex(s.virtual_size),
                hex(s.raw_offset), hex(s.raw_size), section_flags(s.characteristics));
   }
@@ -493,14 +493,13 @@ inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
   };
   if (format == KOR_FORMAT_PE) {
     const ByteView bytes = src.bytes();
-    PeFile pe;
+    kor::PeImage pe;
     const bool have = bytes.size() && pe.open(bytes) == kOk;
     // The headers from the file's bytes, where 64-bit fields keep their width;
     // else from korlib's record of them.
-    kor::PeImage image;
     ByteView nt;
     Group fh, oh;
-    if (bytes.size() && image.open(bytes) == kOk && bytes.sub(image.nt(), bytes.size() - image.nt(), nt) == kOk)
+    if (have && bytes.sub(pe.nt(), bytes.size() - pe.nt(), nt) == kOk)
       pe_headers(nt, false, fh, oh);
     else if (src.header(KOR_HEADER_PE, header))
       pe_headers(ByteView(header, sizeof header), true, fh, oh);
