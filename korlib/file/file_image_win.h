@@ -1,6 +1,7 @@
-// A read-only image of a whole file: the file handle, its mapping and a view of
-// every byte, released view first, then mapping, then file. Positions in the image
-// are file offsets; all reads go through bytes() (a ByteView).
+// A read-only image of a file: the file handle, its mapping and a view from the
+// file's start (all of it, or of a large file what its headers place:
+// file_window.h), released view first, then mapping, then file. Positions in the
+// image are file offsets; all reads go through bytes() (a ByteView).
 #pragma once
 #include <windows.h>
 
@@ -19,6 +20,10 @@ public:
   [[nodiscard]] Status open_new_header(const char* path, std::uint32_t& nh);
   // The PE view: the platform's errors as they come, then the NT header checks.
   [[nodiscard]] Status open_pe(const char* path);
+
+  // Views a file opened by the caller (its handle now owned here; an invalid
+  // handle gives the last error): the platform's errors as they come.
+  [[nodiscard]] Status view(HANDLE file);
 
   ByteView bytes() const { return bytes_; }
   const PeImage& pe() const { return pe_; }

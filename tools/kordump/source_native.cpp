@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "common/crc32.h"
 #include "companions/pelfile/core/text_search.h"
@@ -132,8 +134,8 @@ Status step(std::unique_ptr<S>& slot, Start&& start, Next&& next) {
 bool is_linear(std::uint32_t f) { return f == kFormatLe || f == kFormatLx; }
 }  // namespace
 
-NativeSource::NativeSource(ByteView bytes, std::string path)
-    : file_(bytes), path_(std::move(path)), walks_(std::make_unique<Walks>()) {}
+NativeSource::NativeSource(ByteView bytes, std::string path, std::uint64_t file_size)
+    : file_(bytes), path_(std::move(path)), file_size_(file_size), walks_(std::make_unique<Walks>()) {}
 NativeSource::~NativeSource() {
   if (crc_thread_.joinable()) crc_thread_.join();
 }
@@ -474,8 +476,8 @@ Answer<std::string> NativeSource::module_name() {
 
 namespace {
 // The standard CRC-32 eight bytes at a time (slicing by eight): the same value
-// as the byte-wise table, read at memory speed.
-std::uint32_t file_crc(ByteView file) {
+// as the byte-wise table, read at memory speed. Running form, as crc32_update.
+std::uint32_t crc_update(std::uint32_t c, const std::uint8_t* p, std::size_t n) {
   static const auto kTables = [] {
     std::array<std::array<std::uint32_t, 256>, 8> t{};
     t[0] = suite::make_crc32_table();
@@ -483,24 +485,32 @@ std::uint32_t file_crc(ByteView file) {
       for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
-  std::uint32_t c = 0xFFFFFFFFu;
-  const std::uint8_t* p = file.data();
-  std::size_t n = file.size();
   for (; n >= 8; n -= 8, p += 8) {
     const std::uint32_t lo = c ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
     c = kTables[7][lo & 0xFF] ^ kTables[6][lo >> 8 & 0xFF] ^ kTables[5][lo >> 16 & 0xFF] ^ kTables[4][lo >> 24] ^
         kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
   }
-  if (n) c = suite::crc32_update(kTables[0], c, p, n);
-  return ~c;
+  return n ? suite::crc32_update(kTables[0], c, p, n) : c;
 }
 }  // namespace
+
+// The view holds the whole file, or (a large file) only its start: then the CRC
+// reads the file itself, a block at a time.
+std::uint32_t NativeSource::file_crc() const {
+  if (file_size_ <= file_.size()) return ~crc_update(0xFFFFFFFFu, file_.data(), file_.size());
+  std::ifstream in(path_, std::ios::binary);
+  std::vector<char> block(1u << 20);
+  std::uint32_t c = 0xFFFFFFFFu;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    c = crc_update(c, reinterpret_cast<const std::uint8_t*>(block.data()), static_cast<std::size_t>(in.gcount()));
+  return ~c;
+}
 
 void NativeSource::begin_crc() {
   if (crc_known_ || crc_thread_.joinable()) return;
   try {
-    crc_thread_ = std::thread([this] { crc_ = file_crc(file_); });
+    crc_thread_ = std::thread([this] { crc_ = file_crc(); });
   } catch (const std::system_error&) {
     // No thread to be had: crc() works it out itself.
   }
@@ -508,7 +518,7 @@ void NativeSource::begin_crc() {
 
 Answer<std::uint32_t> NativeSource::crc() {
   if (crc_thread_.joinable()) crc_thread_.join();
-  else if (!crc_known_) crc_ = file_crc(file_);
+  else if (!crc_known_) crc_ = file_crc();
   crc_known_ = true;
   return answer(crc_);
 }
