@@ -474,36 +474,15 @@ Answer<std::string> NativeSource::module_name() {
   return answer(n);
 }
 
-namespace {
-// The standard CRC-32 eight bytes at a time (slicing by eight): the same value
-// as the byte-wise table, read at memory speed. Running form, as crc32_update.
-std::uint32_t crc_update(std::uint32_t c, const std::uint8_t* p, std::size_t n) {
-  static const auto kTables = [] {
-    std::array<std::array<std::uint32_t, 256>, 8> t{};
-    t[0] = suite::make_crc32_table();
-    for (int k = 1; k < 8; ++k)
-      for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-    return t;
-  }();
-  for (; n >= 8; n -= 8, p += 8) {
-    const std::uint32_t lo = c ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                  static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-    c = kTables[7][lo & 0xFF] ^ kTables[6][lo >> 8 & 0xFF] ^ kTables[5][lo >> 16 & 0xFF] ^ kTables[4][lo >> 24] ^
-        kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
-  }
-  return n ? suite::crc32_update(kTables[0], c, p, n) : c;
-}
-}  // namespace
-
 // The view holds the whole file, or (a large file) only its start: then the CRC
 // reads the file itself, a block at a time.
 std::uint32_t NativeSource::file_crc() const {
-  if (file_size_ <= file_.size()) return ~crc_update(0xFFFFFFFFu, file_.data(), file_.size());
+  if (file_size_ <= file_.size()) return ~suite::crc32_update8(0xFFFFFFFFu, file_.data(), file_.size());
   std::ifstream in(path_, std::ios::binary);
   std::vector<char> block(1u << 20);
   std::uint32_t c = 0xFFFFFFFFu;
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-    c = crc_update(c, reinterpret_cast<const std::uint8_t*>(block.data()), static_cast<std::size_t>(in.gcount()));
+    c = suite::crc32_update8(c, block.data(), static_cast<std::size_t>(in.gcount()));
   return ~c;
 }
 
