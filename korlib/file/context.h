@@ -9,6 +9,7 @@
 
 #include "korlib/file/byte_view.h"
 #include "korlib/file/codes.h"
+#include "korlib/file/layout/mz.h"
 #include "korlib/system/version_block.h"
 
 namespace kor {
@@ -65,10 +66,10 @@ struct KorContext {
   std::unique_ptr<kor::ver::Cache> version;  // filled by the first version call
 
   bool valid() const { return !path.empty(); }
-  // The new header's file offset (DOS header 0x3C); only meaningful for NE/PE/LE/LX.
+  // The new header's file offset (from the DOS header); only meaningful for NE/PE/LE/LX.
   std::uint32_t new_header_offset() const {
     std::uint32_t off = 0;
-    if (dos) (void)kor::ByteView(dos->data(), kor::kDosHeaderSize).u32(0x3C, off);
+    if (dos) (void)kor::ByteView(dos->data(), kor::kDosHeaderSize).u32(kor::layout::mz::kNewHeader, off);
     return off;
   }
   template <class T>

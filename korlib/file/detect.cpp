@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "korlib/file/layout/lx.h"
+#include "korlib/file/layout/ne.h"
 #include "korlib/file/pe_image.h"
 
 namespace kor {
@@ -27,9 +29,6 @@ ByteView view_of(const std::array<std::uint8_t, N>& a) {
   return ByteView(a.data(), N);
 }
 
-constexpr std::uint16_t kNeMultipleData = 0x0002;  // NE flag word: an application
-constexpr std::uint8_t kNeOs2 = 1;
-constexpr std::uint16_t kLxOs2 = 1;
 }  // namespace
 
 std::int32_t linear_module_type(std::uint32_t module_flags) {
@@ -73,8 +72,9 @@ Status detect(ByteView file, KorContext& ctx, const std::function<bool()>& is_ty
     case kNeSignature: {
       if (auto st = copy_header(file, nh, ctx.ne)) return st;
       const ByteView h = view_of(*ctx.ne);
-      set_codes(ctx, kFormatNe, (h.get16(0x0C) & kNeMultipleData) ? kTypeApplication : kTypeDll,
-                h.get8(0x36) == kNeOs2 ? kPlatformOs2 : kPlatformWindows);
+      namespace ne = layout::ne;
+      set_codes(ctx, kFormatNe, (h.get16(ne::kFlags) & ne::kFlagMultipleData) ? kTypeApplication : kTypeDll,
+                h.get8(ne::kTargetOs) == ne::kOsOs2 ? kPlatformOs2 : kPlatformWindows);
       return kOk;
     }
     case kLeSignature:
@@ -82,8 +82,8 @@ Status detect(ByteView file, KorContext& ctx, const std::function<bool()>& is_ty
       if (auto st = copy_header(file, nh, ctx.lx)) return st;
       const ByteView h = view_of(*ctx.lx);
       const std::uint32_t format = sig == kLeSignature ? kFormatLe : kFormatLx;
-      if (h.get16(0x0A) == kLxOs2)
-        set_codes(ctx, format, linear_module_type(h.get32(0x10)), kPlatformOs2);
+      if (h.get16(layout::lx::kTargetOs) == layout::lx::kOsOs2)
+        set_codes(ctx, format, linear_module_type(h.get32(layout::lx::kModuleFlags)), kPlatformOs2);
       else
         set_codes(ctx, format, kTypeDriver, kPlatformWindows);
       return kOk;

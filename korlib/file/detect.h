@@ -5,6 +5,7 @@
 
 #include "korlib/file/byte_view.h"
 #include "korlib/file/context.h"
+#include "korlib/file/layout/mz.h"
 
 namespace kor {
 // Signatures as the reader decodes them (little-endian words).
@@ -12,7 +13,7 @@ inline constexpr std::uint16_t kMzSignature = 0x5A4D;  // "MZ"
 inline constexpr std::uint16_t kPeSignature = 0x4550, kNeSignature = 0x454E, kLeSignature = 0x454C,
                                kLxSignature = 0x584C;
 inline constexpr std::uint32_t kPeSignature32 = 0x00004550;  // "PE\0\0"
-inline constexpr std::uint32_t kNewHeaderAt = 0x3C;          // DOS header: the new header's file offset
+inline constexpr std::uint32_t kNewHeaderAt = layout::mz::kNewHeader;
 
 // Classifies the file's bytes: sets format, type and platform and keeps the header
 // copies in the context. `is_typelib` is asked only for a file without "MZ".

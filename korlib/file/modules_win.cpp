@@ -152,14 +152,12 @@ Status has_imports(KorContext& ctx, bool& yes) {
   if (ctx.format < kFormatTypeLib || ctx.format > kFormatLx) return suite::kInvalidParameter;
   if (!ctx.imports_known) {
     bool has = false;
-    if (ctx.format == kFormatNe) {
-      has = header_image(ctx).h16(0x1E) != 0;  // module references
-    } else if (ctx.format == kFormatPe) {
+    if (ctx.format == kFormatPe) {
       FileImage image;
       if (auto st = image.open_pe(ctx.path.c_str())) return st;
       if (auto st = pe_has_imports(image.pe(), has)) return st;  // not an answer: nothing cached
-    } else if (ctx.format == kFormatLe || ctx.format == kFormatLx) {
-      has = header_image(ctx).h32(0x74) != 0;  // imported modules
+    } else if (is_ne_or_linear(ctx)) {
+      has = nx::header_image(ctx).imports();
     }
     ctx.has_imports = has;
     ctx.imports_known = true;

@@ -12,7 +12,6 @@ struct NxCursor : StreamCursor {
   nx::Image img;
 };
 // The context's NE or LE/LX header copy as the core sees it (no file yet).
-nx::Image header_image(const KorContext& ctx);
 // Reopens the file as the NE and LE/LX walkers do and fills c.img.
 [[nodiscard]] Status open_nx(KorContext& ctx, NxCursor& c);
 

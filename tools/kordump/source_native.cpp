@@ -88,21 +88,9 @@ struct NativeSource::Walks {
 };
 
 namespace {
-// The context's header copy as the NE and LE/LX walkers see it.
-nx::Image header_image(const KorContext& ctx) {
-  nx::Image img;
-  if (ctx.format == kFormatNe && ctx.ne) {
-    img.hdr = ByteView(ctx.ne->data(), kNeHeaderSize);
-    img.kind = kHeaderKindNe;
-  } else if ((ctx.format == kFormatLe || ctx.format == kFormatLx) && ctx.lx) {
-    img.hdr = ByteView(ctx.lx->data(), kLxHeaderSize);
-    img.kind = ctx.format == kFormatLe ? kHeaderKindLe : kHeaderKindLx;
-  }
-  return img;
-}
 // The file as a walker reopening it sees it.
 Status open_nx(const KorContext& ctx, ByteView file, nx::Image& img) {
-  img = header_image(ctx);
+  img = nx::header_image(ctx);
   std::uint32_t nh = 0;
   if (auto st = new_header(file, nh)) return st;
   img.file = file;
@@ -112,7 +100,7 @@ Status open_nx(const KorContext& ctx, ByteView file, nx::Image& img) {
 }
 // As open_nx, for a walk whose table the header says is present.
 Status open_walk(const KorContext& ctx, ByteView file, std::uint32_t table, nx::Image& img) {
-  img = header_image(ctx);
+  img = nx::header_image(ctx);
   if (!img.size_of(table)) return kEndOfList;
   return open_nx(ctx, file, img);
 }
@@ -172,14 +160,12 @@ Status NativeSource::imports_known(bool& yes) {
   Walks& w = *walks_;
   if (!w.imports_known) {
     bool has = false;
-    if (ctx_.format == kFormatNe) {
-      has = header_image(ctx_).h16(0x1E) != 0;  // module references
-    } else if (ctx_.format == kFormatPe) {
+    if (ctx_.format == kFormatPe) {
       PeImage pe;
       if (auto st = pe.open(file_)) return st;
       if (auto st = pe_has_imports(pe, has)) return st;  // not an answer: nothing kept
-    } else if (is_linear(ctx_.format)) {
-      has = header_image(ctx_).h32(0x74) != 0;  // imported modules
+    } else if (ctx_.format == kFormatNe || is_linear(ctx_.format)) {
+      has = nx::header_image(ctx_).imports();
     }
     w.has_imports = has;
     w.imports_known = true;
@@ -338,7 +324,7 @@ Status NativeSource::next(Walk which, void* record, char* name) {
       // Present when either names table is: the walk itself decides which comes first.
       return step(w.named_exports,
                   [&](auto& s) -> Status {
-                    const nx::Image h = header_image(ctx_);
+                    const nx::Image h = nx::header_image(ctx_);
                     if (!h.size_of(KOR_NE_NONRESIDENT_NAMES) && !h.size_of(KOR_NE_RESIDENT_NAMES)) return kEndOfList;
                     if (auto st = open_nx(ctx_, file_, s.img)) return st;
                     return s.walk.start(s.img);
