@@ -23,8 +23,9 @@ inline constexpr std::uint32_t kNewHeaderAt = layout::mz::kNewHeader;
 // & 0x38000).
 std::int32_t linear_module_type(std::uint32_t module_flags);
 
-// A walker's reopened file: 30 when shorter than 64 bytes; 0x20000001 without "MZ"
-// or with a zero new-header offset; otherwise the new header's file offset.
+// The file as an NE or LE/LX walker reads it: 30 when shorter than 64 bytes;
+// 0x20000001 without "MZ" or with a zero new-header offset; otherwise the new
+// header's file offset.
 [[nodiscard]] Status new_header(ByteView file, std::uint32_t& offset);
 
 // Offset arithmetic on positions taken from a file: saturates, so a sum past

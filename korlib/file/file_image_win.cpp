@@ -18,6 +18,7 @@ Status FileImage::view(HANDLE file) {
   mapping_.reset(CreateFileMappingA(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
   if (!mapping_) return GetLastError();
   const std::uint64_t total = static_cast<std::uint64_t>(size.QuadPart);
+  size_ = total;
   std::uint64_t extent = total;
   if (total > kViewWhole) {
     // A large file: its first bytes say how much of it the walks can read.
@@ -51,20 +52,4 @@ Status FileImage::open_stream(const char* path) {
   return suite::kOpenFailed;
 }
 
-Status FileImage::open_new_header(const char* path, std::uint32_t& nh) {
-  if (auto st = open_stream(path)) return st;
-  return new_header(bytes_, nh);
-}
-
-Status FileImage::open_pe(const char* path) {
-  Status st = map(path);
-  if (st == kOk) st = pe_.open(bytes_);
-  if (st != kOk) {
-    view_.reset();
-    mapping_.reset();
-    file_.reset();
-    bytes_ = ByteView();
-  }
-  return st;
-}
 }  // namespace kor

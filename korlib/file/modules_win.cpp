@@ -137,10 +137,10 @@ void locate(const KorContext& ctx, KorModuleFile& rec) {
 
 Status pe_modules(KorContext& ctx, KorModuleFile& rec) {
   return walk_step<PeModuleCursor>(
-      ctx, kSlotPeImportedModules, [&](PeModuleCursor& c) { return c.image.open_pe(ctx.path.c_str()); },
+      ctx, kSlotPeImportedModules, [&](PeModuleCursor& c) { return c.pe.open(ctx.bytes()); },
       [&](PeModuleCursor& c) {
         char name[260];
-        const Status st = c.walk.next(c.image.pe(), name);
+        const Status st = c.walk.next(c.pe, name);
         if (st == kOk) std::memcpy(rec.module_name, name, sizeof name);
         return st;
       });
@@ -153,9 +153,9 @@ Status has_imports(KorContext& ctx, bool& yes) {
   if (!ctx.imports_known) {
     bool has = false;
     if (ctx.format == kFormatPe) {
-      FileImage image;
-      if (auto st = image.open_pe(ctx.path.c_str())) return st;
-      if (auto st = pe_has_imports(image.pe(), has)) return st;  // not an answer: nothing cached
+      PeImage pe;
+      if (auto st = pe.open(ctx.bytes())) return st;
+      if (auto st = pe_has_imports(pe, has)) return st;  // not an answer: nothing cached
     } else if (is_ne_or_linear(ctx)) {
       has = nx::header_image(ctx).imports();
     }
@@ -231,7 +231,7 @@ extern "C" BOOL WINAPI KorGetImports(KorContext* ctx, void* record, char* name) 
     if (!c) return kNotOpen;
     KorPeImport rec;
     char text[260];
-    const Status st = c->walk.next_import(c->image.pe(), rec, text);
+    const Status st = c->walk.next_import(c->pe, rec, text);
     std::memcpy(record, &rec, sizeof rec);  // zeroed by the walk on every call
     std::memcpy(name, text, std::strlen(text) + 1);
     return st;

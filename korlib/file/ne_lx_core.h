@@ -46,7 +46,7 @@ struct Image {
 // The context's header copy as the walkers see it (no file bytes yet).
 Image header_image(const KorContext& ctx);
 
-// Checks the MZ header and the new header the way a walker reopening the file does:
+// Checks the MZ header and the new header the way a walker starting does:
 // fewer than 64 bytes is a read fault; no "MZ", a zero new-header offset or one past
 // the end is not an executable; "NE", "LE" or "LX" with a full header fills img.
 // Any other signature: kNotExecutable.

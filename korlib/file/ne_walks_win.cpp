@@ -119,8 +119,8 @@ struct RelocationsCursor : NxCursor {
 
 Status open_nx(KorContext& ctx, NxCursor& c) {
   c.img = nx::header_image(ctx);
-  if (auto st = c.image.open_new_header(ctx.path.c_str(), c.nh)) return st;
-  c.img.file = c.image.bytes();
+  if (auto st = new_header(ctx.bytes(), c.nh)) return st;
+  c.img.file = ctx.bytes();
   c.img.hdr_off = c.nh;
   // The walkers read through the view: the whole header must be there.
   if (!c.img.file.has(c.nh, c.img.hdr.size())) return kNotExecutable;
