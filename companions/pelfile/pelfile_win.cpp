@@ -21,7 +21,6 @@ using suite::Status;
 namespace {
 constexpr std::size_t kPath = PEL_PATH;
 constexpr DWORD kBlock = 64 * 1024;
-const suite::Crc32Table kCrcTable = suite::make_crc32_table();
 
 // A caller's text used as a path: null, or without a NUL within 260 bytes, is refused.
 Status check_path(const char* p) {
@@ -270,7 +269,7 @@ extern "C" BOOL PELAPI PelGetFileCrc(const char* path, DWORD* crc) {
     if (auto st = check_path(path)) return st;
     std::uint32_t c = 0xFFFFFFFFu;
     if (auto st = read_blocks(path, [&](const std::uint8_t* p, DWORD n) {
-          c = suite::crc32_update(kCrcTable, c, p, n);
+          c = suite::crc32_update8(c, p, n);
           return true;
         }))
       return st;

@@ -9,6 +9,7 @@
 
 #include "korlib/file/byte_view.h"
 #include "korlib/file/codes.h"
+#include "korlib/file/layout/mz.h"
 #include "korlib/system/version_block.h"
 
 namespace kor {
@@ -35,6 +36,15 @@ enum Slot : unsigned {
   kSlotCount
 };
 
+// The opened file's bytes, viewed once by KorOpen: every walk and query of the
+// context reads this view, and the file stays open until KorClose. The
+// platform's owner of the view derives from this.
+struct FileBytes {
+  virtual ~FileBytes() = default;
+  ByteView view;               // from the file's start (of a large file, what its headers place)
+  std::uint64_t file_size = 0;  // the file's size; more than view.size() when the view holds less
+};
+
 // A walk's state between calls. Each table's cursor type derives from this; the
 // destructor releases whatever the walk holds (stream, view, buffers, tables).
 struct Cursor {
@@ -59,16 +69,18 @@ struct KorContext {
   std::uint32_t crc = 0;
   std::string short_path;
   std::unique_ptr<std::array<std::uint8_t, KOR_ATTRIBUTES_SIZE>> attributes;
+  std::unique_ptr<kor::FileBytes> file;  // declared before the cursors: they read it, and go first
   std::unique_ptr<kor::Cursor> cursors[kor::kSlotCount];
   // The running-system queries under way on this file (their walks, in one block).
   std::unique_ptr<kor::Cursor> relations;
   std::unique_ptr<kor::ver::Cache> version;  // filled by the first version call
 
   bool valid() const { return !path.empty(); }
-  // The new header's file offset (DOS header 0x3C); only meaningful for NE/PE/LE/LX.
+  kor::ByteView bytes() const { return file ? file->view : kor::ByteView(); }
+  // The new header's file offset (from the DOS header); only meaningful for NE/PE/LE/LX.
   std::uint32_t new_header_offset() const {
     std::uint32_t off = 0;
-    if (dos) (void)kor::ByteView(dos->data(), kor::kDosHeaderSize).u32(0x3C, off);
+    if (dos) (void)kor::ByteView(dos->data(), kor::kDosHeaderSize).u32(kor::layout::mz::kNewHeader, off);
     return off;
   }
   template <class T>

@@ -42,9 +42,15 @@ Status open_context(char* path, KorContext& ctx) {
   ctx.path = full;
   for (char& c : ctx.path)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  FileImage file;
-  if (auto st = file.open_stream(ctx.path.c_str())) return st;
-  return detect(file.bytes(), ctx, [&] { return type_library_test(ctx.path.c_str()); });
+  // The one view of the file: detection reads it, and so does every walk and
+  // query of the context until KorClose.
+  auto file = std::make_unique<ContextFile>();
+  if (auto st = file->image.open_stream(ctx.path.c_str())) return st;
+  file->view = file->image.bytes();
+  file->file_size = file->image.file_size();
+  if (auto st = detect(file->view, ctx, [&] { return type_library_test(ctx.path.c_str(), file->view); })) return st;
+  ctx.file = std::move(file);
+  return kOk;
 }
 }  // namespace kor
 

@@ -1,5 +1,9 @@
 #include "korlib/file/detect.h"
 
+#include <cstring>
+
+#include "korlib/file/layout/lx.h"
+#include "korlib/file/layout/ne.h"
 #include "korlib/file/pe_image.h"
 
 namespace kor {
@@ -25,10 +29,6 @@ ByteView view_of(const std::array<std::uint8_t, N>& a) {
   return ByteView(a.data(), N);
 }
 
-constexpr std::uint16_t kNeMultipleData = 0x0002;  // NE flag word: an application
-constexpr std::uint16_t kPeDll = 0x2000;           // PE characteristics
-constexpr std::uint8_t kNeOs2 = 1;
-constexpr std::uint16_t kLxOs2 = 1;
 }  // namespace
 
 std::int32_t linear_module_type(std::uint32_t module_flags) {
@@ -61,16 +61,20 @@ Status detect(ByteView file, KorContext& ctx, const std::function<bool()>& is_ty
     case kPeSignature: {
       PeImage pe;
       if (auto st = pe.open(file)) return st;
-      if (auto st = copy_header(file, pe.nt(), ctx.pe)) return st;
-      const std::uint16_t chars = view_of(*ctx.pe).get16(0x16);
-      set_codes(ctx, kFormatPe, (chars & kPeDll) ? kTypeDll : kTypeApplication, kPlatformWindows);
+      ctx.pe = std::make_unique<std::array<std::uint8_t, kPeHeadersSize>>();
+      std::uint8_t record[kPeHeadersSize];
+      pe.header_record(record);
+      std::memcpy(ctx.pe->data(), record, sizeof record);
+      const std::uint16_t chars = view_of(*ctx.pe).get16(layout::pe::kCharacteristics);
+      set_codes(ctx, kFormatPe, (chars & layout::pe::kCharDll) ? kTypeDll : kTypeApplication, kPlatformWindows);
       return kOk;
     }
     case kNeSignature: {
       if (auto st = copy_header(file, nh, ctx.ne)) return st;
       const ByteView h = view_of(*ctx.ne);
-      set_codes(ctx, kFormatNe, (h.get16(0x0C) & kNeMultipleData) ? kTypeApplication : kTypeDll,
-                h.get8(0x36) == kNeOs2 ? kPlatformOs2 : kPlatformWindows);
+      namespace ne = layout::ne;
+      set_codes(ctx, kFormatNe, (h.get16(ne::kFlags) & ne::kFlagMultipleData) ? kTypeApplication : kTypeDll,
+                h.get8(ne::kTargetOs) == ne::kOsOs2 ? kPlatformOs2 : kPlatformWindows);
       return kOk;
     }
     case kLeSignature:
@@ -78,8 +82,8 @@ Status detect(ByteView file, KorContext& ctx, const std::function<bool()>& is_ty
       if (auto st = copy_header(file, nh, ctx.lx)) return st;
       const ByteView h = view_of(*ctx.lx);
       const std::uint32_t format = sig == kLeSignature ? kFormatLe : kFormatLx;
-      if (h.get16(0x0A) == kLxOs2)
-        set_codes(ctx, format, linear_module_type(h.get32(0x10)), kPlatformOs2);
+      if (h.get16(layout::lx::kTargetOs) == layout::lx::kOsOs2)
+        set_codes(ctx, format, linear_module_type(h.get32(layout::lx::kModuleFlags)), kPlatformOs2);
       else
         set_codes(ctx, format, kTypeDriver, kPlatformWindows);
       return kOk;

@@ -1,22 +1,43 @@
 #include "korlib/file/file_image_win.h"
 
 #include "korlib/file/detect.h"
+#include "korlib/file/file_window.h"
 
 namespace kor {
 Status FileImage::map(const char* path) {
-  file_.reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+  return view(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                           nullptr));
+}
+
+Status FileImage::view(HANDLE file) {
+  file_.reset(file);
   if (!file_) return GetLastError();
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file_.get(), &size)) return GetLastError();
   if (size.QuadPart == 0) return kOk;  // nothing to map: an empty image
-  // A 32-bit process cannot view more; the reader's offsets are 32-bit too.
-  if (size.QuadPart >= 0x7FFFFFFF) return ERROR_FILE_TOO_LARGE;
   mapping_.reset(CreateFileMappingA(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
   if (!mapping_) return GetLastError();
-  view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
-  if (!view_) return GetLastError();
-  bytes_ = ByteView(static_cast<const std::uint8_t*>(view_.get()), static_cast<std::uint32_t>(size.QuadPart));
+  const std::uint64_t total = static_cast<std::uint64_t>(size.QuadPart);
+  size_ = total;
+  std::uint64_t extent = total;
+  if (total > kViewWhole) {
+    // A large file: its first bytes say how much of it the walks can read.
+    const SIZE_T probe = static_cast<SIZE_T>(total < kViewProbe ? total : kViewProbe);
+    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, probe));
+    if (!view_) return GetLastError();
+    extent = view_extent(ByteView(static_cast<const std::uint8_t*>(view_.get()), static_cast<std::uint32_t>(probe)),
+                         total);
+    if (extent > probe) {
+      // More than the address space gives keeps the probe: reads past it fail as past the end.
+      suite::UniqueView more(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(extent)));
+      if (more) view_ = std::move(more);
+      else extent = probe;
+    }
+  } else {
+    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view_) return GetLastError();
+  }
+  bytes_ = ByteView(static_cast<const std::uint8_t*>(view_.get()), static_cast<std::uint32_t>(extent));
   return kOk;
 }
 
@@ -31,20 +52,4 @@ Status FileImage::open_stream(const char* path) {
   return suite::kOpenFailed;
 }
 
-Status FileImage::open_new_header(const char* path, std::uint32_t& nh) {
-  if (auto st = open_stream(path)) return st;
-  return new_header(bytes_, nh);
-}
-
-Status FileImage::open_pe(const char* path) {
-  Status st = map(path);
-  if (st == kOk) st = pe_.open(bytes_);
-  if (st != kOk) {
-    view_.reset();
-    mapping_.reset();
-    file_.reset();
-    bytes_ = ByteView();
-  }
-  return st;
-}
 }  // namespace kor

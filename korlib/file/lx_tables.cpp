@@ -3,15 +3,17 @@
 #include <cstring>
 
 #include "korlib/file/ne_lx_core.h"
+#include "korlib/file/layout/lx.h"
 
 namespace kor::nx {
+namespace lx = layout::lx;
 
 Status ObjectsWalk::start(const Image& img) {
   if (!img.size_of(kLxObjects)) return kEndOfList;
   s_ = Stream(img.file);
-  count_ = img.h32(0x44);
+  count_ = img.h32(lx::kObjectCount);
   index_ = 0;
-  return s_.seek(std::uint64_t{img.hdr_off} + img.h32(0x40));
+  return s_.seek(std::uint64_t{img.hdr_off} + img.h32(lx::kObjectTable));
 }
 
 Status ObjectsWalk::next(KorObjectEntry& r) {
@@ -35,7 +37,7 @@ Status ObjectPagesWalk::start(const Image& img) {
   s_ = Stream(img.file);
   count_ = size / 8;
   index_ = 0;
-  return s_.seek(std::uint64_t{img.hdr_off} + img.h32(0x48));
+  return s_.seek(std::uint64_t{img.hdr_off} + img.h32(lx::kObjectPageTable));
 }
 
 Status ObjectPagesWalk::next(KorObjectPageEntry& r) {
@@ -54,9 +56,9 @@ Status LxNamesWalk::start(const Image& img, LxNameList which) {
   const bool modules = which == LxNameList::kModules;
   if (!img.size_of(modules ? kLxImportedModules : kLxImportedProcedures)) return kEndOfList;
   s_ = Stream(img.file);
-  count_ = img.h32(0x74);
+  count_ = img.h32(lx::kImportedModuleCount);
   index_ = 0;
-  return s_.seek(std::uint64_t{img.hdr_off} + img.h32(modules ? 0x70 : 0x78));
+  return s_.seek(std::uint64_t{img.hdr_off} + img.h32(modules ? lx::kImportedModules : lx::kImportedProcedures));
 }
 
 Status LxNamesWalk::next(char* name, std::uint8_t& len) {
@@ -70,9 +72,9 @@ Status LxNamesWalk::next(char* name, std::uint8_t& len) {
 Status LxResourcesWalk::start(const Image& img) {
   if (!img.size_of(kLxResources)) return kEndOfList;
   s_ = Stream(img.file);
-  count_ = img.h32(0x54);
+  count_ = img.h32(lx::kResourceCount);
   index_ = 0;
-  return s_.seek(std::uint64_t{img.hdr_off} + img.h32(0x50));
+  return s_.seek(std::uint64_t{img.hdr_off} + img.h32(lx::kResourceTable));
 }
 
 Status LxResourcesWalk::next(KorLxResource& r) {

@@ -137,10 +137,10 @@ void locate(const KorContext& ctx, KorModuleFile& rec) {
 
 Status pe_modules(KorContext& ctx, KorModuleFile& rec) {
   return walk_step<PeModuleCursor>(
-      ctx, kSlotPeImportedModules, [&](PeModuleCursor& c) { return c.image.open_pe(ctx.path.c_str()); },
+      ctx, kSlotPeImportedModules, [&](PeModuleCursor& c) { return c.pe.open(ctx.bytes()); },
       [&](PeModuleCursor& c) {
         char name[260];
-        const Status st = c.walk.next(c.image.pe(), name);
+        const Status st = c.walk.next(c.pe, name);
         if (st == kOk) std::memcpy(rec.module_name, name, sizeof name);
         return st;
       });
@@ -152,15 +152,12 @@ Status has_imports(KorContext& ctx, bool& yes) {
   if (ctx.format < kFormatTypeLib || ctx.format > kFormatLx) return suite::kInvalidParameter;
   if (!ctx.imports_known) {
     bool has = false;
-    if (ctx.format == kFormatNe) {
-      has = header_image(ctx).h16(0x1E) != 0;  // module references
-    } else if (ctx.format == kFormatPe) {
-      FileImage image;
-      if (auto st = image.open_pe(ctx.path.c_str())) return st;
-      has = image.pe().section_holding(image.pe().dir_rva(1)) != kNoSection;
-      if (!has && image.pe().sections_cut()) return kReadFault;  // not an answer: nothing cached
-    } else if (ctx.format == kFormatLe || ctx.format == kFormatLx) {
-      has = header_image(ctx).h32(0x74) != 0;  // imported modules
+    if (ctx.format == kFormatPe) {
+      PeImage pe;
+      if (auto st = pe.open(ctx.bytes())) return st;
+      if (auto st = pe_has_imports(pe, has)) return st;  // not an answer: nothing cached
+    } else if (is_ne_or_linear(ctx)) {
+      has = nx::header_image(ctx).imports();
     }
     ctx.has_imports = has;
     ctx.imports_known = true;
@@ -234,7 +231,7 @@ extern "C" BOOL WINAPI KorGetImports(KorContext* ctx, void* record, char* name) 
     if (!c) return kNotOpen;
     KorPeImport rec;
     char text[260];
-    const Status st = c->walk.next_import(c->image.pe(), rec, text);
+    const Status st = c->walk.next_import(c->pe, rec, text);
     std::memcpy(record, &rec, sizeof rec);  // zeroed by the walk on every call
     std::memcpy(name, text, std::strlen(text) + 1);
     return st;

@@ -11,6 +11,9 @@
 
 #include "korlib/file/byte_view.h"
 #include "korlib/file/codes.h"
+#include "korlib/file/context.h"
+#include "korlib/file/layout/lx.h"
+#include "korlib/file/layout/ne.h"
 #include "korlib/file/table_size.h"
 
 namespace kor::nx {
@@ -28,6 +31,11 @@ struct Image {
   std::uint16_t h16(std::uint32_t off) const { std::uint16_t v = 0; (void)hdr.u16(off, v); return v; }
   std::uint32_t h32(std::uint32_t off) const { std::uint32_t v = 0; (void)hdr.u32(off, v); return v; }
   bool linear() const { return kind == kHeaderKindLe || kind == kHeaderKindLx; }
+  // KorHasImports of an NE or LE/LX file: its header counts module references
+  // (NE) or imported modules (LE/LX).
+  bool imports() const {
+    return linear() ? h32(layout::lx::kImportedModuleCount) != 0 : h16(layout::ne::kModuleRefCount) != 0;
+  }
   // Size of a table of this header (0: absent, or no such table for the kind).
   std::uint32_t size_of(std::uint32_t id) const {
     const TableSize t = table_size(hdr, kind, id);
@@ -35,7 +43,10 @@ struct Image {
   }
 };
 
-// Checks the MZ header and the new header the way a walker reopening the file does:
+// The context's header copy as the walkers see it (no file bytes yet).
+Image header_image(const KorContext& ctx);
+
+// Checks the MZ header and the new header the way a walker starting does:
 // fewer than 64 bytes is a read fault; no "MZ", a zero new-header offset or one past
 // the end is not an executable; "NE", "LE" or "LX" with a full header fills img.
 // Any other signature: kNotExecutable.

@@ -4,14 +4,16 @@
 #include <cstring>
 
 #include "korlib/file/ne_lx_core.h"
+#include "korlib/file/layout/ne.h"
 
 namespace kor::nx {
+namespace ne = layout::ne;
 
 Status ResourceNamesWalk::start(const Image& img) {
   if (!img.size_of(kNeResidentNames)) return kEndOfList;
   // No resource table, no name strings: otherwise the NE header would be read as one.
   if (!img.size_of(kNeResources)) return kEndOfList;
-  const std::uint16_t res = img.h16(0x24), resident = img.h16(0x26);
+  const std::uint16_t res = img.h16(ne::kResourceTable), resident = img.h16(ne::kResidentNames);
   limit_ = resident > res ? static_cast<std::uint32_t>(resident - res) : 0;
   s_ = Stream(img.file);
   if (auto st = s_.seek(std::uint64_t{img.hdr_off} + res)) return st;
@@ -79,7 +81,7 @@ Status ResourcesWalk::start(const Image& img) {
   s_ = Stream(img.file);
   done_ = type_count_ = 0;
   type_id_ = 0;
-  if (auto st = s_.seek(std::uint64_t{img.hdr_off} + img.h16(0x24))) return st;
+  if (auto st = s_.seek(std::uint64_t{img.hdr_off} + img.h16(ne::kResourceTable))) return st;
   return s_.u16(shift_);
 }
 

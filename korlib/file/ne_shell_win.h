@@ -6,14 +6,13 @@
 #include "korlib/file/shell_win.h"
 
 namespace kor {
-// A walk's open file: the image and the core's view of it. The header bytes are
+// A walk's file: the core's view of the context's bytes. The header bytes are
 // the context's copy, which detection took from the same place.
 struct NxCursor : StreamCursor {
   nx::Image img;
 };
 // The context's NE or LE/LX header copy as the core sees it (no file yet).
-nx::Image header_image(const KorContext& ctx);
-// Reopens the file as the NE and LE/LX walkers do and fills c.img.
+// Checks the context's view as the NE and LE/LX walkers read it and fills c.img.
 [[nodiscard]] Status open_nx(KorContext& ctx, NxCursor& c);
 
 [[nodiscard]] Status ne_imports_step(KorContext& ctx, void* record);

@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "korlib/file/ne_lx_core.h"
+#include "korlib/file/layout/lx.h"
+#include "korlib/file/layout/ne.h"
 #include "korlib/file/detect.h"
 
 namespace kor::nx {
+namespace ne = layout::ne;
+namespace lx = layout::lx;
 namespace {
 constexpr std::uint8_t kBundleUnused = 0, kBundleMovable = 0xFF;  // else: the fixed entries' segment
 
@@ -19,6 +23,18 @@ void copy_name(char* dst, std::uint32_t cap, const char* src, std::uint32_t n) {
 
 
 }  // namespace
+
+Image header_image(const KorContext& ctx) {
+  Image img;
+  if (ctx.format == kFormatNe && ctx.ne) {
+    img.hdr = ByteView(ctx.ne->data(), kNeHeaderSize);
+    img.kind = kHeaderKindNe;
+  } else if ((ctx.format == kFormatLe || ctx.format == kFormatLx) && ctx.lx) {
+    img.hdr = ByteView(ctx.lx->data(), kLxHeaderSize);
+    img.kind = ctx.format == kFormatLe ? kHeaderKindLe : kHeaderKindLx;
+  }
+  return img;
+}
 
 Status open_image(ByteView file, Image& img) {
   if (file.size() < kDosHeaderSize) return kReadFault;
@@ -52,10 +68,10 @@ Status read_lx_name(Stream& s, std::uint8_t& len, char* name) {
 Status SegmentsWalk::start(const Image& img) {
   if (!img.size_of(kNeSegments)) return kEndOfList;
   s_ = Stream(img.file);
-  count_ = img.h16(0x1C);
-  unit_ = static_cast<std::uint16_t>(1u << (img.h16(0x32) % 32));
+  count_ = img.h16(ne::kSegmentCount);
+  unit_ = static_cast<std::uint16_t>(1u << (img.h16(ne::kAlignmentShift) % 32));
   index_ = 0;
-  return s_.seek(std::uint64_t{img.hdr_off} + img.h16(0x22));
+  return s_.seek(std::uint64_t{img.hdr_off} + img.h16(ne::kSegmentTable));
 }
 
 Status SegmentsWalk::next(KorSegmentEntry& r) {
@@ -96,8 +112,9 @@ Status NamesWalk::start(const Image& img, NameTable which) {
   if (!img.size_of(id)) return kEndOfList;
   s_ = Stream(img.file);
   std::uint64_t at;
-  if (img.linear()) at = res ? std::uint64_t{img.hdr_off} + img.h32(0x58) : img.h32(0x88);
-  else at = res ? std::uint64_t{img.hdr_off} + img.h16(0x26) : img.h32(0x2C);
+  if (img.linear())
+    at = res ? std::uint64_t{img.hdr_off} + img.h32(lx::kResidentNames) : img.h32(lx::kNonResidentNames);
+  else at = res ? std::uint64_t{img.hdr_off} + img.h16(ne::kResidentNames) : img.h32(ne::kNonResidentNames);
   return s_.seek(at);
 }
 
@@ -124,7 +141,8 @@ Status NamesWalk::next_lx(KorLxName& r) {
 
 Status first_name(const Image& img, NameTable which, char* buffer) {
   Stream s(img.file);
-  const std::uint64_t at = which == NameTable::kResident ? std::uint64_t{img.hdr_off} + img.h16(0x26) : img.h32(0x2C);
+  const std::uint64_t at = which == NameTable::kResident ? std::uint64_t{img.hdr_off} + img.h16(ne::kResidentNames)
+                                                         : img.h32(ne::kNonResidentNames);
   if (auto st = s.seek(at)) return st;
   std::uint8_t len = 0;
   if (auto st = s.u8(len)) return st;
@@ -140,10 +158,10 @@ Status ModuleRefsWalk::start(const Image& img) {
   pos_ = 0;
   refs_.clear();
   if (!img.size_of(kNeImportedNames)) return kEndOfList;
-  const std::uint32_t count = img.h16(0x1E);
+  const std::uint32_t count = img.h16(ne::kModuleRefCount);
   if (count == 0) return kEndOfList;
   ByteView table;
-  if (auto st = img.file.sub(add_pos(img.hdr_off, img.h16(0x28)), 2 * count, table)) return st;
+  if (auto st = img.file.sub(add_pos(img.hdr_off, img.h16(ne::kModuleRefTable)), 2 * count, table)) return st;
   refs_.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) refs_[i] = table.get16(2 * i);
   return kOk;
@@ -155,7 +173,7 @@ Status ModuleRefsWalk::next(char* name, std::uint16_t& reference) {
   if (pos_ >= refs_.size()) return kEndOfList;
   Stream s(img_.file);
   std::uint8_t len = 0;
-  if (auto st = s.seek(std::uint64_t{img_.hdr_off} + img_.h16(0x2A) + refs_[pos_])) return st;
+  if (auto st = s.seek(std::uint64_t{img_.hdr_off} + img_.h16(ne::kImportedNames) + refs_[pos_])) return st;
   if (auto st = s.u8(len)) return st;
   if (auto st = s.read(name, len)) return st;
   name[len] = 0;
@@ -169,8 +187,8 @@ Status ImportedNamesWalk::start(const Image& img) {
   if (!img.size_of(kNeImportedNames)) return kEndOfList;
   s_ = Stream(img.file);
   counted_ = 0;
-  length_ = static_cast<std::uint16_t>(img.h16(0x04) - img.h16(0x2A));
-  return s_.seek(std::uint64_t{img.hdr_off} + img.h16(0x2A));
+  length_ = static_cast<std::uint16_t>(img.h16(ne::kEntryTable) - img.h16(ne::kImportedNames));
+  return s_.seek(std::uint64_t{img.hdr_off} + img.h16(ne::kImportedNames));
 }
 
 Status ImportedNamesWalk::next(KorImportedName& r) {
@@ -186,7 +204,7 @@ Status ImportedNamesWalk::next(KorImportedName& r) {
 Status imported_entry_name(const Image& img, std::uint16_t offset, char* buffer) {
   Stream s(img.file);
   std::uint8_t len = 0;
-  if (auto st = s.seek(std::uint64_t{img.hdr_off} + img.h16(0x2A) + offset)) return st;
+  if (auto st = s.seek(std::uint64_t{img.hdr_off} + img.h16(ne::kImportedNames) + offset)) return st;
   if (auto st = s.u8(len)) return st;
   std::memset(buffer, 0, 256);
   return s.read(buffer, len);
@@ -236,11 +254,11 @@ Status RelocationsWalk::next(KorNeRelocation& r) {
 
 Status NamedExportsWalk::start(const Image& img) {
   s_ = Stream(img.file);
-  has_resident_ = img.size_of(kNeResidentNames) != 0 && img.h16(0x28) != img.h16(0x26);
-  resident_pos_ = img.hdr_off + img.h16(0x26);
+  has_resident_ = img.size_of(kNeResidentNames) != 0 && img.h16(ne::kModuleRefTable) != img.h16(ne::kResidentNames);
+  resident_pos_ = img.hdr_off + img.h16(ne::kResidentNames);
   if (img.size_of(kNeNonResidentNames)) {
     resident_ = false;
-    return s_.seek(img.h32(0x2C));
+    return s_.seek(img.h32(ne::kNonResidentNames));
   }
   if (!img.size_of(kNeResidentNames)) return kEndOfList;
   resident_ = true;
@@ -305,7 +323,7 @@ Status ExportsWalk::start(const Image& img, ExportNames& names) {
   s_ = Stream(img.file);
   ordinal_ = 0;
   left_ = 0;
-  return s_.seek(std::uint64_t{img.hdr_off} + img.h16(0x04));
+  return s_.seek(std::uint64_t{img.hdr_off} + img.h16(ne::kEntryTable));
 }
 
 Status ExportsWalk::next(KorNeExport& r) {

@@ -15,7 +15,7 @@ namespace {
 
 // Opens the file for a walk whose table `id` the header says is present.
 Status open_walk(KorContext& ctx, std::uint32_t id, NxCursor& c) {
-  c.img = header_image(ctx);
+  c.img = nx::header_image(ctx);
   if (!c.img.size_of(id)) return kEndOfList;
   return open_nx(ctx, c);
 }
@@ -117,22 +117,10 @@ struct RelocationsCursor : NxCursor {
 
 }  // namespace
 
-nx::Image header_image(const KorContext& ctx) {
-  nx::Image img;
-  if (is_ne(ctx) && ctx.ne) {
-    img.hdr = ByteView(ctx.ne->data(), kNeHeaderSize);
-    img.kind = kHeaderKindNe;
-  } else if (is_linear(ctx) && ctx.lx) {
-    img.hdr = ByteView(ctx.lx->data(), kLxHeaderSize);
-    img.kind = ctx.format == kFormatLe ? kHeaderKindLe : kHeaderKindLx;
-  }
-  return img;
-}
-
 Status open_nx(KorContext& ctx, NxCursor& c) {
-  c.img = header_image(ctx);
-  if (auto st = c.image.open_new_header(ctx.path.c_str(), c.nh)) return st;
-  c.img.file = c.image.bytes();
+  c.img = nx::header_image(ctx);
+  if (auto st = new_header(ctx.bytes(), c.nh)) return st;
+  c.img.file = ctx.bytes();
   c.img.hdr_off = c.nh;
   // The walkers read through the view: the whole header must be there.
   if (!c.img.file.has(c.nh, c.img.hdr.size())) return kNotExecutable;
@@ -249,7 +237,7 @@ extern "C" BOOL WINAPI KorGetNamedExports(KorContext* ctx, KorNamedExport* entry
     return walk_step<WalkCursor<nx::NamedExportsWalk>>(
         c, kSlotNeNamedExports,
         [&](WalkCursor<nx::NamedExportsWalk>& w) -> Status {
-          const nx::Image h = header_image(c);
+          const nx::Image h = nx::header_image(c);
           if (!h.size_of(KOR_NE_NONRESIDENT_NAMES) && !h.size_of(KOR_NE_RESIDENT_NAMES)) return kEndOfList;
           if (auto st = open_nx(c, w)) return st;
           return w.walk.start(w.img);

@@ -5,6 +5,8 @@
 #include "korlib/file/detect.h"
 
 namespace kor {
+namespace L = layout::pe;
+
 Status PeSectionWalk::next(const PeImage& pe, KorSectionEntry& header) {
   if (pos_ >= pe.section_count()) return kEndOfList;
   // The record is the stored header, byte for byte.
@@ -35,25 +37,32 @@ Status PeDataDirectoryWalk::next(std::uint32_t& index) {
   return kOk;
 }
 
+Status pe_has_imports(const PeImage& pe, bool& yes) {
+  int sec = kNoSection;
+  const Status st = pe.locate(pe.dir_rva(L::kDirImport), sec);
+  if (st != kOk && st != kEndOfList) return st;
+  yes = st == kOk;
+  return kOk;
+}
+
 Status PeModuleWalk::next(const PeImage& pe, char (&name)[KOR_PATH]) {
   name[0] = 0;
   if (!started_) {
     started_ = true;
-    const std::uint32_t rva = pe.dir_rva(1);
-    sec_ = pe.section_holding(rva);
-    if (sec_ == kNoSection) return pe.sections_cut() ? kReadFault : kEndOfList;
+    const std::uint32_t rva = pe.dir_rva(L::kDirImport);
+    if (auto st = pe.locate(rva, sec_)) return st;
     desc_ = pe.file_pos(rva, sec_);
   } else {
-    desc_ = add_pos(desc_, 20);
+    desc_ = add_pos(desc_, L::kImportDescriptorSize);
   }
   on_module_ = false;
   imports_started_ = imports_done_ = false;
   ByteView d;
-  if (auto st = pe.file().sub(desc_, 20, d)) return st;
+  if (auto st = pe.file().sub(desc_, L::kImportDescriptorSize, d)) return st;
   std::uint32_t name_rva = 0;
-  (void)d.u32(12, name_rva);
+  (void)d.u32(L::kImportName, name_rva);
   if (name_rva == 0) return kEndOfList;
-  if (auto st = pe.file().text(pe.file_pos(name_rva, sec_), name, sizeof name)) return st;
+  if (auto st = pe.text(pe.file_pos(name_rva, sec_), name, sizeof name)) return st;
   on_module_ = true;
   return kOk;
 }
@@ -66,36 +75,40 @@ Status PeModuleWalk::next_import(const PeImage& pe, KorPeImport& rec, char (&nam
   if (!imports_started_) {
     imports_started_ = true;
     ByteView d;
-    if (auto st = pe.file().sub(desc_, 20, d)) return st;
+    if (auto st = pe.file().sub(desc_, L::kImportDescriptorSize, d)) return st;
     std::uint32_t ilt = 0, stamp = 0, chain = 0, iat = 0;
-    (void)d.u32(0, ilt);
-    (void)d.u32(4, stamp);
-    (void)d.u32(8, chain);
-    (void)d.u32(16, iat);
+    (void)d.u32(L::kImportLookupTable, ilt);
+    (void)d.u32(L::kImportTimeStamp, stamp);
+    (void)d.u32(L::kImportForwarderChain, chain);
+    (void)d.u32(L::kImportAddressTable, iat);
     bound_ = 0;
     if (stamp == 0xFFFFFFFFu) bound_ = chain != 0xFFFFFFFFu ? KOR_BOUND_STAMP | KOR_BOUND_FORWARDER : KOR_BOUND_STAMP;
     entry_ = pe.file_pos(ilt ? ilt : iat, sec_);
     slot_ = iat;
   }
-  std::uint32_t entry = 0;
-  if (auto st = pe.file().u32(entry_, entry)) {
+  // A thunk is as wide as the machine's word; the ordinal flag is its top bit.
+  const std::uint32_t width = pe.form().word;
+  std::uint32_t entry = 0, high = 0;
+  Status st = pe.file().u32(entry_, entry);
+  if (st == kOk && width == 8) st = pe.file().u32(add_pos(entry_, 4), high);
+  if (st != kOk) {
     imports_done_ = true;
     return st;
   }
-  if (entry == 0) {
+  if (entry == 0 && high == 0) {
     imports_done_ = true;
     return kEndOfList;
   }
   rec.slot_address = slot_;
   rec.bound_flags = bound_;
-  if (entry & 0x80000000u) {
+  if ((width == 8 ? high : entry) & L::kOrdinalFlag32) {
     rec.ordinal = static_cast<std::uint16_t>(entry);
     rec.by_name = 0;
   } else {
     const std::uint32_t at = pe.file_pos(entry, sec_);
     std::uint16_t hint = 0;
     Status st = pe.file().u16(at, hint);
-    if (st == kOk) st = pe.file().text(add_pos(at, 2), name, sizeof name);
+    if (st == kOk) st = pe.text(add_pos(at, 2), name, sizeof name);
     if (st != kOk) {
       imports_done_ = true;
       std::memset(&rec, 0, sizeof rec);
@@ -104,27 +117,26 @@ Status PeModuleWalk::next_import(const PeImage& pe, KorPeImport& rec, char (&nam
     rec.hint = hint;
     rec.by_name = 1;
   }
-  slot_ += 4;
-  entry_ = add_pos(entry_, 4);
+  slot_ += width;
+  entry_ = add_pos(entry_, width);
   return kOk;
 }
 
 Status PeExportWalk::start(const PeImage& pe) {
-  const std::uint32_t rva = pe.dir_rva(0);
+  const std::uint32_t rva = pe.dir_rva(L::kDirExport);
   dir_rva_ = rva;
-  dir_size_ = pe.dir_size(0);
-  sec_ = pe.section_holding(rva);
-  if (sec_ == kNoSection) return pe.sections_cut() ? kReadFault : kEndOfList;
+  dir_size_ = pe.dir_size(L::kDirExport);
+  if (auto st = pe.locate(rva, sec_)) return st;
   dir_pos_ = pe.file_pos(rva, sec_);
   ByteView d;
-  if (auto st = pe.file().sub(dir_pos_, 40, d)) return st;
+  if (auto st = pe.file().sub(dir_pos_, L::kExportDirectorySize, d)) return st;
   std::uint32_t at = 0, nt = 0, ot = 0;
-  (void)d.u32(16, base_);
-  (void)d.u32(20, count_);
-  (void)d.u32(24, name_count_);
-  (void)d.u32(28, at);
-  (void)d.u32(32, nt);
-  (void)d.u32(36, ot);
+  (void)d.u32(L::kExportBase, base_);
+  (void)d.u32(L::kExportFunctionCount, count_);
+  (void)d.u32(L::kExportNameCount, name_count_);
+  (void)d.u32(L::kExportAddressTable, at);
+  (void)d.u32(L::kExportNameTable, nt);
+  (void)d.u32(L::kExportOrdinalTable, ot);
   if (count_ == 0) return kEndOfList;
   addresses_ = pe.file_pos(at, sec_);
   names_ = pe.file_pos(nt, sec_);
@@ -188,7 +200,7 @@ Status PeExportWalk::next(const PeImage& pe, KorPeExport& rec) {
   // start is outside whatever the size says (a size near 4 GiB must not wrap).
   if (rec.address >= dir_rva_ && rec.address - dir_rva_ < dir_size_) {
     rec.flags |= kExportForwarded;
-    if (auto st = f.text(pe.file_pos(rec.address, sec_), rec.forwarder, sizeof rec.forwarder)) return st;
+    if (auto st = pe.text(pe.file_pos(rec.address, sec_), rec.forwarder, sizeof rec.forwarder)) return st;
   }
   prefetch_names(pe, i);
   std::uint32_t entry = i < first_name_.size() ? first_name_[i] : kNoName;
@@ -196,7 +208,7 @@ Status PeExportWalk::next(const PeImage& pe, KorPeExport& rec) {
   if (entry != kNoName) {
     std::uint32_t name_rva = 0;
     if (auto st = f.u32(add_pos(names_, 4 * entry), name_rva)) return st;
-    if (auto st = f.text(pe.file_pos(name_rva, sec_), rec.name, sizeof rec.name)) return st;
+    if (auto st = pe.text(pe.file_pos(name_rva, sec_), rec.name, sizeof rec.name)) return st;
     rec.kind = kExportNamed;
   } else {
     rec.kind = rec.address ? kExportByOrdinal : kExportUnused;

@@ -33,6 +33,10 @@ private:
   std::uint32_t pos_ = 0;
 };
 
+// KorHasImports of a PE file: whether the loader finds an import directory. A
+// read fault (a section table cut before a section holds it) is no answer.
+[[nodiscard]] Status pe_has_imports(const PeImage& pe, bool& yes);
+
 // Imported modules; the procedures of the module the walk stands on come from
 // next_import, which starts over at every module.
 class PeModuleWalk {

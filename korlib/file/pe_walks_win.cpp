@@ -21,12 +21,12 @@ struct ExportCursor : ImageCursor {
 
 template <class C>
 auto open_pe(KorContext& ctx) {
-  return [&ctx](C& c) { return c.image.open_pe(ctx.path.c_str()); };
+  return [&ctx](C& c) { return c.pe.open(ctx.bytes()); };
 }
 
 Status pe_exports_step(KorContext& ctx, KorPeExport& rec) {
   return walk_step<ExportCursor>(ctx, kSlotPeExports, open_pe<ExportCursor>(ctx),
-                                 [&](ExportCursor& c) { return c.walk.next(c.image.pe(), rec); });
+                                 [&](ExportCursor& c) { return c.walk.next(c.pe, rec); });
 }
 }  // namespace
 }  // namespace kor
@@ -38,7 +38,7 @@ extern "C" BOOL WINAPI KorGetSectionEntries(KorContext* ctx, KorSectionEntry* en
     if (auto st = open_checks(ctx, entry, is_pe)) return st;
     KorSectionEntry header;
     const Status st = walk_step<SectionCursor>(*ctx, kSlotPeSections, open_pe<SectionCursor>(*ctx),
-                                               [&](SectionCursor& c) { return c.walk.next(c.image.pe(), header); });
+                                               [&](SectionCursor& c) { return c.walk.next(c.pe, header); });
     if (st == kOk) *entry = header;
     return st;
   });
@@ -60,7 +60,7 @@ extern "C" BOOL WINAPI KorGetDataDirectories(KorContext* ctx, KorDataDirectory* 
                                         if (auto st = c.walk.next(i)) return st;
                                         KorDataDirectory rec{};
                                         std::memset(entry, 0, sizeof *entry);
-                                        if (auto st = data_directory(c.image.pe(), i, rec)) return st;
+                                        if (auto st = data_directory(c.pe, i, rec)) return st;
                                         LoadStringA(g_module, KOR_IDS_DATA_DIRECTORY + i, rec.name, sizeof rec.name);
                                         std::memcpy(entry, &rec, sizeof rec);
                                         return kOk;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/crc32.h"
 #include "korlib.h"
 #include "korlib/file/ne_shell_win.h"
 #include "korlib/file/pe_walks.h"
@@ -32,13 +33,14 @@ void copy_path(char* dst, const std::string& src) {
   dst[n] = 0;
 }
 
-// Does the PE file's export table name `entry`? Read from the file, never loaded.
-bool exports_entry(const char* path, const char* entry) {
-  FileImage image;
-  if (image.open_pe(path)) return false;
+// Does the PE file's export table name `entry`? Read from the context's view,
+// never loaded.
+bool exports_entry(const KorContext& ctx, const char* entry) {
+  PeImage pe;
+  if (pe.open(ctx.bytes())) return false;
   PeExportWalk walk;
   KorPeExport rec;
-  while (walk.next(image.pe(), rec) == kOk)
+  while (walk.next(pe, rec) == kOk)
     if (rec.kind == kExportNamed && std::strcmp(rec.name, entry) == 0) return true;
   return false;
 }
@@ -143,10 +145,17 @@ extern "C" BOOL WINAPI KorGetCRC(KorContext* ctx, DWORD* crc) {
     if (!crc) return suite::kInvalidParameter;  // before the context, as callers rely on
     if (auto st = check_context(ctx)) return st;
     if (!ctx->crc) {
-      DWORD value = 0;
-      SetLastError(0);
-      if (!PelGetFileCrc(ctx->path.c_str(), &value)) return GetLastError() ? GetLastError() : suite::kReadFault;
-      ctx->crc = value;
+      // From the bytes already in view when they are the whole file; of a larger
+      // file (whose view holds its start) the file services read it all.
+      const ByteView b = ctx->bytes();
+      if (ctx->file && ctx->file->file_size == b.size()) {
+        ctx->crc = ~suite::crc32_update8(0xFFFFFFFFu, b.data(), b.size());
+      } else {
+        DWORD value = 0;
+        SetLastError(0);
+        if (!PelGetFileCrc(ctx->path.c_str(), &value)) return GetLastError() ? GetLastError() : suite::kReadFault;
+        ctx->crc = value;
+      }
     }
     *crc = ctx->crc;
     return kOk;
@@ -206,7 +215,7 @@ extern "C" BOOL WINAPI KorHasTypeLibrary(KorContext* ctx, DWORD file_ref) {
     if (ctx)
       if (auto st = check_context(ctx)) return st;
     QueryContext q(ctx, file_ref);
-    out = q.get() && type_library_test(q.get()->path.c_str());
+    out = q.get() && type_library_test(q.get()->path.c_str(), q.get()->bytes());
     return kOk;  // a test that cannot be made answers no, without an error
   });
 }
@@ -237,7 +246,7 @@ extern "C" BOOL WINAPI KorHasObjects(KorContext* ctx) {
           KorEndImportedModules(ctx);
         }
       } else if (ctx->type == kTypeDll) {
-        yes = exports_entry(ctx->path.c_str(), "DllGetClassObject");
+        yes = exports_entry(*ctx, "DllGetClassObject");
       }
       ctx->has_objects = yes;
       ctx->objects_known = true;
@@ -254,10 +263,10 @@ extern "C" BOOL WINAPI KorCanRegister(KorContext* ctx, DWORD file_ref, BOOL reg)
     QueryContext q(ctx, file_ref);
     KorContext* c = q.get();
     if (!c) return kOk;
-    if (reg && type_library_test(c->path.c_str())) {
+    if (reg && type_library_test(c->path.c_str(), c->bytes())) {
       out = TRUE;
     } else if (c->format == kFormatPe && c->type == kTypeDll) {
-      out = exports_entry(c->path.c_str(), reg ? "DllRegisterServer" : "DllUnregisterServer");
+      out = exports_entry(*c, reg ? "DllRegisterServer" : "DllUnregisterServer");
     } else if (c->format == kFormatPe && c->type == kTypeApplication) {
       DWORD found = 0;
       out = PelFindTextInFile(c->path.c_str(), reg ? "regserver" : "unregserver", 1, 1, &found) && found;

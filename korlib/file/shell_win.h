@@ -10,6 +10,7 @@
 #include "common/handle_win.h"
 #include "korlib/file/context.h"
 #include "korlib/file/file_image_win.h"
+#include "korlib/file/pe_image.h"
 
 struct KorModuleFile;
 
@@ -80,12 +81,12 @@ inline BOOL end_export(KorContext* ctx, Applies applies, Slot slot) noexcept {
   });
 }
 
-// Cursors of walks that read a file image.
+// Cursors of the PE walks: the NT headers located in the context's view.
 struct ImageCursor : Cursor {
-  FileImage image;
+  PeImage pe;
 };
-// NE and LE/LX walkers keep the new header's file offset beside the image.
-struct StreamCursor : ImageCursor {
+// NE and LE/LX walkers keep the new header's file offset.
+struct StreamCursor : Cursor {
   std::uint32_t nh = 0;
 };
 

@@ -5,7 +5,6 @@
 
 #include "common/com_win.h"
 #include "common/handle_win.h"
-#include "korlib/file/file_image_win.h"
 #include "korlib/file/typelib_check.h"
 
 namespace kor {
@@ -69,17 +68,12 @@ __attribute__((noinline)) bool fault_guarded(bool (*fn)(void*), void* arg) {
 // The platform's type-library loader decides, but a file without "MZ" reaches it
 // only when its structure is sound: the guard above cannot give back what the
 // loader held when it faulted.
-bool type_library_test(const char* path) {
-  {
-    FileImage file;
-    if (file.open_stream(path)) return false;
-    const ByteView b = file.bytes();
-    std::uint16_t mz = 0;
-    if (b.u16(0, mz) || mz != 0x5A4D) {
-      if (!type_library_sound(b)) return false;
-    } else if (!embedded_sound(path)) {
-      return false;
-    }
+bool type_library_test(const char* path, ByteView bytes) {
+  std::uint16_t mz = 0;
+  if (bytes.u16(0, mz) || mz != 0x5A4D) {
+    if (!type_library_sound(bytes)) return false;
+  } else if (!embedded_sound(path)) {
+    return false;
   }
   wchar_t wide[MAX_PATH];
   if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH)) return false;

@@ -29,7 +29,8 @@ foreach(fake thfake thpart)
   add_dependencies(korlib_test ${fake})
 endforeach()
 target_compile_definitions(thpart PRIVATE FAKE_TOOLHELP_PARTIAL)
-target_sources(korlib_test PRIVATE ${CMAKE_SOURCE_DIR}/korlib/system/toolhelp_host_win.cpp)
+target_sources(korlib_test PRIVATE ${CMAKE_SOURCE_DIR}/korlib/system/toolhelp_host_win.cpp
+               ${CMAKE_SOURCE_DIR}/korlib/file/file_image_win.cpp)  # kordump's view of a file
 target_link_libraries(korlib_test PRIVATE korlib_core)
 
 # Fixtures of the version, registration and program-control tests, beside the

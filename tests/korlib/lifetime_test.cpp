@@ -50,11 +50,14 @@ TEST(KorLifetime, CloseEndsEveryWalkInProgress) {
   EXPECT_TRUE(deletable(file.path())) << GetLastError();
 }
 
-TEST(KorLifetime, EndsAndFailuresReleaseTheFile) {
+// One view of the file from KorOpen to KorClose: with no walk in progress the
+// context still holds it, walks started later read it, and KorClose lets it go.
+TEST(KorLifetime, TheContextHoldsOneViewUntilClose) {
   TempFile file(rich_pe(), "r.dll");
   std::string path = file.path();
   KorContext* ctx = KorOpen(path.data());
   ASSERT_NE(ctx, nullptr);
+  EXPECT_FALSE(deletable(file.path()));  // held from the open on
   KorPeExport e;
   while (KorGetExports(ctx, &e)) {
   }
@@ -65,14 +68,15 @@ TEST(KorLifetime, EndsAndFailuresReleaseTheFile) {
   ASSERT_TRUE(KorGetImportedModules(ctx, &m));
   EXPECT_TRUE(KorEndImportedModules(ctx));
   EXPECT_TRUE(KorHasExports(ctx));
-  // No walk is left: the file goes, and a walk started now fails to open it.
-  EXPECT_TRUE(deletable(file.path())) << GetLastError();
+  DWORD crc = 0;
+  EXPECT_TRUE(KorGetCRC(ctx, &crc));
+  EXPECT_FALSE(deletable(file.path()));
   SetLastError(0xDEADBEEF);
-  EXPECT_FALSE(KorGetDataDirectories(ctx, reinterpret_cast<KorDataDirectory*>(&e)));
-  EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
-  EXPECT_FALSE(KorEndDataDirectories(ctx));
-  EXPECT_EQ(GetLastError(), KOR_ERROR_NOT_OPEN);
+  KorDataDirectory d;
+  EXPECT_TRUE(KorGetDataDirectories(ctx, &d)) << GetLastError();
+  EXPECT_TRUE(KorEndDataDirectories(ctx));
   EXPECT_TRUE(KorClose(ctx));
+  EXPECT_TRUE(deletable(file.path())) << GetLastError();
 }
 
 TEST(KorLifetime, FailedOpenLeavesNothingOpen) {

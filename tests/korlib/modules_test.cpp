@@ -59,7 +59,7 @@ TEST(KorModules, NeModuleReferenceTableOffTheFile) {
 }
 
 // The names table is sized as KorGetTableSize sizes it: a size of 0 is an absent
-// table, which ends the walk at once and before the file is opened again.
+// table, which ends the walk at once.
 TEST(KorModules, NamesTableOfSizeZeroEndsAtOnce) {
   Bytes ne_empty = fixtures::ne_file({"KERNEL", "GDI"});
   fixtures::put16(ne_empty, 0x40 + 0x04, fixtures::get32(ne_empty, 0x40 + 0x2A) & 0xFFFF);  // entry table there too
@@ -75,13 +75,12 @@ TEST(KorModules, NamesTableOfSizeZeroEndsAtOnce) {
   struct Row {
     const char* name;
     const Bytes& bytes;
-    bool remove_file;  // gone after opening: an absent table is not looked for
   } rows[] = {
-      {"NE, entry table at the names table", ne_empty, false},
-      {"NE, names table with no end", ne_no_end, false},
-      {"NE, names table absent, file removed", ne_absent, true},
-      {"LX, procedure names at the module names", lx_empty, false},
-      {"LE, module names absent, file removed", lx_absent, true},
+      {"NE, entry table at the names table", ne_empty},
+      {"NE, names table with no end", ne_no_end},
+      {"NE, names table absent", ne_absent},
+      {"LX, procedure names at the module names", lx_empty},
+      {"LE, module names absent", lx_absent},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -89,9 +88,6 @@ TEST(KorModules, NamesTableOfSizeZeroEndsAtOnce) {
     Ctx ctx(file.path());
     ASSERT_TRUE(ctx) << ctx.error();
     EXPECT_TRUE(KorHasImports(ctx));
-    if (r.remove_file) {
-      ASSERT_TRUE(DeleteFileA(file.path().c_str()));
-    }
     KorModuleFile m{};
     SetLastError(0xDEADBEEF);
     EXPECT_FALSE(KorGetImportedModules(ctx, &m));

@@ -323,9 +323,10 @@ TEST(NeWalks, CloseEndsWalksInProgress) {
 }  // namespace
 
 namespace {
-// Walks that ended (by their end, their End call or a failure) and the queries
-// leave nothing open: the file can go, and a walk started then fails to open it.
-TEST(NeWalks, EndedWalksReleaseTheFile) {
+// The context reads one view of its file from KorOpen to KorClose: with every
+// walk ended and the queries asked, the file is still held (it cannot go), a walk
+// started then reads it, and KorClose lets it go.
+TEST(NeWalks, OneViewFromOpenToClose) {
   fx::NeLayout layout = sample_layout();
   layout.resources = fx::ne_resource_table(4, {{0, "T", {{0, "R"}}}});
   TempFile f(text(fx::build_ne(layout).bytes));
@@ -347,10 +348,10 @@ TEST(NeWalks, EndedWalksReleaseTheFile) {
   EXPECT_TRUE(KorGetModuleName(ctx, name));
   EXPECT_TRUE(KorGetImportedEntryName(ctx, 1, name));
   EXPECT_TRUE(KorHasExports(ctx));
-  EXPECT_TRUE(DeleteFileA(f.path().c_str())) << GetLastError();
+  EXPECT_FALSE(DeleteFileA(f.path().c_str()));
   SetLastError(0xDEADBEEF);
-  EXPECT_FALSE(KorGetResidentEntries(ctx, rec));
-  EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+  EXPECT_TRUE(KorGetResidentEntries(ctx, rec)) << GetLastError();
   EXPECT_TRUE(KorClose(ctx));
+  EXPECT_TRUE(DeleteFileA(f.path().c_str())) << GetLastError();
 }
 }  // namespace

@@ -348,3 +348,58 @@ TEST(KorGetTableSize, RefusesOtherKindsAndIds) {
   }
 }
 }  // namespace
+
+namespace {
+// Every table as the walks give it: sections, imported modules with their
+// procedures, exports.
+std::vector<std::string> pe_tables(KorContext* ctx) {
+  std::vector<std::string> out;
+  KorSectionEntry s;
+  while (KorGetSectionEntries(ctx, &s)) out.push_back(std::string(s.name, strnlen(s.name, 8)));
+  out.push_back("end " + std::to_string(GetLastError()));
+  KorModuleFile m{};
+  while (KorGetImportedModules(ctx, &m)) {
+    out.push_back(m.module_name);
+    KorPeImport r;
+    char name[KOR_PATH];
+    while (KorGetImports(ctx, &r, name)) out.push_back(std::string(name) + " " + std::to_string(r.slot_address));
+  }
+  out.push_back("end " + std::to_string(GetLastError()));
+  KorPeExport e;
+  while (KorGetExports(ctx, &e)) out.push_back(e.name);
+  out.push_back("end " + std::to_string(GetLastError()));
+  return out;
+}
+
+// A file of 5 GiB opens (a 32-bit process cannot map it whole): a sparse copy of
+// a sample, its tail never written, reads as the sample does.
+TEST(KorOpen, FileOfFiveGibibytes) {
+  const std::string sample = kortest::sample("pe/hello-mingw32");
+  std::string bytes;
+  {
+    HANDLE h = CreateFileA(sample.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) bytes.append(buf, n);
+    CloseHandle(h);
+  }
+  TempFile big(bytes, "big.dll");
+  {
+    HANDLE h = CreateFileA(big.path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG{5} << 30;
+    ASSERT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h));  // sparse where the file system allows: no disk taken
+    CloseHandle(h);
+  }
+  Ctx small(sample), large(big.path());
+  ASSERT_TRUE(small) << small.error();
+  ASSERT_TRUE(large) << large.error();
+  EXPECT_EQ(KorGetFormat(large), KOR_FORMAT_PE);
+  const std::vector<std::string> want = pe_tables(small);
+  ASSERT_GT(want.size(), 10u);
+  EXPECT_EQ(pe_tables(large), want);
+}
+}  // namespace

@@ -449,3 +449,53 @@ TEST(KorExports, NamesLongerThanTheFieldAreCut) {
   EXPECT_EQ(std::string(e[1].forwarder), std::string(259, 'f'));
 }
 }  // namespace
+
+namespace {
+// A 64-bit library through the exports: its header record in the 32-bit form,
+// its directories, imports (8-byte thunks, the ordinal flag in bit 63) and exports.
+TEST(KorPeWide, ExportsReadTheWideForm) {
+  PeBuilder b;
+  b.dll = true;
+  b.wide = true;
+  b.image_base = 0x180000000ull;
+  b.imports({{"KERNEL32.dll", {{"Sleep", 3}, {"", 0, 17}}}});
+  b.exports("w.dll", 1, {{0x2010}}, {{"only", 0}});
+  TempFile file(b.build());
+  Ctx ctx(file.path());
+  ASSERT_TRUE(ctx) << ctx.error();
+  EXPECT_EQ(KorGetType(ctx), KOR_TYPE_DLL);
+  std::uint8_t h[KOR_HEADER_PE_SIZE];
+  ASSERT_TRUE(KorGetHeader(ctx, KOR_HEADER_PE, h));
+  auto u32 = [&](std::size_t at) { return fixtures::get32(Bytes(reinterpret_cast<char*>(h), sizeof h), at); };
+  EXPECT_EQ(u32(0x34), 0xFFFFFFFFu);  // the image base does not fit the field
+  EXPECT_EQ(u32(0x78 + 8), b.directories[1][0]);
+  KorDataDirectory d{};
+  ASSERT_TRUE(KorGetDataDirectories(ctx, &d));
+  ASSERT_TRUE(KorGetDataDirectories(ctx, &d));
+  EXPECT_EQ(d.address, b.directories[1][0]);
+  EXPECT_STREQ(d.section, ".idata");
+  EXPECT_TRUE(KorEndDataDirectories(ctx));
+  EXPECT_TRUE(KorHasImports(ctx));
+  KorModuleFile m{};
+  ASSERT_TRUE(KorGetImportedModules(ctx, &m)) << GetLastError();
+  EXPECT_STREQ(m.module_name, "KERNEL32.dll");
+  KorPeImport imp;
+  char name[KOR_PATH];
+  ASSERT_TRUE(KorGetImports(ctx, &imp, name));
+  EXPECT_STREQ(name, "Sleep");
+  const std::uint32_t first = imp.slot_address;
+  ASSERT_TRUE(KorGetImports(ctx, &imp, name));
+  EXPECT_EQ(imp.by_name, 0);
+  EXPECT_EQ(imp.ordinal, 17);
+  EXPECT_EQ(imp.slot_address, first + 8);
+  SetLastError(0xDEADBEEF);
+  EXPECT_FALSE(KorGetImports(ctx, &imp, name));
+  EXPECT_EQ(GetLastError(), 0u);
+  KorEndImportedModules(ctx);
+  KorPeExport e;
+  ASSERT_TRUE(KorGetExports(ctx, &e));
+  EXPECT_STREQ(e.name, "only");
+  EXPECT_EQ(e.address, 0x2010u);
+  EXPECT_TRUE(KorEndExports(ctx));
+}
+}  // namespace

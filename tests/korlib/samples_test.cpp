@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "korlib/kor_util.h"
@@ -114,6 +115,9 @@ TEST(KorSamples, AgreeWithAnIndependentReader) {
       {"pe/impbyord.exe", 4, 3, 3, 1, {"msvcrt.dll", "impbyord.exe"}, 1},
       {"pe/imports_mixed.exe", 4, 3, 3, 1, {"KernEl32", "mSVCrT"}, 0},
       {"pe/dllbound.dll", 4, 2, 3, 1, {"msvcrt.dll"}, 2},
+      // No sections: the imports lie in the headers as the loader maps them.
+      {"pe/tiny.exe", 4, 3, 3, 0, {"msvcrt.dll"}, 0},
+      {"pe/nosectionXP.exe", 4, 3, 3, 0, {"kernel32.dll", "msvcrt.dll"}, 0},
       {"ne/WEP4UTIL.DLL", 3, 2, 3, -1, {"KERNEL", "GDI", "USER"}, 0},
       {"ne/anim8.exe", 3, 3, 3, -1, {"KERNEL", "USER", "GDI", "WIN87EM"}, 0},
       // Module flags 0x8002 and 0x8210: module type 0x8000, libraries both.
@@ -191,6 +195,23 @@ TEST(KorSamples, PeDetailsAgreeWithPefile) {
     EXPECT_EQ(e.ordinal, 35);
     EXPECT_EQ(e.kind, KOR_EXPORT_BY_ORDINAL);
     EXPECT_EQ(e.address, 0x1008u);
+  }
+  // Files without sections: slots as pefile gives them (its address less the image base).
+  for (const auto& [file, module, slot] : {std::tuple{"pe/tiny.exe", "msvcrt.dll", 0x44u},
+                                           std::tuple{"pe/nosectionXP.exe", "msvcrt.dll", 0x208u}}) {
+    SCOPED_TRACE(file);
+    Ctx ctx(kortest::sample(file));
+    ASSERT_TRUE(ctx);
+    EXPECT_TRUE(KorHasImports(ctx));
+    KorModuleFile m{};
+    do {
+      ASSERT_TRUE(KorGetImportedModules(ctx, &m)) << GetLastError();
+    } while (std::string(m.module_name) != module);
+    KorPeImport r;
+    char name[260];
+    ASSERT_TRUE(KorGetImports(ctx, &r, name));
+    EXPECT_STREQ(name, "printf");
+    EXPECT_EQ(r.slot_address, slot);
   }
 }
 }  // namespace

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Compares kordump --json with python3-pefile on PE files: file and optional header
-fields, sections, imported modules, imported procedures (name or ordinal, hint,
+fields, data directories, sections, imported modules, imported procedures (name or ordinal, hint,
 slot), delay imports, exports (ordinal, address, name, forwarder) and the resource
 tree (type, name, language, size, address, code page). Prints one line per file
 that differs and a summary.
-    compare_pefile.py KORDUMP_JSON FILE...   (the JSON of `scripts/run --json --max=0 FILE...`)"""
+    compare_pefile.py KORDUMP_JSON FILE...   (the JSON of `scripts/run --json --max=1000000 FILE...`)"""
 import json, sys
 import pefile
 
@@ -23,6 +23,8 @@ def pefile_view(path):
                 stack_commit=oh.SizeOfStackCommit, heap_reserve=oh.SizeOfHeapReserve,
                 heap_commit=oh.SizeOfHeapCommit, section_alignment=oh.SectionAlignment,
                 file_alignment=oh.FileAlignment)
+    # kordump lists all 16 directories; pefile those the header counts.
+    dirs = [(d.VirtualAddress, d.Size) for d in oh.DATA_DIRECTORY[:16]]
     secs = [(s.Name.rstrip(b'\0').decode('latin-1'), s.VirtualAddress, s.Misc_VirtualSize, s.PointerToRawData,
              s.SizeOfRawData, s.Characteristics) for s in pe.sections]
     mods, imps = [], []
@@ -51,14 +53,15 @@ def pefile_view(path):
                 if hasattr(l, 'data'):
                     res.append((key(t), key(n), l.id, l.data.struct.Size, l.data.struct.OffsetToData,
                                 l.data.struct.CodePage))
-    return head, secs, mods, imps, delay, sorted(exps), res
+    return head, dirs, secs, mods, imps, delay, sorted(exps), res
 
-def kor_view(j):
+def kor_view(j, ndirs):
     head = {}
     for g in ('file_header', 'optional_header'):
         for k, v in j.get(g, {}).items():
             if k in HEADER: head[k] = v
     rows = lambda t: j.get(t, {}).get('rows', [])
+    dirs = [(d['address'], d['size']) for d in rows('data_directories')][:ndirs]
     secs = [(s['stored_name'], s['virtual_address'], s['virtual_size'], s['raw_offset'], s['raw_size'], s['flags'])
             for s in rows('sections')]
     mods = [m['module'] for m in rows('imported_modules')]
@@ -67,7 +70,7 @@ def kor_view(j):
     exps = sorted((x['ordinal'], x['address'], x['name'], x['forwarder']) for x in rows('exports') if x['kind'] != 'unused')
     res = [(r['type'] if r['type_id'] is None else r['type_id'], r['name'] if r['name_id'] is None else r['name_id'],
             r['language'], r['size'], r['address'], r['codepage']) for r in rows('resources')]
-    return head, secs, mods, imps, delay, exps, res
+    return head, dirs, secs, mods, imps, delay, exps, res
 
 def main():
     data = json.load(open(sys.argv[1], encoding='utf-8'))
@@ -77,8 +80,9 @@ def main():
             print('korlib could not open', path, j['error']['message']); diff += 1; continue
         if j.get('format') != 'PE':
             continue  # NE and other formats: not pefile's
-        a, b = kor_view(j), pefile_view(path)
-        names = ('headers', 'sections', 'modules', 'imports', 'delay imports', 'exports', 'resources')
+        b = pefile_view(path)
+        a = kor_view(j, len(b[1]))
+        names = ('headers', 'data directories', 'sections', 'modules', 'imports', 'delay imports', 'exports', 'resources')
         bad = [n for n, x, y in zip(names, a, b) if x != y]
         if bad:
             diff += 1
@@ -91,5 +95,6 @@ def main():
         else:
             same += 1
     print(f'{same} files agree, {diff} differ')
+    return 1 if diff else 0
 
-main()
+sys.exit(main())

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "korlib/file/byte_view.h"
+#include "korlib/file/layout/lx.h"
+#include "korlib/file/layout/mz.h"
+#include "korlib/file/layout/ne.h"
+#include "korlib/file/layout/pe.h"
 #include "tools/kordump/report.h"
 
 namespace kordump {
@@ -68,20 +72,21 @@ inline const char* name_of(std::uint32_t v, std::initializer_list<std::pair<std:
 
 // MZ header: 64 bytes from offset 0.
 inline Group dos_header(const kor::ByteView& b) {
+  namespace M = kor::layout::mz;
   Group g{"dos_header", {}};
   detail::Reader r{b, g};
-  r.u16("last_page_bytes", 2);
-  r.u16("pages", 4);
-  r.u16("relocations", 6);
-  r.u16("header_paragraphs", 8);
-  r.u16("min_extra_paragraphs", 0x0A);
-  r.u16("max_extra_paragraphs", 0x0C);
-  r.seg_off("initial_ss_sp", 0x0E);
-  r.u16("checksum", 0x12, true);
-  r.seg_off("initial_cs_ip", 0x14);
-  r.u16("relocation_table_offset", 0x18, true);
-  r.u16("overlay", 0x1A);
-  r.u32("new_header_offset", 0x3C, true);
+  r.u16("last_page_bytes", M::kLastPageBytes);
+  r.u16("pages", M::kPages);
+  r.u16("relocations", M::kRelocations);
+  r.u16("header_paragraphs", M::kHeaderParagraphs);
+  r.u16("min_extra_paragraphs", M::kMinExtraParagraphs);
+  r.u16("max_extra_paragraphs", M::kMaxExtraParagraphs);
+  r.seg_off("initial_ss_sp", M::kInitialSsSp);
+  r.u16("checksum", M::kChecksum, true);
+  r.seg_off("initial_cs_ip", M::kInitialCsIp);
+  r.u16("relocation_table_offset", M::kRelocationTable, true);
+  r.u16("overlay", M::kOverlay);
+  r.u32("new_header_offset", M::kNewHeader, true);
   return g;
 }
 
@@ -91,23 +96,25 @@ inline std::string machine_name(std::uint32_t m) {
                              {0x184, "Alpha"}, {0x1F0, "PowerPC"}, {0x1A2, "SH3"}, {0x1A6, "SH4"}, {0xEBC, "EFI byte code"}});
 }
 
-// PE file header and optional header, from the "PE\0\0" signature on. Both the
-// 32-bit and the 64-bit optional header are read; what the bytes do not hold
-// is left out.
-inline void pe_headers(const kor::ByteView& b, Group& file, Group& opt) {
+// PE file header and optional header, from the "PE\0\0" signature on: the
+// file's own bytes, read in the form its magic gives, or the header record
+// (`record`), which is always in the 32-bit form. What the bytes do not hold is
+// left out.
+inline void pe_headers(const kor::ByteView& b, bool record, Group& file, Group& opt) {
   using detail::name_of;
+  namespace L = kor::layout::pe;
   file = {"file_header", {}};
   opt = {"optional_header", {}};
   std::uint16_t machine, chars;
   std::uint32_t stamp;
-  if (b.u16(4, machine) || b.u32(8, stamp) || b.u16(0x16, chars)) return;
+  if (b.u16(L::kMachine, machine) || b.u32(L::kTimeStamp, stamp) || b.u16(L::kCharacteristics, chars)) return;
   file.add("machine", named(hex(machine, 4), machine_name(machine)));
   detail::Reader f{b, file};
-  f.u16("sections", 6);
+  f.u16("sections", L::kSectionCount);
   file.add("time_stamp", stamp ? time_stamp(stamp) : hex(0));
-  f.u32("symbol_table_offset", 0x0C, true);
-  f.u32("symbols", 0x10);
-  f.u16("optional_header_size", 0x14);
+  f.u32("symbol_table_offset", L::kSymbolTable, true);
+  f.u32("symbols", L::kSymbolCount);
+  f.u16("optional_header_size", L::kOptionalSize);
   static const FlagName kChars[] = {
       {0x0001, "RELOCS_STRIPPED"}, {0x0002, "EXECUTABLE_IMAGE"}, {0x0004, "LINE_NUMS_STRIPPED"},
       {0x0008, "LOCAL_SYMS_STRIPPED"}, {0x0010, "AGGRESSIVE_WS_TRIM"}, {0x0020, "LARGE_ADDRESS_AWARE"},
@@ -120,31 +127,32 @@ inline void pe_headers(const kor::ByteView& b, Group& file, Group& opt) {
   // is smaller (tiny images overlap it with the section table), and so does this.
   kor::ByteView o;
   std::uint16_t magic;
-  if (b.size() < 0x18 || b.sub(0x18, b.size() - 0x18, o) != kor::kOk) return;
-  if (o.u16(0, magic)) return;
-  const bool plus = magic == 0x20B;
+  if (b.size() < L::kOptional || b.sub(L::kOptional, b.size() - L::kOptional, o) != kor::kOk) return;
+  if (o.u16(L::kMagic, magic)) return;
+  const bool wide = magic == L::kMagic64 && !record;
+  const L::OptionalForm& form = L::form(wide);
   opt.add("magic", named(hex(magic, 4), name_of(magic, {{0x10B, "PE32"}, {0x20B, "PE32+"}, {0x107, "ROM"}})));
   detail::Reader r{o, opt};
-  r.version("linker_version", 2, true);
-  r.u32("code_size", 4, true);
-  r.u32("initialized_data_size", 8, true);
-  r.u32("uninitialized_data_size", 0x0C, true);
-  r.u32("entry_point", 0x10, true);
-  r.u32("code_base", 0x14, true);
-  if (!plus) r.u32("data_base", 0x18, true);
-  if (plus) r.u64("image_base", 0x18, true);
-  else r.u32("image_base", 0x1C, true);
-  r.u32("section_alignment", 0x20, true);
-  r.u32("file_alignment", 0x24, true);
-  r.version("os_version", 0x28, false);
-  r.version("image_version", 0x2C, false);
-  r.version("subsystem_version", 0x30, false);
-  r.u32("win32_version", 0x34);
-  r.u32("image_size", 0x38, true);
-  r.u32("headers_size", 0x3C, true);
-  r.u32("checksum", 0x40, true);
+  r.version("linker_version", L::kLinkerVersion, true);
+  r.u32("code_size", L::kCodeSize, true);
+  r.u32("initialized_data_size", L::kInitializedDataSize, true);
+  r.u32("uninitialized_data_size", L::kUninitializedDataSize, true);
+  r.u32("entry_point", L::kEntryPoint, true);
+  r.u32("code_base", L::kCodeBase, true);
+  if (magic != L::kMagic64) r.u32("data_base", L::kDataBase32, true);
+  if (wide) r.u64("image_base", L::kImageBase64, true);
+  else r.u32("image_base", L::kImageBase32, true);
+  r.u32("section_alignment", L::kSectionAlignment, true);
+  r.u32("file_alignment", L::kFileAlignment, true);
+  r.version("os_version", L::kOsVersion, false);
+  r.version("image_version", L::kImageVersion, false);
+  r.version("subsystem_version", L::kSubsystemVersion, false);
+  r.u32("win32_version", L::kWin32Version);
+  r.u32("image_size", L::kImageSize, true);
+  r.u32("headers_size", L::kHeadersSize, true);
+  r.u32("checksum", L::kChecksum, true);
   std::uint16_t sub, dllc;
-  if (!o.u16(0x44, sub))
+  if (!o.u16(L::kSubsystem, sub))
     opt.add("subsystem", named(num(sub), name_of(sub, {{1, "native"}, {2, "Windows GUI"}, {3, "Windows console"},
                                                         {5, "OS/2 console"}, {7, "POSIX console"},
                                                         {8, "native Windows 9x driver"}, {9, "Windows CE GUI"},
@@ -156,27 +164,28 @@ inline void pe_headers(const kor::ByteView& b, Group& file, Group& opt) {
       {0x0020, "HIGH_ENTROPY_VA"}, {0x0040, "DYNAMIC_BASE"}, {0x0080, "FORCE_INTEGRITY"}, {0x0100, "NX_COMPAT"},
       {0x0200, "NO_ISOLATION"}, {0x0400, "NO_SEH"}, {0x0800, "NO_BIND"}, {0x1000, "APPCONTAINER"},
       {0x2000, "WDM_DRIVER"}, {0x4000, "GUARD_CF"}, {0x8000, "TERMINAL_SERVER_AWARE"}};
-  if (!o.u16(0x46, dllc)) opt.add("dll_characteristics", flags(dllc, 4, kDll));
-  const std::uint32_t at = 0x48;
-  const std::uint32_t w = plus ? 8 : 4;
-  auto size = [&](const char* key, std::uint32_t off) { return plus ? r.u64(key, off, true) : r.u32(key, off, true); };
-  size("stack_reserve", at);
-  size("stack_commit", at + w);
-  size("heap_reserve", at + 2 * w);
-  size("heap_commit", at + 3 * w);
-  r.u32("loader_flags", at + 4 * w, true);
-  r.u32("data_directories", at + 4 * w + 4);
+  if (!o.u16(L::kDllCharacteristics, dllc)) opt.add("dll_characteristics", flags(dllc, 4, kDll));
+  auto size = [&](const char* key, unsigned i) {
+    return wide ? r.u64(key, form.size_field(i), true) : r.u32(key, form.size_field(i), true);
+  };
+  size("stack_reserve", 0);
+  size("stack_commit", 1);
+  size("heap_reserve", 2);
+  size("heap_commit", 3);
+  r.u32("loader_flags", form.loader_flags, true);
+  r.u32("data_directories", form.directory_count);
 }
 
 // NE header: 64 bytes from the new-header offset.
 inline Group ne_header(const kor::ByteView& b) {
+  namespace N = kor::layout::ne;
   using detail::name_of;
   Group g{"ne_header", {}};
   detail::Reader r{b, g};
-  r.version("linker_version", 2, true);
-  r.u32("crc", 8, true);
+  r.version("linker_version", N::kLinkerVersion, true);
+  r.u32("crc", N::kCrc, true);
   std::uint16_t fl;
-  if (!b.u16(0x0C, fl)) {
+  if (!b.u16(N::kFlags, fl)) {
     static const FlagName kFlags[] = {
         {0x0001, "SINGLEDATA"}, {0x0002, "MULTIPLEDATA"}, {0x0004, "GLOBAL_INIT"}, {0x0008, "PROTECTED_MODE"},
         {0x0010, "8086"}, {0x0020, "80286"}, {0x0040, "80386"}, {0x0080, "8087"}, {0x0300, "WINDOW_API"},
@@ -197,59 +206,63 @@ inline Group ne_header(const kor::ByteView& b) {
     name_left_bits(c, left);
     g.add("flags", c);
   }
-  r.u16("auto_data_segment", 0x0E);
-  r.u16("heap_size", 0x10, true);
-  r.u16("stack_size", 0x12, true);
-  r.seg_off("initial_cs_ip", 0x14);
-  r.seg_off("initial_ss_sp", 0x18);
-  r.u16("segments", 0x1C);
-  r.u16("module_references", 0x1E);
-  r.u16("nonresident_names_size", 0x20);
-  r.u16("segment_table_offset", 0x22, true);
-  r.u16("resource_table_offset", 0x24, true);
-  r.u16("resident_names_offset", 0x26, true);
-  r.u16("module_references_offset", 0x28, true);
-  r.u16("imported_names_offset", 0x2A, true);
-  r.u32("nonresident_names_file_offset", 0x2C, true);
-  r.u16("movable_entries", 0x30);
-  r.u16("alignment_shift", 0x32);
-  r.u16("resource_segments", 0x34);
+  r.u16("auto_data_segment", N::kAutoDataSegment);
+  r.u16("heap_size", N::kHeapSize, true);
+  r.u16("stack_size", N::kStackSize, true);
+  r.seg_off("initial_cs_ip", N::kInitialCsIp);
+  r.seg_off("initial_ss_sp", N::kInitialSsSp);
+  r.u16("segments", N::kSegmentCount);
+  r.u16("module_references", N::kModuleRefCount);
+  r.u16("nonresident_names_size", N::kNonResidentNamesSize);
+  r.u16("segment_table_offset", N::kSegmentTable, true);
+  r.u16("resource_table_offset", N::kResourceTable, true);
+  r.u16("resident_names_offset", N::kResidentNames, true);
+  r.u16("module_references_offset", N::kModuleRefTable, true);
+  r.u16("imported_names_offset", N::kImportedNames, true);
+  r.u32("nonresident_names_file_offset", N::kNonResidentNames, true);
+  r.u16("movable_entries", N::kMovableEntries);
+  r.u16("alignment_shift", N::kAlignmentShift);
+  r.u16("resource_segments", N::kResourceSegments);
   std::uint8_t os, os2;
-  if (!b.u8(0x36, os))
+  if (!b.u8(N::kTargetOs, os))
     g.add("target_os", named(num(os), name_of(os, {{0, "unknown"}, {1, "OS/2"}, {2, "Windows"}, {3, "European DOS 4"},
                                                    {4, "Windows 386"}, {5, "BOSS"}})));
   static const FlagName kOther[] = {{0x01, "LONG_FILENAMES"}, {0x02, "PROTECTED_MODE_2X"},
                                     {0x04, "PROPORTIONAL_FONTS"}, {0x08, "GANGLOAD_AREA"}};
-  if (!b.u8(0x37, os2)) g.add("other_flags", flags(os2, 2, kOther));
-  r.u16("gangload_offset", 0x38, true);
-  r.u16("gangload_size", 0x3A, true);
-  r.u16("min_code_swap", 0x3C, true);
+  if (!b.u8(N::kOtherFlags, os2)) g.add("other_flags", flags(os2, 2, kOther));
+  r.u16("gangload_offset", N::kGangloadOffset, true);
+  r.u16("gangload_size", N::kGangloadSize, true);
+  r.u16("min_code_swap", N::kMinCodeSwap, true);
   std::uint8_t lo, hi;
-  if (!b.u8(0x3E, lo) && !b.u8(0x3F, hi)) g.add("expected_windows_version", text(std::to_string(hi) + "." + std::to_string(lo)));
+  if (!b.u8(N::kExpectedWindowsVersion, lo) && !b.u8(N::kExpectedWindowsVersion + 1, hi))
+    g.add("expected_windows_version", text(std::to_string(hi) + "." + std::to_string(lo)));
   return g;
 }
 
 // LE and LX header: 196 bytes from the new-header offset.
 inline Group lx_header(const kor::ByteView& b) {
+  namespace X = kor::layout::lx;
   using detail::name_of;
   Group g{"lx_header", {}};
   std::uint16_t sig;
-  if (!b.u16(0, sig) && sig == 0x454C) g.key = "le_header";
+  if (!b.u16(X::kSignature, sig) && sig == 0x454C) g.key = "le_header";
   detail::Reader r{b, g};
   std::uint8_t bo, wo;
-  if (!b.u8(2, bo) && !b.u8(3, wo)) g.add("byte_order", text(std::string(bo ? "big" : "little") + "-endian bytes, " + (wo ? "big" : "little") + "-endian words"));
-  r.u32("format_level", 4);
+  if (!b.u8(X::kByteOrder, bo) && !b.u8(X::kWordOrder, wo))
+    g.add("byte_order", text(std::string(bo ? "big" : "little") + "-endian bytes, " + (wo ? "big" : "little") +
+                             "-endian words"));
+  r.u32("format_level", X::kFormatLevel);
   std::uint16_t cpu, os;
-  if (!b.u16(8, cpu))
+  if (!b.u16(X::kCpu, cpu))
     g.add("cpu", named(num(cpu), name_of(cpu, {{1, "80286"}, {2, "80386"}, {3, "80486"}, {4, "Pentium"},
                                                {0x20, "i860 N10"}, {0x21, "i860 N11"}, {0x40, "MIPS R2000/R3000"},
                                                {0x41, "MIPS R6000"}, {0x42, "MIPS R4000"}})));
-  if (!b.u16(0x0A, os))
+  if (!b.u16(X::kTargetOs, os))
     g.add("target_os", named(num(os), name_of(os, {{0, "unknown"}, {1, "OS/2"}, {2, "Windows"}, {3, "DOS 4"},
                                                    {4, "Windows 386"}})));
-  r.u32("module_version", 0x0C, true);
+  r.u32("module_version", X::kModuleVersion, true);
   std::uint32_t mf;
-  if (!b.u32(0x10, mf)) {
+  if (!b.u32(X::kModuleFlags, mf)) {
     static const FlagName kFlags[] = {{0x00000004, "PER_PROCESS_INIT"}, {0x00000010, "NO_INTERNAL_FIXUPS"},
                                       {0x00000020, "NO_EXTERNAL_FIXUPS"}, {0x00002000, "NOT_LOADABLE"},
                                       {0x40000000, "PER_PROCESS_TERM"}};
@@ -264,29 +277,29 @@ inline Group lx_header(const kor::ByteView& b) {
     else c.flags.push_back("MODULE_TYPE_" + std::to_string((mf & 0x38000) >> 15));
     g.add("module_flags", c);
   }
-  r.u32("pages", 0x14);
-  r.u32("eip_object", 0x18);
-  r.u32("eip", 0x1C, true);
-  r.u32("esp_object", 0x20);
-  r.u32("esp", 0x24, true);
-  r.u32("page_size", 0x28, true);
-  if (g.key == "le_header") r.u32("last_page_bytes", 0x2C, true);
-  else r.u32("page_offset_shift", 0x2C);
-  r.u32("fixup_section_size", 0x30, true);
-  r.u32("loader_section_size", 0x38, true);
-  r.u32("objects", 0x44);
-  r.u32("resources", 0x54);
-  r.u32("module_directives", 0x64);
-  r.u32("imported_modules", 0x74);
-  r.u32("data_pages_offset", 0x80, true);
-  r.u32("preload_pages", 0x84);
-  r.u32("nonresident_names_offset", 0x88, true);
-  r.u32("nonresident_names_size", 0x8C);
-  r.u32("auto_data_object", 0x94);
-  r.u32("debug_info_offset", 0x98, true);
-  r.u32("debug_info_size", 0x9C);
-  r.u32("heap_size", 0xA8, true);
-  r.u32("stack_size", 0xAC, true);
+  r.u32("pages", X::kPages);
+  r.u32("eip_object", X::kEipObject);
+  r.u32("eip", X::kEip, true);
+  r.u32("esp_object", X::kEspObject);
+  r.u32("esp", X::kEsp, true);
+  r.u32("page_size", X::kPageSize, true);
+  if (g.key == "le_header") r.u32("last_page_bytes", X::kPageShift, true);
+  else r.u32("page_offset_shift", X::kPageShift);
+  r.u32("fixup_section_size", X::kFixupSectionSize, true);
+  r.u32("loader_section_size", X::kLoaderSectionSize, true);
+  r.u32("objects", X::kObjectCount);
+  r.u32("resources", X::kResourceCount);
+  r.u32("module_directives", X::kModuleDirectiveCount);
+  r.u32("imported_modules", X::kImportedModuleCount);
+  r.u32("data_pages_offset", X::kDataPages, true);
+  r.u32("preload_pages", X::kPreloadPages);
+  r.u32("nonresident_names_offset", X::kNonResidentNames, true);
+  r.u32("nonresident_names_size", X::kNonResidentNamesSize);
+  r.u32("auto_data_object", X::kAutoDataObject);
+  r.u32("debug_info_offset", X::kDebugInfo, true);
+  r.u32("debug_info_size", X::kDebugInfoSize);
+  r.u32("heap_size", X::kHeapSize, true);
+  r.u32("stack_size", X::kStackSize, true);
   return g;
 }
 

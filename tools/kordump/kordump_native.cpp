@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/kordump/mapped_file_native.h"
 #include "tools/kordump/options.h"
 #include "tools/kordump/report.h"
 #include "tools/kordump/source_native.h"
@@ -60,8 +61,6 @@ const char* kUsage =
 constexpr std::size_t kMaxRows = 1000000;
 constexpr std::size_t kCrcBeside = 1 << 20;  // bytes from which the CRC gets a thread
 // Codes of the failures to open a file, as the Windows tool reports them.
-constexpr std::uint32_t kBadFileType = 222;  // ERROR_BAD_FILE_TYPE
-constexpr std::uint32_t kIsDirectory = 267;  // ERROR_DIRECTORY
 
 struct Options {
   bool json = false;
@@ -115,72 +114,6 @@ private:
   std::string buf_;
 };
 
-// A read-only mapping of a whole file; the checks say why a path is no file to read.
-class MappedFile {
-public:
-  ~MappedFile() {
-    if (map_ && map_ != MAP_FAILED) ::munmap(map_, size_);
-  }
-  bool open(const std::string& path, std::uint32_t& code, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(errno, code, why);
-    struct stat st {};
-    const bool stat_ok = ::fstat(fd, &st) == 0;
-    const int err = errno;
-    if (!stat_ok || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      if (!stat_ok) return fail(err, code, why);
-      code = S_ISDIR(st.st_mode) ? kIsDirectory : kBadFileType;
-      why = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
-      return false;
-    }
-    // The reader's offsets are 32-bit, as korlib's view of a file is.
-    if (st.st_size >= 0x7FFFFFFF) {
-      ::close(fd);
-      code = suite::kOpenFailed;
-      why = native_error_text(code);
-      return false;
-    }
-    size_ = static_cast<std::size_t>(st.st_size);
-    if (size_) {
-      // Populated at once: every page is read anyway, and one call costs less
-      // than a fault per page.
-      map_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (map_ == MAP_FAILED) {
-        const int e = errno;
-        ::close(fd);
-        return fail(e, code, why);
-      }
-    }
-    ::close(fd);
-    return true;
-  }
-  kor::ByteView bytes() const {
-    if (!size_) return {};
-    return kor::ByteView(static_cast<const std::uint8_t*>(map_), static_cast<std::uint32_t>(size_));
-  }
-
-private:
-  static bool fail(int err, std::uint32_t& code, std::string& why) {
-    if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP) {
-      code = suite::kFileNotFound;
-      why = "no such file";
-    } else if (err == EACCES || err == EPERM) {
-      code = suite::kAccessDenied;
-      why = native_error_text(code);
-    } else if (err == EISDIR) {
-      code = kIsDirectory;
-      why = "is a directory";
-    } else {
-      code = suite::kOpenFailed;
-      why = native_error_text(code) + ": " + std::strerror(err);
-    }
-    return false;
-  }
-  void* map_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 std::string full_path(const std::string& p) {
   std::error_code ec;
   const auto a = std::filesystem::absolute(p, ec);
@@ -209,7 +142,7 @@ Result dump_one(const std::string& name, const Options& opt, bool print) {
   r.file = name;
   MappedFile f;
   if (f.open(name, r.error, r.message)) {
-    NativeSource src(f.bytes(), full_path(name));
+    NativeSource src(f.bytes(), full_path(name), f.size());
     if (const Status st = src.open()) {
       r.error = st;
       r.message = native_error_text(st);
@@ -259,7 +192,7 @@ Result scan_one(const std::string& name, std::size_t max_rows) {
     error(code, why);
     return res;
   }
-  NativeSource src(f.bytes(), full_path(name));
+  NativeSource src(f.bytes(), full_path(name), f.size());
   if (const Status st = src.open()) {
     error(st, native_error_text(st));
     return res;

@@ -1,8 +1,9 @@
 // What kordump reads from a PE file's bytes itself, beyond the library's walks:
 // long section names from the COFF string table, the delay-import table and the
-// resource tree. Every read goes through the bounds-checked reader and every
-// loop is bounded by the bytes that exist, so a hostile file gives an error
-// status and the records found so far, never a read out of range.
+// resource tree. Addresses go through korlib's one PE image reader; every read
+// through the bounds-checked reader, and every loop is bounded by the bytes that
+// exist, so a hostile file gives an error status and the records found so far,
+// never a read out of range.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "korlib/file/byte_view.h"
+#include "korlib/file/pe_image.h"
 #include "tools/kordump/report.h"
 
 namespace kordump {
@@ -19,132 +21,55 @@ using kor::kOk;
 using kor::kReadFault;
 using kor::Status;
 
-struct PeSection {
-  char name[8];
-  std::uint32_t vsize, vaddr, raw_size, raw_offset;
-};
+namespace L = kor::layout::pe;
 
-// The file's PE geometry: headers, data directories and section table.
-class PeFile {
-public:
-  Status open(ByteView file) {
-    file_ = file;
-    std::uint32_t nh;
-    std::uint16_t nsec, opt_size;
-    if (auto st = file.u32(0x3C, nh)) return st;
-    if (auto st = file.u32(nh, signature_)) return st;
-    if (signature_ != 0x00004550) return kReadFault;
-    if (auto st = file.u16(nh + 6, nsec)) return st;
-    if (auto st = file.u32(nh + 0x0C, symtab_)) return st;
-    if (auto st = file.u32(nh + 0x10, nsyms_)) return st;
-    if (auto st = file.u16(nh + 0x14, opt_size)) return st;
-    const std::uint32_t opt = nh + 0x18;
-    if (auto st = file.u16(opt, magic_)) return st;
-    plus_ = magic_ == 0x20B;
-    if (plus_) {
-      std::uint32_t lo, hi;
-      if (file.u32(opt + 0x18, lo) || file.u32(opt + 0x1C, hi)) return kReadFault;
-      base_ = static_cast<std::uint64_t>(hi) << 32 | lo;
-    } else {
-      std::uint32_t b;
-      if (auto st = file.u32(opt + 0x1C, b)) return st;
-      base_ = b;
-    }
-    const std::uint32_t dir_count_at = opt + (plus_ ? 0x6C : 0x5C);
-    if (auto st = file.u32(dir_count_at, ndirs_)) return st;
-    dirs_ = dir_count_at + 4;
-    // Directories past the optional header's stated size are not the file's.
-    const std::uint32_t room = opt_size > dirs_ - opt ? (opt_size - (dirs_ - opt)) / 8 : 0;
-    if (ndirs_ > room) ndirs_ = room;
-    if (ndirs_ > 16) ndirs_ = 16;
-    const std::uint32_t table = opt + opt_size;
-    // Sections whose headers run off the file are not there.
-    sections_.clear();
-    for (std::uint32_t i = 0; i < nsec; ++i) {
-      ByteView s;
-      if (file.sub(table + i * 40, 40, s)) break;
-      PeSection p{};
-      (void)s.bytes(0, p.name, 8);
-      (void)s.u32(8, p.vsize);
-      (void)s.u32(12, p.vaddr);
-      (void)s.u32(16, p.raw_size);
-      (void)s.u32(20, p.raw_offset);
-      sections_.push_back(p);
-    }
-    return kOk;
+// Name of a section header: "/N" names the string table's text at offset N.
+inline std::string section_name(const kor::PeImage& pe, const char (&raw)[8]) {
+  std::size_t n = 0;
+  while (n < 8 && raw[n]) ++n;
+  const std::string_view stored(raw, n);
+  const ByteView& f = pe.file();
+  std::uint32_t symtab = 0, nsyms = 0;
+  (void)f.u32(pe.nt() + L::kSymbolTable, symtab);  // inside the headers checked at open
+  (void)f.u32(pe.nt() + L::kSymbolCount, nsyms);
+  if (n < 2 || raw[0] != '/' || !symtab) return file_text(stored);
+  std::uint32_t at = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (raw[i] < '0' || raw[i] > '9') return file_text(stored);
+    at = at * 10 + static_cast<std::uint32_t>(raw[i] - '0');
   }
-  bool plus() const { return plus_; }
-  std::uint64_t image_base() const { return base_; }
-  const std::vector<PeSection>& sections() const { return sections_; }
-  const ByteView& file() const { return file_; }
+  // The string table follows the symbols (18 bytes each).
+  if (nsyms > (0xFFFFFFFFu - symtab) / 18) return file_text(stored);
+  const std::uint64_t strings = symtab + static_cast<std::uint64_t>(nsyms) * 18;
+  std::uint32_t table_size;
+  if (strings > 0xFFFFFFFFu || f.u32(static_cast<std::uint32_t>(strings), table_size)) return file_text(stored);
+  if (at < 4 || at >= table_size) return file_text(stored);
+  std::string_view s;
+  if (f.cstr(static_cast<std::uint32_t>(strings) + at, 256, s)) return file_text(stored);
+  return file_text(s);
+}
 
-  bool directory(std::uint32_t i, std::uint32_t& rva, std::uint32_t& size) const {
-    if (i >= ndirs_) return false;
-    if (file_.u32(dirs_ + i * 8, rva) || file_.u32(dirs_ + i * 8 + 4, size)) return false;
-    return rva != 0;
-  }
-  // File offset of an address; headers (below the first section) map to themselves.
-  bool offset(std::uint32_t rva, std::uint32_t& off) const {
-    for (const PeSection& s : sections_) {
-      const std::uint32_t span = s.vsize > s.raw_size ? s.vsize : s.raw_size;
-      if (rva >= s.vaddr && rva - s.vaddr < span) {
-        const std::uint32_t d = rva - s.vaddr;
-        if (d >= s.raw_size) return false;  // in the section's zero fill, not in the file
-        off = s.raw_offset + d;
-        return off >= s.raw_offset && file_.has(off, 1);
-      }
-    }
-    if (rva < first_section()) {
-      off = rva;
-      return file_.has(off, 1);
-    }
-    return false;
-  }
-  // Name of a section header: "/N" names the string table's text at offset N.
-  std::string section_name(const char (&raw)[8]) const {
-    std::size_t n = 0;
-    while (n < 8 && raw[n]) ++n;
-    const std::string_view stored(raw, n);
-    if (n < 2 || raw[0] != '/' || !symtab_) return file_text(stored);
-    std::uint32_t at = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-      if (raw[i] < '0' || raw[i] > '9') return file_text(stored);
-      at = at * 10 + static_cast<std::uint32_t>(raw[i] - '0');
-    }
-    // The string table follows the symbols (18 bytes each).
-    if (nsyms_ > (0xFFFFFFFFu - symtab_) / 18) return file_text(stored);
-    const std::uint64_t strings = symtab_ + static_cast<std::uint64_t>(nsyms_) * 18;
-    std::uint32_t table_size;
-    if (strings > 0xFFFFFFFFu || file_.u32(static_cast<std::uint32_t>(strings), table_size)) return file_text(stored);
-    if (at < 4 || at >= table_size) return file_text(stored);
-    std::string_view s;
-    if (file_.cstr(static_cast<std::uint32_t>(strings) + at, 256, s)) return file_text(stored);
-    return file_text(s);
-  }
-  // A NUL-ended text at an address, at most `max` bytes long.
-  Status text_at(std::uint32_t rva, std::uint32_t max, std::string& out) const {
-    std::uint32_t off;
-    if (!offset(rva, off)) return kReadFault;
-    std::string_view s;
-    if (auto st = file_.cstr(off, max, s)) return st;
-    out = file_text(s);
-    return kOk;
-  }
+// A directory that the optional header counts (the loader reads no others):
+// kOk with its address and the file position where it begins, kEndOfList when
+// absent, a read fault when the loader finds no file bytes there.
+inline Status directory(const kor::PeImage& pe, unsigned i, std::uint32_t& rva, std::uint32_t& pos) {
+  std::uint32_t count = 0;
+  (void)pe.file().u32(pe.optional() + pe.form().directory_count, count);
+  rva = i < count ? pe.dir_rva(i) : 0;
+  if (!rva) return kor::kEndOfList;
+  int sec = kor::kNoSection;
+  if (pe.locate(rva, sec) != kOk) return kReadFault;
+  pos = pe.file_pos(rva, sec);
+  return kOk;
+}
 
-private:
-  std::uint32_t first_section() const {
-    std::uint32_t low = 0xFFFFFFFFu;
-    for (const PeSection& s : sections_)
-      if (s.vaddr && s.vaddr < low) low = s.vaddr;
-    return low == 0xFFFFFFFFu ? file_.size() : low;
-  }
-  ByteView file_;
-  std::uint32_t signature_ = 0, symtab_ = 0, nsyms_ = 0, ndirs_ = 0, dirs_ = 0;
-  std::uint16_t magic_ = 0;
-  bool plus_ = false;
-  std::uint64_t base_ = 0;
-  std::vector<PeSection> sections_;
-};
+// A NUL-ended text at an address, at most `max` bytes long.
+inline Status text_at(const kor::PeImage& pe, std::uint32_t rva, std::uint32_t max, std::string& out) {
+  std::string_view s;
+  if (auto st = pe.file().cstr(pe.file_pos(rva, kor::kNoSection), max, s)) return st;
+  out = file_text(s);
+  return kOk;
+}
 
 // Row limit of a table: true when `t` is full, and then, when one more record
 // exists (`more`), marks the table cut.
@@ -157,48 +82,44 @@ inline bool full(Table& t, std::size_t max_rows, bool more = true) {
 // Delay-loaded modules and their procedures (directory 13). Old linkers wrote
 // virtual addresses instead of RVAs (attribute bit 0 clear): those are turned
 // into RVAs with the image base. Addresses are shown as RVAs.
-inline void delay_imports(const PeFile& pe, std::size_t max_rows, Table& modules, Table& procs) {
+inline void delay_imports(const kor::PeImage& pe, std::size_t max_rows, Table& modules, Table& procs) {
   modules = {"delay_imported_modules", {"module", "attributes", "handle_slot", "address_table", "name_table",
                                         "bound_table", "unload_table", "time_stamp"}, {}, false, 0, {}};
   procs = {"delay_imports", {"module", "slot", "ordinal", "hint", "name"}, {}, false, 0, {}};
-  std::uint32_t rva, size;
-  if (!pe.directory(13, rva, size)) return;
-  std::uint32_t off;
-  if (!pe.offset(rva, off)) {
-    modules.error = kReadFault;
+  std::uint32_t rva, off;
+  if (const Status st = directory(pe, L::kDirDelayImport, rva, off)) {
+    if (st != kor::kEndOfList) modules.error = st;
     return;
   }
   const ByteView& f = pe.file();
-  const std::uint32_t width = pe.plus() ? 8 : 4;
+  const std::uint32_t width = pe.form().word;
   // Each descriptor and each thunk takes bytes of the file: the walks end by then.
-  for (std::uint32_t d = off;; d += 32) {
+  for (std::uint32_t d = off;; d += L::kDelayDescriptorSize) {
     ByteView desc;
-    if (f.sub(d, 32, desc)) {
+    if (f.sub(d, L::kDelayDescriptorSize, desc)) {
       modules.error = kReadFault;
       return;
     }
-    std::uint32_t v[8];
-    for (int i = 0; i < 8; ++i) (void)desc.u32(static_cast<std::uint32_t>(i) * 4, v[i]);
-    if (!v[1] && !v[3] && !v[4]) return;  // the zero descriptor ends the table
+    const std::uint32_t attributes = desc.get32(L::kDelayAttributes), name_at = desc.get32(L::kDelayName),
+                        handle = desc.get32(L::kDelayModuleHandle), iat = desc.get32(L::kDelayAddressTable),
+                        int_at = desc.get32(L::kDelayNameTable), bound = desc.get32(L::kDelayBoundTable),
+                        unload = desc.get32(L::kDelayUnloadTable), stamp = desc.get32(L::kDelayTimeStamp);
+    if (!name_at && !iat && !int_at) return;  // the zero descriptor ends the table
     if (full(modules, max_rows)) return;
     // Without the RVA attribute the fields should be virtual addresses, but
     // linkers have mixed both in one descriptor: below the image base a value
     // can only be an RVA.
-    const bool rvas = v[0] & 1;
+    const bool rvas = attributes & L::kDelayRvas;
     const std::uint32_t base = static_cast<std::uint32_t>(pe.image_base());
     auto to_rva = [&](std::uint32_t a) -> std::uint32_t { return rvas || a < base ? a : a - base; };
     std::string name;
-    if (pe.text_at(to_rva(v[1]), 260, name)) {
+    if (text_at(pe, to_rva(name_at), 260, name)) {
       modules.error = kReadFault;
       return;
     }
-    modules.rows.push_back({text(name), hex(v[0]), hex(to_rva(v[2])), hex(to_rva(v[3])), hex(to_rva(v[4])),
-                            hex(to_rva(v[5])), hex(to_rva(v[6])), v[7] ? time_stamp(v[7]) : hex(0)});
-    std::uint32_t names;
-    if (!pe.offset(to_rva(v[4]), names)) {
-      procs.error = kReadFault;
-      continue;
-    }
+    modules.rows.push_back({text(name), hex(attributes), hex(to_rva(handle)), hex(to_rva(iat)), hex(to_rva(int_at)),
+                            hex(to_rva(bound)), hex(to_rva(unload)), stamp ? time_stamp(stamp) : hex(0)});
+    const std::uint32_t names = pe.file_pos(to_rva(int_at), kor::kNoSection);
     for (std::uint32_t i = 0;; ++i) {
       std::uint32_t lo = 0, hi = 0;
       const std::uint32_t at = names + i * width;
@@ -208,16 +129,15 @@ inline void delay_imports(const PeFile& pe, std::size_t max_rows, Table& modules
       }
       if (!lo && !hi) break;
       if (full(procs, max_rows)) return;
-      const std::uint32_t slot = to_rva(v[3]) + i * width;
-      const bool by_ordinal = width == 8 ? (hi & 0x80000000u) : (lo & 0x80000000u);
+      const std::uint32_t slot = to_rva(iat) + i * width;
+      const bool by_ordinal = (width == 8 ? hi : lo) & L::kOrdinalFlag32;
       if (by_ordinal) {
         procs.rows.push_back({text(name), hex(slot), num(lo & 0xFFFF), none(), text("")});
         continue;
       }
-      std::uint32_t hint_off;
       std::uint16_t hint;
       std::string proc;
-      if (!pe.offset(to_rva(lo), hint_off) || f.u16(hint_off, hint) || pe.text_at(to_rva(lo) + 2, 256, proc)) {
+      if (f.u16(pe.file_pos(to_rva(lo), kor::kNoSection), hint) || text_at(pe, to_rva(lo) + 2, 256, proc)) {
         procs.error = kReadFault;
         break;
       }
@@ -237,13 +157,11 @@ inline std::string resource_type_name(std::uint32_t id) {
 // The resource tree (directory 2): one row per data entry, with type, name and
 // language. Names stored as texts are shown as texts; ids of the predefined
 // types by their names.
-inline void resources(const PeFile& pe, std::size_t max_rows, Table& t) {
+inline void resources(const kor::PeImage& pe, std::size_t max_rows, Table& t) {
   t = {"resources", {"type", "type_id", "name", "name_id", "language", "size", "address", "codepage"}, {}, false, 0, {}};
-  std::uint32_t rva, size;
-  if (!pe.directory(2, rva, size)) return;
-  std::uint32_t root;
-  if (!pe.offset(rva, root)) {
-    t.error = kReadFault;
+  std::uint32_t rva, root;
+  if (const Status st = directory(pe, L::kDirResource, rva, root)) {
+    if (st != kor::kEndOfList) t.error = st;
     return;
   }
   const ByteView& f = pe.file();
@@ -259,12 +177,12 @@ inline void resources(const PeFile& pe, std::size_t max_rows, Table& t) {
   Key path[3];
   auto key_of = [&](std::uint32_t word, Key& k) -> Status {
     k = {};
-    if (!(word & 0x80000000u)) {
+    if (!(word & L::kResourceHigh)) {
       k.id = word;
       return kOk;
     }
     k.named = true;
-    const std::uint32_t at = root + (word & 0x7FFFFFFFu);
+    const std::uint32_t at = root + (word & ~L::kResourceHigh);
     std::uint16_t n;
     if (at < root || f.u16(at, n)) return kReadFault;
     ByteView chars;
@@ -277,7 +195,7 @@ inline void resources(const PeFile& pe, std::size_t max_rows, Table& t) {
   bool stop = false;
   auto walk = [&](auto& self, std::uint32_t dir, int depth) -> void {
     std::uint16_t named, ids;
-    if (dir < root || f.u16(dir + 12, named) || f.u16(dir + 14, ids)) {
+    if (dir < root || f.u16(dir + L::kResourceNamedCount, named) || f.u16(dir + L::kResourceIdCount, ids)) {
       t.error = kReadFault;
       stop = true;
       return;
@@ -290,14 +208,14 @@ inline void resources(const PeFile& pe, std::size_t max_rows, Table& t) {
         return;
       }
       std::uint32_t word, target;
-      const std::uint32_t e = dir + 16 + i * 8;
+      const std::uint32_t e = dir + L::kResourceEntries + i * L::kResourceEntrySize;
       if (e < dir || f.u32(e, word) || f.u32(e + 4, target) || key_of(word, path[depth])) {
         t.error = kReadFault;
         stop = true;
         return;
       }
-      const bool sub = target & 0x80000000u;
-      const std::uint32_t at = root + (target & 0x7FFFFFFFu);
+      const bool sub = target & L::kResourceHigh;
+      const std::uint32_t at = root + (target & ~L::kResourceHigh);
       if (at < root) {
         t.error = kReadFault;
         stop = true;
@@ -309,7 +227,8 @@ inline void resources(const PeFile& pe, std::size_t max_rows, Table& t) {
       }
       if (depth != 2) continue;  // a data entry above the language level
       std::uint32_t data_rva, data_size, codepage;
-      if (f.u32(at, data_rva) || f.u32(at + 4, data_size) || f.u32(at + 8, codepage)) {
+      if (f.u32(at + L::kResourceDataAddress, data_rva) || f.u32(at + L::kResourceDataSize, data_size) ||
+          f.u32(at + L::kResourceDataCodepage, codepage)) {
         t.error = kReadFault;
         stop = true;
         return;

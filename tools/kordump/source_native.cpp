@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "common/crc32.h"
 #include "companions/pelfile/core/text_search.h"
@@ -86,21 +88,9 @@ struct NativeSource::Walks {
 };
 
 namespace {
-// The context's header copy as the NE and LE/LX walkers see it.
-nx::Image header_image(const KorContext& ctx) {
-  nx::Image img;
-  if (ctx.format == kFormatNe && ctx.ne) {
-    img.hdr = ByteView(ctx.ne->data(), kNeHeaderSize);
-    img.kind = kHeaderKindNe;
-  } else if ((ctx.format == kFormatLe || ctx.format == kFormatLx) && ctx.lx) {
-    img.hdr = ByteView(ctx.lx->data(), kLxHeaderSize);
-    img.kind = ctx.format == kFormatLe ? kHeaderKindLe : kHeaderKindLx;
-  }
-  return img;
-}
 // The file as a walker reopening it sees it.
 Status open_nx(const KorContext& ctx, ByteView file, nx::Image& img) {
-  img = header_image(ctx);
+  img = nx::header_image(ctx);
   std::uint32_t nh = 0;
   if (auto st = new_header(file, nh)) return st;
   img.file = file;
@@ -110,7 +100,7 @@ Status open_nx(const KorContext& ctx, ByteView file, nx::Image& img) {
 }
 // As open_nx, for a walk whose table the header says is present.
 Status open_walk(const KorContext& ctx, ByteView file, std::uint32_t table, nx::Image& img) {
-  img = header_image(ctx);
+  img = nx::header_image(ctx);
   if (!img.size_of(table)) return kEndOfList;
   return open_nx(ctx, file, img);
 }
@@ -132,8 +122,8 @@ Status step(std::unique_ptr<S>& slot, Start&& start, Next&& next) {
 bool is_linear(std::uint32_t f) { return f == kFormatLe || f == kFormatLx; }
 }  // namespace
 
-NativeSource::NativeSource(ByteView bytes, std::string path)
-    : file_(bytes), path_(std::move(path)), walks_(std::make_unique<Walks>()) {}
+NativeSource::NativeSource(ByteView bytes, std::string path, std::uint64_t file_size)
+    : file_(bytes), path_(std::move(path)), file_size_(file_size), walks_(std::make_unique<Walks>()) {}
 NativeSource::~NativeSource() {
   if (crc_thread_.joinable()) crc_thread_.join();
 }
@@ -170,15 +160,12 @@ Status NativeSource::imports_known(bool& yes) {
   Walks& w = *walks_;
   if (!w.imports_known) {
     bool has = false;
-    if (ctx_.format == kFormatNe) {
-      has = header_image(ctx_).h16(0x1E) != 0;  // module references
-    } else if (ctx_.format == kFormatPe) {
+    if (ctx_.format == kFormatPe) {
       PeImage pe;
       if (auto st = pe.open(file_)) return st;
-      has = pe.section_holding(pe.dir_rva(1)) != kNoSection;
-      if (!has && pe.sections_cut()) return kReadFault;  // not an answer: nothing kept
-    } else if (is_linear(ctx_.format)) {
-      has = header_image(ctx_).h32(0x74) != 0;  // imported modules
+      if (auto st = pe_has_imports(pe, has)) return st;  // not an answer: nothing kept
+    } else if (ctx_.format == kFormatNe || is_linear(ctx_.format)) {
+      has = nx::header_image(ctx_).imports();
     }
     w.has_imports = has;
     w.imports_known = true;
@@ -337,7 +324,7 @@ Status NativeSource::next(Walk which, void* record, char* name) {
       // Present when either names table is: the walk itself decides which comes first.
       return step(w.named_exports,
                   [&](auto& s) -> Status {
-                    const nx::Image h = header_image(ctx_);
+                    const nx::Image h = nx::header_image(ctx_);
                     if (!h.size_of(KOR_NE_NONRESIDENT_NAMES) && !h.size_of(KOR_NE_RESIDENT_NAMES)) return kEndOfList;
                     if (auto st = open_nx(ctx_, file_, s.img)) return st;
                     return s.walk.start(s.img);
@@ -473,35 +460,22 @@ Answer<std::string> NativeSource::module_name() {
   return answer(n);
 }
 
-namespace {
-// The standard CRC-32 eight bytes at a time (slicing by eight): the same value
-// as the byte-wise table, read at memory speed.
-std::uint32_t file_crc(ByteView file) {
-  static const auto kTables = [] {
-    std::array<std::array<std::uint32_t, 256>, 8> t{};
-    t[0] = suite::make_crc32_table();
-    for (int k = 1; k < 8; ++k)
-      for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-    return t;
-  }();
+// The view holds the whole file, or (a large file) only its start: then the CRC
+// reads the file itself, a block at a time.
+std::uint32_t NativeSource::file_crc() const {
+  if (file_size_ <= file_.size()) return ~suite::crc32_update8(0xFFFFFFFFu, file_.data(), file_.size());
+  std::ifstream in(path_, std::ios::binary);
+  std::vector<char> block(1u << 20);
   std::uint32_t c = 0xFFFFFFFFu;
-  const std::uint8_t* p = file.data();
-  std::size_t n = file.size();
-  for (; n >= 8; n -= 8, p += 8) {
-    const std::uint32_t lo = c ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                  static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-    c = kTables[7][lo & 0xFF] ^ kTables[6][lo >> 8 & 0xFF] ^ kTables[5][lo >> 16 & 0xFF] ^ kTables[4][lo >> 24] ^
-        kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
-  }
-  if (n) c = suite::crc32_update(kTables[0], c, p, n);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    c = suite::crc32_update8(c, block.data(), static_cast<std::size_t>(in.gcount()));
   return ~c;
 }
-}  // namespace
 
 void NativeSource::begin_crc() {
   if (crc_known_ || crc_thread_.joinable()) return;
   try {
-    crc_thread_ = std::thread([this] { crc_ = file_crc(file_); });
+    crc_thread_ = std::thread([this] { crc_ = file_crc(); });
   } catch (const std::system_error&) {
     // No thread to be had: crc() works it out itself.
   }
@@ -509,7 +483,7 @@ void NativeSource::begin_crc() {
 
 Answer<std::uint32_t> NativeSource::crc() {
   if (crc_thread_.joinable()) crc_thread_.join();
-  else if (!crc_known_) crc_ = file_crc(file_);
+  else if (!crc_known_) crc_ = file_crc();
   crc_known_ = true;
   return answer(crc_);
 }
@@ -585,7 +559,7 @@ struct ResourceKey {
 };
 bool resource_keys(const KorContext& ctx, ByteView file, std::vector<ResourceKey>& out) {
   if (ctx.format == kFormatPe) {
-    PeFile pe;
+    PeImage pe;
     if (pe.open(file) != kOk) return false;
     Table res;
     resources(pe, 0, res);
@@ -645,10 +619,9 @@ Answer<bool> NativeSource::has_type_library() {
           break;
         }
         if (!k.name_is_id || k.name_id != 1) continue;
-        PeFile pe;
-        std::uint32_t off = 0;
+        PeImage pe;
         ByteView data;
-        typelib_ = pe.open(file_) == kOk && pe.offset(k.rva, off) && file_.sub(off, k.size, data) == kOk &&
+        typelib_ = pe.open(file_) == kOk && file_.sub(pe.file_pos(k.rva, kNoSection), k.size, data) == kOk &&
                            type_library_sound(data)
                        ? 2
                        : 0;

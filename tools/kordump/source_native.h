@@ -17,7 +17,9 @@ namespace kordump {
 class NativeSource final : public Source {
 public:
   // `bytes`: the whole file, kept alive by the caller; `path`: the file's full path.
-  NativeSource(kor::ByteView bytes, std::string path);
+  // `bytes`: the file's view; `file_size`: its size when the view holds less (a
+  // large file's start), 0 otherwise.
+  NativeSource(kor::ByteView bytes, std::string path, std::uint64_t file_size = 0);
   ~NativeSource() override;
   // Classifies the file as KorOpen does: kOk, or the reason it is no executable.
   [[nodiscard]] Status open();
@@ -71,6 +73,8 @@ private:
   int entries_ = -1;       // bits of the entry points exports_entry looks for
   int walk_entries_ = -1;  // the same, gathered by an exports walk from its start
   std::thread crc_thread_;  // begin_crc's, writing crc_
+  std::uint32_t file_crc() const;
+  std::uint64_t file_size_ = 0;
   std::uint32_t crc_ = 0;
   bool crc_known_ = false;
 };

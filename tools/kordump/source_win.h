@@ -9,6 +9,7 @@
 
 #include "common/handle_win.h"
 #include "korlib.h"
+#include "korlib/file/file_image_win.h"
 #include "tools/kordump/source.h"
 #include "tools/kordump/tables.h"
 #include "tools/kordump/typelib_win.h"
@@ -48,27 +49,19 @@ inline std::string error_text(DWORD code) {
   return s;
 }
 
-// A read-only view of the whole file, for what kordump decodes itself.
+// A read-only view of the file, for what kordump decodes itself: korlib's own
+// file image (of a large file, what its headers place), empty when the file
+// cannot be viewed.
 class FileView {
 public:
-  explicit FileView(const std::wstring& path)
-      : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {
-    if (!file_) return;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file_.get(), &size) || size.QuadPart == 0 || size.QuadPart >= 0x7FFFFFFF) return;
-    map_.reset(CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!map_) return;
-    view_.reset(MapViewOfFile(map_.get(), FILE_MAP_READ, 0, 0, 0));
-    if (view_)
-      bytes_ = ByteView(static_cast<const std::uint8_t*>(view_.get()), static_cast<std::uint32_t>(size.QuadPart));
+  explicit FileView(const std::wstring& path) {
+    // On failure the image's bytes stay empty; its destructor releases what it got.
+    (void)image_.view(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   }
-  const ByteView& bytes() const { return bytes_; }
+  ByteView bytes() const { return image_.bytes(); }
 
 private:
-  suite::UniqueFile file_;  // released last: view, mapping, file
-  suite::UniqueHandle map_;
-  suite::UniqueView view_;
-  ByteView bytes_;
+  kor::FileImage image_;
 };
 
 inline std::string lower(std::string s) {

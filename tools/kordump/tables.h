@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "korlib/file/pe_image.h"
 #include "tools/kordump/headers.h"
 #include "tools/kordump/pe_extra.h"
 #include "tools/kordump/report.h"
@@ -86,7 +87,7 @@ inline std::string known_error_text(Status code) {
   }
 }
 
-inline Table sections(Source& src, const PeFile* pe, std::size_t max) {
+inline Table sections(Source& src, const kor::PeImage* pe, std::size_t max) {
   Table t{"sections", {"number", "name", "stored_name", "virtual_address", "virtual_size", "raw_offset", "raw_size", "flags"}, {}, false, 0, {}};
   KorSectionEntry s;
   for (;;) {
@@ -100,7 +101,7 @@ inline Table sections(Source& src, const PeFile* pe, std::size_t max) {
       return t;
     }
     const std::string stored = record_text(s.name, 8);
-    const std::string name = pe ? pe->section_name(s.name) : stored;
+    const std::string name = pe ? section_name(*pe, s.name) : stored;
     t.rows.add(num(t.rows.size() + 1), text(name), text(stored), hex(s.virtual_address), hex(s.virtual_size),
                hex(s.raw_offset), hex(s.raw_size), section_flags(s.characteristics));
   }
@@ -492,11 +493,17 @@ inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
   };
   if (format == KOR_FORMAT_PE) {
     const ByteView bytes = src.bytes();
-    PeFile pe;
+    kor::PeImage pe;
     const bool have = bytes.size() && pe.open(bytes) == kOk;
-    if (src.header(KOR_HEADER_PE, header)) {
-      Group fh, oh;
-      pe_headers(ByteView(header, sizeof header), fh, oh);
+    // The headers from the file's bytes, where 64-bit fields keep their width;
+    // else from korlib's record of them.
+    ByteView nt;
+    Group fh, oh;
+    if (have && bytes.sub(pe.nt(), bytes.size() - pe.nt(), nt) == kOk)
+      pe_headers(nt, false, fh, oh);
+    else if (src.header(KOR_HEADER_PE, header))
+      pe_headers(ByteView(header, sizeof header), true, fh, oh);
+    if (!fh.fields.empty()) {
       r.groups.push_back(std::move(fh));
       r.groups.push_back(std::move(oh));
     }

@@ -78,8 +78,9 @@ Bytes resource_section() {
   return r;
 }
 
-// A delay-import table at 0x5000 for one module with a named and an ordinal import.
-Bytes delay_section(bool rvas) {
+// A delay-import table at 0x5000 for one module with a named and an ordinal import,
+// its thunks as wide as the machine's word.
+Bytes delay_section(bool rvas, bool wide) {
   Bytes d(0x200, '\0');
   const std::uint32_t base = rvas ? 0 : 0x00400000;
   put32(d, 0x00, rvas ? 1 : 0);
@@ -89,17 +90,23 @@ Bytes delay_section(bool rvas) {
   put32(d, 0x10, base + 0x5120);  // name table
   std::memcpy(&d[0x100], "late.dll", 9);
   put32(d, 0x120, base + 0x5160);
-  put32(d, 0x124, 0x80000007u);
+  if (wide) {
+    put32(d, 0x128, 7);
+    put32(d, 0x12C, 0x80000000u);  // bit 63: by ordinal
+  } else {
+    put32(d, 0x124, 0x80000007u);
+  }
   put16(d, 0x160, 42);
   std::memcpy(&d[0x162], "Later", 6);
   return d;
 }
 
-Bytes crafted(bool rvas = true) {
+Bytes crafted(bool rvas = true, bool wide = false) {
   PeBuilder p;
+  p.wide = wide;
   p.section({"/4", 0x1000, 0, Bytes(0x10, '\x90'), 0xFFFFFFFFu, 0x60000020u});
   p.section({".rsrc", 0x4000, 0, resource_section(), 0xFFFFFFFFu, 0x40000040u});
-  p.section({".didat", 0x5000, 0, delay_section(rvas), 0xFFFFFFFFu, 0xC0000040u});
+  p.section({".didat", 0x5000, 0, delay_section(rvas, wide), 0xFFFFFFFFu, 0xC0000040u});
   p.directories[2][0] = 0x4000;
   p.directories[2][1] = 0x200;
   p.directories[13][0] = 0x5000;
@@ -109,20 +116,34 @@ Bytes crafted(bool rvas = true) {
   const std::uint32_t strings = static_cast<std::uint32_t>(b.size());
   b += Bytes(4, '\0') + ".text.long_name" + Bytes(1, '\0');
   put32(b, strings, 4 + 16);
-  put32(b, PeBuilder::kNtHeaders + 0x0C, strings);
-  put32(b, PeBuilder::kNtHeaders + 0x10, 0);
+  put32(b, PeBuilder::kNtHeaders + kor::layout::pe::kSymbolTable, strings);
+  put32(b, PeBuilder::kNtHeaders + kor::layout::pe::kSymbolCount, 0);
   return b;
 }
 
+// The name kordump shows for section i.
+std::string name_of(const kor::PeImage& pe, std::size_t i) {
+  char raw[8] = {};
+  EXPECT_EQ(pe.file().bytes(pe.sections().at(i).header, raw, 8), kOk);
+  return section_name(pe, raw);
+}
+
 TEST(KordumpDecode, CraftedImage) {
-  for (bool rvas : {true, false}) {
-    SCOPED_TRACE(rvas ? "addresses as RVAs" : "addresses as virtual addresses");
-    const Bytes b = crafted(rvas);
-    PeFile pe;
+  const struct {
+    const char* what;
+    bool rvas, wide;
+    const char* second_slot;
+  } rows[] = {{"addresses as RVAs", true, false, "0x00005144"},
+              {"addresses as virtual addresses", false, false, "0x00005144"},
+              {"64-bit, 8-byte thunks", true, true, "0x00005148"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Bytes b = crafted(row.rvas, row.wide);
+    kor::PeImage pe;
     ASSERT_EQ(pe.open(view(b)), kOk);
     ASSERT_EQ(pe.sections().size(), 3u);
-    EXPECT_EQ(pe.section_name(pe.sections()[0].name), ".text.long_name");
-    EXPECT_EQ(pe.section_name(pe.sections()[1].name), ".rsrc");
+    EXPECT_EQ(name_of(pe, 0), ".text.long_name");
+    EXPECT_EQ(name_of(pe, 1), ".rsrc");
 
     Table res;
     resources(pe, 0, res);
@@ -141,7 +162,7 @@ TEST(KordumpDecode, CraftedImage) {
     EXPECT_EQ(procs.error, 0u);
     EXPECT_EQ(column(mods, 0), std::vector<std::string>{"late.dll"});
     EXPECT_EQ(column(mods, 3), std::vector<std::string>{"0x00005140"});
-    EXPECT_EQ(column(procs, 1), (std::vector<std::string>{"0x00005140", "0x00005144"}));
+    EXPECT_EQ(column(procs, 1), (std::vector<std::string>{"0x00005140", row.second_slot}));
     EXPECT_EQ(column(procs, 2), (std::vector<std::string>{"", "7"}));
     EXPECT_EQ(column(procs, 3), (std::vector<std::string>{"42", ""}));
     EXPECT_EQ(column(procs, 4), (std::vector<std::string>{"Later", ""}));
@@ -151,7 +172,7 @@ TEST(KordumpDecode, CraftedImage) {
 // The sample's descriptor says "virtual addresses" but mixes in RVAs.
 TEST(KordumpDecode, DelayImportsOfTheSample) {
   const Bytes b = sample("pe/delayimports.exe");
-  PeFile pe;
+  kor::PeImage pe;
   ASSERT_EQ(pe.open(view(b)), kOk);
   Table mods, procs;
   delay_imports(pe, 0, mods, procs);
@@ -165,7 +186,7 @@ TEST(KordumpDecode, DelayImportsOfTheSample) {
 // A table is cut only when a record was left out: exactly N records are not.
 TEST(KordumpDecode, RowLimit) {
   const Bytes b = crafted();
-  PeFile pe;
+  kor::PeImage pe;
   ASSERT_EQ(pe.open(view(b)), kOk);
   struct Case { std::size_t max; std::size_t rows; bool cut; };
   for (const Case c : {Case{0, 2, false}, Case{1, 1, true}, Case{2, 2, false}, Case{3, 2, false}}) {
@@ -200,7 +221,7 @@ TEST(KordumpDecode, ResourceLoopsEnd) {
   p.directories[2][0] = 0x4000;
   p.directories[2][1] = 0x1000;
   const Bytes b = p.build();
-  PeFile pe;
+  kor::PeImage pe;
   ASSERT_EQ(pe.open(view(b)), kOk);
   Table res;
   resources(pe, 0, res);
@@ -213,9 +234,9 @@ TEST(KordumpDecode, ResourceLoopsEnd) {
 // decoders end, within bounds (the sanitizers watch), with rows bounded by size.
 TEST(KordumpDecode, CorruptedFilesEnd) {
   auto run = [](const Bytes& b) {
-    PeFile pe;
+    kor::PeImage pe;
     if (pe.open(view(b)) != kOk) return;
-    for (const PeSection& s : pe.sections()) (void)pe.section_name(s.name);
+    for (std::size_t i = 0; i < pe.sections().size(); ++i) (void)name_of(pe, i);
     Table res, mods, procs;
     resources(pe, 0, res);
     delay_imports(pe, 0, mods, procs);
@@ -227,13 +248,14 @@ TEST(KordumpDecode, CorruptedFilesEnd) {
   for (const Bytes& f : files) {
     ASSERT_FALSE(f.empty());
     for (std::size_t n = 0; n < f.size(); n += (n < 0x800 ? 1 : 7)) run(f.substr(0, n));
-    PeFile pe;
+    kor::PeImage pe;
     ASSERT_EQ(pe.open(view(f)), kOk);
     // The headers and the table areas, each byte set to values that matter.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> areas = {{0, 0x400}};
     for (std::uint32_t d : {2u, 13u}) {
-      std::uint32_t rva, size, off;
-      if (pe.directory(d, rva, size) && pe.offset(rva, off)) areas.push_back({off, size < 0x400 ? size + 0x40 : 0x400});
+      std::uint32_t rva, off;
+      const std::uint32_t size = pe.dir_size(d);
+      if (directory(pe, d, rva, off) == kOk) areas.push_back({off, size < 0x400 ? size + 0x40 : 0x400});
     }
     for (const auto& [at, len] : areas)
       for (std::uint32_t i = at; i < at + len && i < f.size(); ++i)
@@ -277,7 +299,7 @@ TEST(KordumpDecode, HeadersOfTheSamples) {
     put16(b, PeBuilder::kNtHeaders + 0x18 + 0x44, 2);
     put16(b, PeBuilder::kNtHeaders + 0x18 + 0x46, 0x8140);
     Group fh, oh;
-    pe_headers(view(b.substr(PeBuilder::kNtHeaders, 248)), fh, oh);
+    pe_headers(view(b.substr(PeBuilder::kNtHeaders, 248)), true, fh, oh);
     EXPECT_EQ(field(fh, "machine"), "0x014C (i386)");
     EXPECT_EQ(field(fh, "time_stamp"), "0x5F5E1000 (2020-09-13T12:26:40Z)");
     EXPECT_EQ(field(fh, "characteristics"), "0x0102 (EXECUTABLE_IMAGE 32BIT_MACHINE)");
@@ -286,7 +308,7 @@ TEST(KordumpDecode, HeadersOfTheSamples) {
     EXPECT_EQ(field(oh, "subsystem"), "2 (Windows GUI)");
     EXPECT_EQ(field(oh, "dll_characteristics"), "0x8140 (DYNAMIC_BASE NX_COMPAT TERMINAL_SERVER_AWARE)");
     // Each truncation of the headers loses fields, never reads past them.
-    for (std::size_t n = 0; n <= 248; ++n) pe_headers(view(b.substr(PeBuilder::kNtHeaders, n)), fh, oh);
+    for (std::size_t n = 0; n <= 248; ++n) pe_headers(view(b.substr(PeBuilder::kNtHeaders, n)), false, fh, oh);
   }
 }
 

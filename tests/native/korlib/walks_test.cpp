@@ -236,3 +236,99 @@ TEST(KorCore, LinearTypeFromTheModuleTypeField) {
   }
 }
 }  // namespace
+
+namespace {
+// Addresses the loader maps from the headers: an import directory placed after
+// the section table, below the headers' size, is read there; past that size, in
+// no section, there is none, unless the section alignment is under a page (the
+// file is then mapped as it is, up to the image's size).
+TEST(KorCore, ImportsInTheHeaders) {
+  PeBuilder b;
+  b.section({".text", 0x1000, 0, Bytes(0x40, '\xC3')});
+  b.directories[1][0] = 0x180;
+  b.directories[1][1] = 40;
+  const Bytes base = b.build();
+  ASSERT_EQ(fixtures::get32(base, PeBuilder::kNtHeaders + 0x54), 0x200u);  // headers' size
+  const std::uint32_t opt = PeBuilder::kNtHeaders + 0x18;
+  const struct {
+    const char* what;
+    std::uint32_t headers_size, section_alignment;
+    bool found;
+  } rows[] = {
+      {"below the headers' size", 0x200, 0x1000, true},
+      {"past the headers' size", 0x180, 0x1000, false},
+      {"past it, the file mapped as it is", 0x180, 0x200, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Bytes img = base;
+    fixtures::put32(img, 0x180 + 0, 0x1C0);   // lookup table
+    fixtures::put32(img, 0x180 + 12, 0x1B0);  // name
+    fixtures::put32(img, 0x180 + 16, 0x1C0);  // address table
+    img.replace(0x1B0, 8, std::string("hdr.dll\0", 8));
+    fixtures::put32(img, 0x1C0, 0x1D0);
+    fixtures::put16(img, 0x1D0, 9);
+    img.replace(0x1D2, 3, std::string("Fn\0", 3));
+    fixtures::put32(img, opt + 0x3C, r.headers_size);
+    fixtures::put32(img, opt + 0x20, r.section_alignment);
+    PeImage pe;
+    ASSERT_EQ(pe.open(view(img)), kOk);
+    bool has = !r.found;
+    ASSERT_EQ(pe_has_imports(pe, has), kOk);
+    EXPECT_EQ(has, r.found);
+    PeModuleWalk w;
+    char name[KOR_PATH];
+    if (!r.found) {
+      EXPECT_EQ(w.next(pe, name), kEndOfList);
+      continue;
+    }
+    ASSERT_EQ(w.next(pe, name), kOk);
+    EXPECT_STREQ(name, "hdr.dll");
+    KorPeImport rec;
+    ASSERT_EQ(w.next_import(pe, rec, name), kOk);
+    EXPECT_STREQ(name, "Fn");
+    EXPECT_EQ(rec.hint, 9);
+    EXPECT_EQ(rec.slot_address, 0x1C0u);
+    EXPECT_EQ(w.next_import(pe, rec, name), kEndOfList);
+    EXPECT_EQ(w.next(pe, name), kEndOfList);
+  }
+}
+
+// The samples without sections: their imports run (python3-pefile lists them);
+// nosectionXP.exe's last name ends with the file, in the zeros the image goes on in.
+TEST(KorCore, SamplesWithoutSectionsImport) {
+  const struct {
+    const char* file;
+    std::vector<std::pair<std::string, std::string>> imports;  // module, procedure
+    std::vector<std::uint32_t> slots;
+  } rows[] = {
+      {"pe/tiny.exe", {{"msvcrt.dll", "printf"}}, {0x44}},
+      {"pe/nosectionXP.exe", {{"kernel32.dll", "ExitProcess"}, {"msvcrt.dll", "printf"}}, {0x200, 0x208}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    const Bytes b = read_file(std::filesystem::path(SAMPLES_DIR) / r.file);
+    PeImage pe;
+    ASSERT_EQ(pe.open(view(b)), kOk);
+    ASSERT_EQ(pe.section_count(), 0);
+    bool has = false;
+    ASSERT_EQ(pe_has_imports(pe, has), kOk);
+    EXPECT_TRUE(has);
+    std::vector<std::pair<std::string, std::string>> got;
+    std::vector<std::uint32_t> slots;
+    PeModuleWalk w;
+    char module[KOR_PATH], name[KOR_PATH];
+    Status st;
+    while ((st = w.next(pe, module)) == kOk) {
+      KorPeImport rec;
+      while (w.next_import(pe, rec, name) == kOk) {
+        got.emplace_back(module, name);
+        slots.push_back(rec.slot_address);
+      }
+    }
+    EXPECT_EQ(st, kEndOfList);
+    EXPECT_EQ(got, r.imports);
+    EXPECT_EQ(slots, r.slots);
+  }
+}
+}  // namespace
