@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,55 @@ TEST(KorQueries, TypeLibraries) {
   Ctx p(pe.path());
   EXPECT_FALSE(KorHasTypeLibrary(p, 0));
   EXPECT_EQ(GetLastError(), 0u);
+}
+
+// Where an executable's type library resource sits decides the answer: the
+// loader reads the resource TYPELIB 1, of any language. Each context keeps its
+// own answer, and a context asked again answers the same.
+TEST(KorQueries, TypeLibraryResourceOfAnExecutable) {
+  const std::string tlb_path = bin_file("kor_sample.tlb");
+  HANDLE h = CreateFileA(tlb_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<char> tlb(GetFileSize(h, nullptr));
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(h, tlb.data(), static_cast<DWORD>(tlb.size()), &got, nullptr));
+  CloseHandle(h);
+  struct Res {
+    const char* type;
+    WORD id, language;
+  };
+  const struct {
+    const char* what;
+    std::vector<Res> resources;
+    bool yes;
+  } kCases[] = {
+      {"TYPELIB 1", {{"TYPELIB", 1, 0}}, true},
+      {"TYPELIB 1 in two languages", {{"TYPELIB", 1, 0x409}, {"TYPELIB", 1, 0x407}}, true},
+      {"only TYPELIB 2", {{"TYPELIB", 2, 0}}, false},
+      {"another type's resource 1", {{"TYPELIBX", 1, 0}, {"REGISTRY", 1, 0}}, false},
+      {"no resources", {}, false},
+  };
+  std::vector<std::unique_ptr<TempFile>> files;
+  std::vector<std::unique_ptr<Ctx>> ctxs;
+  for (const auto& c : kCases) {
+    files.push_back(std::make_unique<TempFile>(dll_exporting({"DllGetClassObject"}), "res.dll"));
+    if (!c.resources.empty()) {
+      HANDLE upd = BeginUpdateResourceA(files.back()->path().c_str(), FALSE);
+      ASSERT_NE(upd, nullptr);
+      for (const Res& r : c.resources)
+        ASSERT_TRUE(UpdateResourceA(upd, r.type, MAKEINTRESOURCEA(r.id), r.language, tlb.data(), got));
+      ASSERT_TRUE(EndUpdateResourceA(upd, FALSE));
+    }
+    ctxs.push_back(std::make_unique<Ctx>(files.back()->path()));
+    ASSERT_TRUE(ctxs.back()->get()) << c.what;
+  }
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < ctxs.size(); ++i) {
+      SetLastError(0xDEAD);
+      EXPECT_EQ(KorHasTypeLibrary(*ctxs[i], 0) != 0, kCases[i].yes) << kCases[i].what;
+      EXPECT_EQ(GetLastError(), 0u);
+      EXPECT_EQ(KorCanRegister(*ctxs[i], 0, TRUE) != 0, kCases[i].yes) << kCases[i].what;
+    }
 }
 
 // A DLL whose type library resource is damaged so that the platform's loader faults
