@@ -198,17 +198,24 @@ TEST(KorQueries, TypeLibraries) {
   EXPECT_EQ(GetLastError(), 0u);
 }
 
+// A file's bytes; empty when it cannot be read.
+std::vector<char> whole_file(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::vector<char> bytes(GetFileSize(h, nullptr));
+  DWORD got = 0;
+  if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) bytes.clear();
+  CloseHandle(h);
+  return bytes;
+}
+
 // Where an executable's type library resource sits decides the answer: the
 // loader reads the resource TYPELIB 1, of any language. Each context keeps its
 // own answer, and a context asked again answers the same.
 TEST(KorQueries, TypeLibraryResourceOfAnExecutable) {
-  const std::string tlb_path = bin_file("kor_sample.tlb");
-  HANDLE h = CreateFileA(tlb_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  std::vector<char> tlb(GetFileSize(h, nullptr));
-  DWORD got = 0;
-  ASSERT_TRUE(ReadFile(h, tlb.data(), static_cast<DWORD>(tlb.size()), &got, nullptr));
-  CloseHandle(h);
+  std::vector<char> tlb = whole_file(bin_file("kor_sample.tlb"));
+  ASSERT_FALSE(tlb.empty());
+  const DWORD got = static_cast<DWORD>(tlb.size());
   struct Res {
     const char* type;
     WORD id, language;
@@ -253,12 +260,9 @@ TEST(KorQueries, DamagedEmbeddedTypeLibraryAnswersNo) {
   std::string here = __FILE__;
   const std::string damaged =
       kortest::backslashes("Z:" + here.substr(0, here.find_last_of("/\\")) + "/data/damaged.tlb");
-  HANDLE h = CreateFileA(damaged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  std::vector<char> tlb(GetFileSize(h, nullptr));
-  DWORD got = 0;
-  ASSERT_TRUE(ReadFile(h, tlb.data(), static_cast<DWORD>(tlb.size()), &got, nullptr));
-  CloseHandle(h);
+  std::vector<char> tlb = whole_file(damaged);
+  ASSERT_FALSE(tlb.empty());
+  const DWORD got = static_cast<DWORD>(tlb.size());
   TempFile dll(dll_exporting({"DllRegisterServer"}), "server.dll");
   HANDLE upd = BeginUpdateResourceA(dll.path().c_str(), FALSE);
   ASSERT_NE(upd, nullptr);
