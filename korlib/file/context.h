@@ -65,6 +65,9 @@ struct KorContext {
   bool imports_known = false, has_imports = false;
   bool objects_known = false, has_objects = false;
   bool runtime_known = false;
+  // The type-library test's answer: the file is held unchanged from open to close,
+  // so the loader is asked at most once a context.
+  bool typelib_known = false, has_typelib = false;
   std::uint32_t runtime = 0;
   std::uint32_t crc = 0;
   std::string short_path;

@@ -48,7 +48,12 @@ Status open_context(char* path, KorContext& ctx) {
   if (auto st = file->image.open_stream(ctx.path.c_str())) return st;
   file->view = file->image.bytes();
   file->file_size = file->image.file_size();
-  if (auto st = detect(file->view, ctx, [&] { return type_library_test(ctx.path.c_str(), file->view); })) return st;
+  if (auto st = detect(file->view, ctx, [&] {
+        ctx.typelib_known = true;  // a file without "MZ" opens only as a type library
+        ctx.has_typelib = type_library_test(ctx.path.c_str(), file->view);
+        return ctx.has_typelib;
+      }))
+    return st;
   ctx.file = std::move(file);
   return kOk;
 }

@@ -45,6 +45,15 @@ bool exports_entry(const KorContext& ctx, const char* entry) {
   return false;
 }
 
+// The type-library test once a context.
+bool has_type_library(KorContext& ctx) {
+  if (!ctx.typelib_known) {
+    ctx.has_typelib = type_library_test(ctx.path.c_str(), ctx.bytes());
+    ctx.typelib_known = true;
+  }
+  return ctx.has_typelib;
+}
+
 // The context a query works on: the caller's, or a temporary one opened on the
 // path that a file reference stands for (closed again when this goes).
 class QueryContext {
@@ -204,9 +213,8 @@ extern "C" DWORD WINAPI KorGetVBType(KorContext* ctx) {
 extern "C" DWORD WINAPI KorHasVersionInfo(KorContext* ctx) {
   return value<DWORD>([&](DWORD& out) -> Status {
     if (auto st = check_context(ctx)) return st;
-    DWORD handle = 0;
-    out = GetFileVersionInfoSizeA(ctx->path.c_str(), &handle);
-    return out ? kOk : GetLastError();
+    out = version_info_size(*ctx);
+    return out ? kOk : ctx->version->read.error;
   });
 }
 
@@ -215,7 +223,7 @@ extern "C" BOOL WINAPI KorHasTypeLibrary(KorContext* ctx, DWORD file_ref) {
     if (ctx)
       if (auto st = check_context(ctx)) return st;
     QueryContext q(ctx, file_ref);
-    out = q.get() && type_library_test(q.get()->path.c_str(), q.get()->bytes());
+    out = q.get() && has_type_library(*q.get());
     return kOk;  // a test that cannot be made answers no, without an error
   });
 }
@@ -263,7 +271,7 @@ extern "C" BOOL WINAPI KorCanRegister(KorContext* ctx, DWORD file_ref, BOOL reg)
     QueryContext q(ctx, file_ref);
     KorContext* c = q.get();
     if (!c) return kOk;
-    if (reg && type_library_test(c->path.c_str(), c->bytes())) {
+    if (reg && has_type_library(*c)) {
       out = TRUE;
     } else if (c->format == kFormatPe && c->type == kTypeDll) {
       out = exports_entry(*c, reg ? "DllRegisterServer" : "DllUnregisterServer");

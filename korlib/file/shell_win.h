@@ -17,6 +17,10 @@ struct KorModuleFile;
 namespace kor {
 extern HMODULE g_module;
 
+// The platform's size of the file's version information (0 when it has none: the
+// platform's error is then in ctx.version->read.error), asked once a context.
+std::uint32_t version_info_size(KorContext& ctx);
+
 using suite::pointer;
 using suite::publish;
 using suite::step;

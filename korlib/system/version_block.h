@@ -81,9 +81,24 @@ std::string flags_text(std::uint32_t flags);
 // "%u.%u.%u.%u" of the four halves; returns the characters written (at most 23).
 std::uint32_t number_text(std::uint32_t high, std::uint32_t low, char* out);
 
+// What the platform gave for a file's version information, asked once a context:
+// the context holds its file unchanged from open to close, so asking again would
+// give the same bytes (and costs an image load of the file each time).
+struct PlatformRead {
+  bool size_known = false;
+  std::uint32_t size = 0;   // the platform's size; 0 when there is none
+  std::uint32_t error = 0;  // the platform's error when the size is 0
+  bool block_known = false;
+  bool block_ok = false;
+  std::vector<std::uint8_t> block;
+  ByteView view() const { return ByteView(block.data(), static_cast<std::uint32_t>(block.size())); }
+};
+
 // What a context knows of its file's version information. Empty until the first
-// version call fills it; value texts stay put until the cache is cleared.
+// version call fills it; value texts stay put until the cache is cleared. Clearing
+// keeps `read`: the bytes do not change, only what was worked out of them goes.
 struct Cache {
+  PlatformRead read;
   bool loaded = false;
   KorVerRootBlock root{};
   std::vector<Translation> translations;

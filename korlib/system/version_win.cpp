@@ -17,30 +17,46 @@ namespace kor {
 namespace {
 using ver::Cache;
 
-ByteView view_of(const std::vector<std::uint8_t>& b) {
-  return ByteView(b.data(), static_cast<std::uint32_t>(b.size()));
+// The platform's size of the version information, asked once.
+void read_size(const KorContext& ctx, ver::PlatformRead& r) {
+  if (r.size_known) return;
+  DWORD ignored = 0;
+  SetLastError(0);
+  r.size = GetFileVersionInfoSizeA(ctx.path.c_str(), &ignored);
+  r.error = r.size ? 0 : GetLastError();
+  r.size_known = true;
 }
 
-Status read_block(const std::string& path, std::vector<std::uint8_t>& out) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  if (!size) return ver::kNoVersion;
-  out.assign(size, 0);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, out.data())) return ver::kNoVersion;
+// The block itself, read once.
+Status read_block(const KorContext& ctx, ver::PlatformRead& r, ByteView& out) {
+  read_size(ctx, r);
+  if (!r.size) return ver::kNoVersion;
+  if (!r.block_known) {
+    r.block.assign(r.size, 0);
+    r.block_ok = GetFileVersionInfoA(ctx.path.c_str(), 0, r.size, r.block.data());
+    if (!r.block_ok) r.block.clear();
+    r.block_known = true;
+  }
+  if (!r.block_ok) return ver::kNoVersion;
+  out = r.view();
   return kOk;
+}
+
+Cache& cache_of(KorContext& ctx) {
+  if (!ctx.version) ctx.version = std::make_unique<Cache>();
+  return *ctx.version;
 }
 
 // Validates the context and fills its cache on first use; a failed fill leaves
 // the cache empty.
 Status prepare(KorContext* ctx, Cache*& out) {
   if (auto st = check_context(ctx)) return st;
-  if (!ctx->version) ctx->version = std::make_unique<Cache>();
-  Cache& c = *ctx->version;
+  Cache& c = cache_of(*ctx);
   if (!c.loaded) {
-    std::vector<std::uint8_t> block;
-    Status st = read_block(ctx->path, block);
-    if (!st) st = ver::read_root(view_of(block), c.root);
-    if (!st) ver::read_translations(view_of(block), c.translations);
+    ByteView block;
+    Status st = read_block(*ctx, c.read, block);
+    if (!st) st = ver::read_root(block, c.root);
+    if (!st) ver::read_translations(block, c.translations);
     if (st) {
       c.clear();
       return st;
@@ -68,13 +84,13 @@ Status load_text(std::uint32_t id, char* buffer) {
 
 // The value `index` for the current translation, as a new library-owned text with
 // line breaks and tabs blanked.
-Status read_value(const std::string& path, ver::Translation t, DWORD index, std::unique_ptr<char[]>& out) {
-  std::vector<std::uint8_t> block;
-  if (auto st = read_block(path, block)) return st;
+Status read_value(const KorContext& ctx, Cache& c, ver::Translation t, DWORD index, std::unique_ptr<char[]>& out) {
+  ByteView block;
+  if (auto st = read_block(ctx, c.read, block)) return st;
   char name[ver::kValueNameSize];
   if (LoadStringA(g_module, ver::kIdsValueName + index, name, sizeof name) <= 0) return ver::kItemMissing;
   ver::Value v;
-  if (auto st = ver::find_value(view_of(block), t, name, v)) return st;
+  if (auto st = ver::find_value(block, t, name, v)) return st;
   std::string text;
   if (v.wide) {
     std::wstring wide(v.bytes.size() / 2, L'\0');
@@ -133,6 +149,12 @@ BOOL from_translation(KorContext* ctx, DWORD tr, T* result, Fill&& fill) {
   });
 }
 }  // namespace
+
+std::uint32_t version_info_size(KorContext& ctx) {
+  Cache& c = cache_of(ctx);
+  read_size(ctx, c.read);
+  return c.read.size;
+}
 }  // namespace kor
 
 using namespace kor;
@@ -165,7 +187,7 @@ extern "C" BOOL WINAPI KorGetVerValue(KorContext* ctx, DWORD index, DWORD tr, co
     c->current = tr;
     // A value once read stays for its index, whatever translation it came from.
     if (!c->values[index])
-      if (auto st = read_value(ctx->path, c->translations[tr], index, c->values[index])) return st;
+      if (auto st = read_value(*ctx, *c, c->translations[tr], index, c->values[index])) return st;
     *out = c->values[index].get();
     return kOk;
   });

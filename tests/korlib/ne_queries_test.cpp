@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,18 +198,71 @@ TEST(KorQueries, TypeLibraries) {
   EXPECT_EQ(GetLastError(), 0u);
 }
 
+// A file's bytes; empty when it cannot be read.
+std::vector<char> whole_file(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::vector<char> bytes(GetFileSize(h, nullptr));
+  DWORD got = 0;
+  if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) bytes.clear();
+  CloseHandle(h);
+  return bytes;
+}
+
+// Where an executable's type library resource sits decides the answer: the
+// loader reads the resource TYPELIB 1, of any language. Each context keeps its
+// own answer, and a context asked again answers the same.
+TEST(KorQueries, TypeLibraryResourceOfAnExecutable) {
+  std::vector<char> tlb = whole_file(bin_file("kor_sample.tlb"));
+  ASSERT_FALSE(tlb.empty());
+  const DWORD got = static_cast<DWORD>(tlb.size());
+  struct Res {
+    const char* type;
+    WORD id, language;
+  };
+  const struct {
+    const char* what;
+    std::vector<Res> resources;
+    bool yes;
+  } kCases[] = {
+      {"TYPELIB 1", {{"TYPELIB", 1, 0}}, true},
+      {"TYPELIB 1 in two languages", {{"TYPELIB", 1, 0x409}, {"TYPELIB", 1, 0x407}}, true},
+      {"only TYPELIB 2", {{"TYPELIB", 2, 0}}, false},
+      {"another type's resource 1", {{"TYPELIBX", 1, 0}, {"REGISTRY", 1, 0}}, false},
+      {"no resources", {}, false},
+  };
+  std::vector<std::unique_ptr<TempFile>> files;
+  std::vector<std::unique_ptr<Ctx>> ctxs;
+  for (const auto& c : kCases) {
+    files.push_back(std::make_unique<TempFile>(dll_exporting({"DllGetClassObject"}), "res.dll"));
+    if (!c.resources.empty()) {
+      HANDLE upd = BeginUpdateResourceA(files.back()->path().c_str(), FALSE);
+      ASSERT_NE(upd, nullptr);
+      for (const Res& r : c.resources)
+        ASSERT_TRUE(UpdateResourceA(upd, r.type, MAKEINTRESOURCEA(r.id), r.language, tlb.data(), got));
+      ASSERT_TRUE(EndUpdateResourceA(upd, FALSE));
+    }
+    ctxs.push_back(std::make_unique<Ctx>(files.back()->path()));
+    ASSERT_TRUE(ctxs.back()->get()) << c.what;
+  }
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < ctxs.size(); ++i) {
+      SetLastError(0xDEAD);
+      EXPECT_EQ(KorHasTypeLibrary(*ctxs[i], 0) != 0, kCases[i].yes) << kCases[i].what;
+      EXPECT_EQ(GetLastError(), 0u);
+      EXPECT_EQ(KorCanRegister(*ctxs[i], 0, TRUE) != 0, kCases[i].yes) << kCases[i].what;
+    }
+}
+
 // A DLL whose type library resource is damaged so that the platform's loader faults
 // on it: the questions answer no, as opening such a file does.
 TEST(KorQueries, DamagedEmbeddedTypeLibraryAnswersNo) {
   std::string here = __FILE__;
   const std::string damaged =
       kortest::backslashes("Z:" + here.substr(0, here.find_last_of("/\\")) + "/data/damaged.tlb");
-  HANDLE h = CreateFileA(damaged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  std::vector<char> tlb(GetFileSize(h, nullptr));
-  DWORD got = 0;
-  ASSERT_TRUE(ReadFile(h, tlb.data(), static_cast<DWORD>(tlb.size()), &got, nullptr));
-  CloseHandle(h);
+  std::vector<char> tlb = whole_file(damaged);
+  ASSERT_FALSE(tlb.empty());
+  const DWORD got = static_cast<DWORD>(tlb.size());
   TempFile dll(dll_exporting({"DllRegisterServer"}), "server.dll");
   HANDLE upd = BeginUpdateResourceA(dll.path().c_str(), FALSE);
   ASSERT_NE(upd, nullptr);

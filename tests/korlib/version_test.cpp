@@ -185,6 +185,53 @@ TEST(KorVersion, CacheKeepsValuesUntilAnIndexAtTheCount) {
   EXPECT_EQ(count, 3u);
 }
 
+// The platform's read is kept by each context for its own file: two contexts
+// asked in turn, and again after the value cache was emptied, each answer from
+// their own file, with the sizes the platform gives.
+TEST(KorVersion, EachContextKeepsItsOwnFilesInformation) {
+  VerFile a(three_translations());
+  VerInfo other;
+  other.tables = {{"040904b0", {{"Comments", "The other file"}, {"FileDescription", "Second"}}}};
+  other.translations = {{0x0409, 1200}};
+  const TempFile b_file(fixtures::pe_with_version(fixtures::version_block(other)), "ver2.dll");
+  Ctx b(b_file.path());
+  ASSERT_TRUE(a.ctx.get() && b.get());
+  DWORD ignored = 0;
+  const DWORD size_a = GetFileVersionInfoSizeA(a.file.path().c_str(), &ignored);
+  const DWORD size_b = GetFileVersionInfoSizeA(b_file.path().c_str(), &ignored);
+  ASSERT_NE(size_a, size_b);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(KorHasVersionInfo(a.ctx), size_a);
+    EXPECT_EQ(KorHasVersionInfo(b), size_b);
+    EXPECT_EQ(value(a.ctx, KOR_VER_COMMENTS, 0), "English comment");
+    EXPECT_EQ(value(b, KOR_VER_COMMENTS, 0), "The other file");
+    EXPECT_EQ(value(a.ctx, KOR_VER_FILE_DESCRIPTION, 1), "Beschreibung");
+    EXPECT_EQ(value(b, KOR_VER_FILE_DESCRIPTION, 0), "Second");
+    DWORD count = 0;
+    EXPECT_TRUE(KorGetVerLanguageCount(b, &count));
+    EXPECT_EQ(count, 1u);
+    // An index at the count empties both caches: the next round reads them anew.
+    EXPECT_EQ(value(a.ctx, 0, 3), "<none>");
+    EXPECT_EQ(value(b, 0, 1), "<none>");
+  }
+  // A file without version information keeps the platform's error for every ask.
+  fixtures::PeBuilder plain;
+  plain.dll = true;
+  plain.section({".text", 0x1000, 0, fixtures::Bytes(0x200, '\xC3'), 0x200, 0x60000020u});
+  const TempFile none_file(plain.build(), "nover.dll");
+  Ctx none(none_file.path());
+  ASSERT_TRUE(none.get());
+  SetLastError(0);
+  ASSERT_EQ(GetFileVersionInfoSizeA(none_file.path().c_str(), &ignored), 0u);
+  const DWORD platform_error = GetLastError();
+  for (int i = 0; i < 2; ++i) {
+    SetLastError(0);
+    EXPECT_EQ(KorHasVersionInfo(none), 0u);
+    EXPECT_EQ(GetLastError(), platform_error);
+    EXPECT_EQ(value(none, 0, 0), "<none>");
+  }
+}
+
 TEST(KorVersion, NeFileWithTheSixteenBitBlock) {
   VerInfo v = three_translations();
   v.wide = false;
