@@ -4,10 +4,18 @@
 #include <cstring>
 
 #include "fenres.h"
+#include "korlib/file/layout/lx.h"
+#include "korlib/file/layout/mz.h"
+#include "korlib/file/layout/ne.h"
+#include "korlib/file/layout/pe.h"
 #include "tavstore.h"
 
 namespace korview {
 namespace {
+namespace lx = kor::layout::lx;
+namespace mz = kor::layout::mz;
+namespace ne = kor::layout::ne;
+namespace pe = kor::layout::pe;
 
 std::string field(const char* s, std::size_t max) { return std::string(s, strnlen(s, max)); }
 
@@ -96,38 +104,42 @@ Sheet header_sheet(KorContext* ctx) {
                                   "Minimum Extra Paragraphs", "Maximum Extra Paragraphs", "Initial SS", "Initial SP",
                                   "Checksum", "Initial IP", "Initial CS", "Relocation Table Offset", "Overlay"};
     for (int i = 0; i < 14; ++i) s.row(names[i], hex_text(u16(dos + 2 * i), 4));
-    s.row("New Header Offset", hex_text(u32(dos + 0x3C), 8));
+    s.row("New Header Offset", hex_text(u32(dos + mz::kNewHeader), 8));
   }
   if (format == KOR_FORMAT_PE && KorGetHeader(ctx, KOR_HEADER_PE, h)) {
     s.row(fen_text(1950), std::string());
-    s.row("Machine", hex_text(u16(h + 4), 4));
-    s.row("Sections", std::to_string(u16(h + 6)));
-    s.row("Time Stamp", hex_text(u32(h + 8), 8));
-    s.row("Characteristics", hex_text(u16(h + 0x16), 4));
-    s.row("Optional Header Magic", hex_text(u16(h + 0x18), 4));
-    s.row("Linker Version", std::to_string(h[0x1A]) + "." + std::to_string(h[0x1B]));
-    s.row("Size of Code", hex_text(u32(h + 0x1C), 8));
-    s.row("Entry Point", hex_text(u32(h + 0x28), 8));
-    s.row("Image Base", hex_text(u32(h + 0x34), 8));
-    s.row("Section Alignment", hex_text(u32(h + 0x38), 8));
-    s.row("File Alignment", hex_text(u32(h + 0x3C), 8));
-    s.row("Operating System Version", std::to_string(u16(h + 0x40)) + "." + std::to_string(u16(h + 0x42)));
-    s.row("Subsystem Version", std::to_string(u16(h + 0x48)) + "." + std::to_string(u16(h + 0x4A)));
-    s.row("Size of Image", hex_text(u32(h + 0x50), 8));
-    s.row("Size of Headers", hex_text(u32(h + 0x54), 8));
-    s.row("Checksum", hex_text(u32(h + 0x58), 8));
-    s.row("Subsystem", std::to_string(u16(h + 0x5C)));
-    s.row("DLL Characteristics", hex_text(u16(h + 0x5E), 4));
-    s.row("Size of Stack Reserve", hex_text(u32(h + 0x60), 8));
-    s.row("Size of Heap Reserve", hex_text(u32(h + 0x68), 8));
+    // The record is the NT headers in the 32-bit form, whatever the file's form.
+    const BYTE* o = h + pe::kOptional;
+    const auto version = [](const BYTE* at) { return std::to_string(u16(at)) + "." + std::to_string(u16(at + 2)); };
+    s.row("Machine", hex_text(u16(h + pe::kMachine), 4));
+    s.row("Sections", std::to_string(u16(h + pe::kSectionCount)));
+    s.row("Time Stamp", hex_text(u32(h + pe::kTimeStamp), 8));
+    s.row("Characteristics", hex_text(u16(h + pe::kCharacteristics), 4));
+    s.row("Optional Header Magic", hex_text(u16(o + pe::kMagic), 4));
+    s.row("Linker Version", std::to_string(o[pe::kLinkerVersion]) + "." + std::to_string(o[pe::kLinkerVersion + 1]));
+    s.row("Size of Code", hex_text(u32(o + pe::kCodeSize), 8));
+    s.row("Entry Point", hex_text(u32(o + pe::kEntryPoint), 8));
+    s.row("Image Base", hex_text(u32(o + pe::kImageBase32), 8));
+    s.row("Section Alignment", hex_text(u32(o + pe::kSectionAlignment), 8));
+    s.row("File Alignment", hex_text(u32(o + pe::kFileAlignment), 8));
+    s.row("Operating System Version", version(o + pe::kOsVersion));
+    s.row("Subsystem Version", version(o + pe::kSubsystemVersion));
+    s.row("Size of Image", hex_text(u32(o + pe::kImageSize), 8));
+    s.row("Size of Headers", hex_text(u32(o + pe::kHeadersSize), 8));
+    s.row("Checksum", hex_text(u32(o + pe::kChecksum), 8));
+    s.row("Subsystem", std::to_string(u16(o + pe::kSubsystem)));
+    s.row("DLL Characteristics", hex_text(u16(o + pe::kDllCharacteristics), 4));
+    s.row("Size of Stack Reserve", hex_text(u32(o + pe::kForm32.size_field(0)), 8));
+    s.row("Size of Heap Reserve", hex_text(u32(o + pe::kForm32.size_field(2)), 8));
   } else if (format == KOR_FORMAT_NE && KorGetHeader(ctx, KOR_HEADER_NE, h)) {
     s.row(fen_text(1900), std::string());
-    s.row("Linker Version", std::to_string(h[2]) + "." + std::to_string(h[3]));
-    s.row("Flags", hex_text(u16(h + 0x0C), 4));
-    s.row("Segments", std::to_string(u16(h + 0x1C)));
-    s.row("Module References", std::to_string(u16(h + 0x1E)));
-    s.row("Target Operating System", std::to_string(h[0x36]));
-    s.row("Expected Windows Version", std::to_string(h[0x3F]) + "." + std::to_string(h[0x3E]));
+    s.row("Linker Version", std::to_string(h[ne::kLinkerVersion]) + "." + std::to_string(h[ne::kLinkerVersion + 1]));
+    s.row("Flags", hex_text(u16(h + ne::kFlags), 4));
+    s.row("Segments", std::to_string(u16(h + ne::kSegmentCount)));
+    s.row("Module References", std::to_string(u16(h + ne::kModuleRefCount)));
+    s.row("Target Operating System", std::to_string(h[ne::kTargetOs]));
+    s.row("Expected Windows Version", std::to_string(h[ne::kExpectedWindowsVersion + 1]) + "." +
+                                          std::to_string(h[ne::kExpectedWindowsVersion]));
     static const struct { DWORD id; const char* name; } tables[] = {
         {KOR_NE_SEGMENTS, "Segment Table Bytes"}, {KOR_NE_RESOURCES, "Resource Table Bytes"},
         {KOR_NE_RESIDENT_NAMES, "Resident Names Bytes"}, {KOR_NE_MODULE_REFERENCES, "Module References Bytes"},
@@ -136,12 +148,12 @@ Sheet header_sheet(KorContext* ctx) {
     for (const auto& t : tables) s.row(t.name, std::to_string(KorGetTableSize(h, KOR_HEADER_NE, t.id)));
   } else if ((format == KOR_FORMAT_LE || format == KOR_FORMAT_LX) && KorGetHeader(ctx, format - 1, h)) {
     s.row(format == KOR_FORMAT_LX ? "LX Header" : "LE Header", std::string());
-    s.row("CPU Type", std::to_string(u16(h + 0x08)));
-    s.row("Operating System", std::to_string(u16(h + 0x0A)));
-    s.row("Module Flags", hex_text(u32(h + 0x10), 8));
-    s.row("Pages", std::to_string(u32(h + 0x14)));
-    s.row("Page Size", std::to_string(u32(h + 0x28)));
-    s.row("Objects", std::to_string(u32(h + 0x44)));
+    s.row("CPU Type", std::to_string(u16(h + lx::kCpu)));
+    s.row("Operating System", std::to_string(u16(h + lx::kTargetOs)));
+    s.row("Module Flags", hex_text(u32(h + lx::kModuleFlags), 8));
+    s.row("Pages", std::to_string(u32(h + lx::kPages)));
+    s.row("Page Size", std::to_string(u32(h + lx::kPageSize)));
+    s.row("Objects", std::to_string(u32(h + lx::kObjectCount)));
     static const struct { DWORD id; const char* name; } tables[] = {
         {KOR_LX_OBJECTS, "Object Table Bytes"}, {KOR_LX_OBJECT_PAGES, "Object Page Table Bytes"},
         {KOR_LX_RESOURCES, "Resource Table Bytes"}, {KOR_LX_RESIDENT_NAMES, "Resident Names Bytes"},
