@@ -3,10 +3,9 @@
 // where the file places it, and every query must stay inside the file.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "fuzz/version_queries.h"
 #include "korlib/file/pe_image.h"
-#include "korlib/system/version_block.h"
 #include "tools/kordump/pe_extra.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,17 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kor::ByteView block;
     const auto rva = static_cast<std::uint32_t>(row[6].n), len = static_cast<std::uint32_t>(row[5].n);
     if (file.sub(pe.file_pos(rva, kor::kNoSection), len, block) != kor::kOk) continue;
-    KorVerRootBlock root;
-    (void)kor::ver::read_root(block, root);
-    std::vector<kor::ver::Translation> t;
-    kor::ver::read_translations(block, t);
-    kor::ver::Value v;
-    for (const auto& tr : t)
-      for (const char* name : {"FileDescription", "FileVersion", "CompanyName"})
-        if (kor::ver::find_value(block, tr, name, v) == 0 && v.bytes.size()) {
-          std::uint8_t last = 0;
-          (void)v.bytes.u8(v.bytes.size() - 1, last);
-        }
+    query_version_block(block);
   }
   return 0;
 }
