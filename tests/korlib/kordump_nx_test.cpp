@@ -92,8 +92,10 @@ TEST(KordumpTool, Options) {
     const kortest::ToolRun r = kortest::kordump(std::string(c.args) + file);
     EXPECT_EQ(r.exit_code, c.exit);
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out.substr(0, 500);
-    if (c.exit == 2) {
-      EXPECT_NE(r.out.find("usage: kordump"), std::string::npos);
+    if (c.exit == 2) {  // one line: the problem, and where to look
+      EXPECT_EQ(r.out.find("usage: kordump"), std::string::npos);
+      EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+      EXPECT_NE(r.out.find("(try --help)"), std::string::npos);
     }
   }
   // "--max" takes the next word, and "--" makes a file of what follows.

@@ -592,7 +592,7 @@ int main() {
     LocalFree(argv);
     std::string m;
     plain(m, e.what);
-    err.text() += "kordump: " + m + "\n" + kUsage;
+    err.text() += usage_line(m);
     return 2;
   }
   LocalFree(argv);

@@ -407,7 +407,7 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::string m;
     plain(m, e.what);
-    err.text() += "kordump: " + m + "\n" + kUsage;
+    err.text() += usage_line(m);
     return 2;
   }
   measure_rows = !opt.json;

@@ -9,6 +9,10 @@ struct UsageError {
   std::string what;
 };
 
+// What a usage error prints: one line naming the problem (already made plain text)
+// and where the options are explained; the whole help would bury that line.
+inline std::string usage_line(const std::string& what) { return "kordump: " + what + " (try --help)\n"; }
+
 // A decimal count; `unit` names what it counts in the message.
 inline std::size_t parse_number(const std::string& v, const std::string& opt, const char* unit = "a number") {
   if (v.empty()) throw UsageError{opt + " needs a number"};
