@@ -32,12 +32,13 @@ def pefile_view(path):
         mods.append(d.dll.decode('latin-1'))
         for i in d.imports:
             imps.append((d.dll.decode('latin-1'), i.address - base, i.ordinal if i.import_by_ordinal else None,
-                         (i.name or b'').decode('latin-1'), None if i.import_by_ordinal else i.hint))
+                         None if i.import_by_ordinal else (i.name or b'').decode('latin-1'),
+                         None if i.import_by_ordinal else i.hint))
     delay = []
     for d in getattr(pe, 'DIRECTORY_ENTRY_DELAY_IMPORT', []):
         for i in d.imports:
             delay.append((d.dll.decode('latin-1'), i.address - base, i.ordinal if i.import_by_ordinal else None,
-                          (i.name or b'').decode('latin-1')))
+                          None if i.import_by_ordinal else (i.name or b'').decode('latin-1')))
     exps = []
     e = getattr(pe, 'DIRECTORY_ENTRY_EXPORT', None)
     if e:

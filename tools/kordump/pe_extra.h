@@ -132,7 +132,7 @@ inline void delay_imports(const kor::PeImage& pe, std::size_t max_rows, Table& m
       const std::uint32_t slot = to_rva(iat) + i * width;
       const bool by_ordinal = (width == 8 ? hi : lo) & L::kOrdinalFlag32;
       if (by_ordinal) {
-        procs.rows.push_back({text(name), hex(slot), num(lo & 0xFFFF), none(), text("")});
+        procs.rows.push_back({text(name), hex(slot), num(lo & 0xFFFF), none(), none()});  // no name: absent
         continue;
       }
       std::uint16_t hint;

@@ -154,9 +154,12 @@ inline std::vector<std::string> modules(Source& src, std::uint32_t format, Repor
         break;
       }
       if (full(imp, max)) break;  // the procedures end with their module
-      imp.rows.add(text_view(module), hex(p.slot_address), p.by_name ? none() : num(p.ordinal),
-                   p.by_name ? num(p.hint) : none(), record_field(p.by_name ? name : "", KOR_PATH),
-                   hex(p.bound_flags, 2));
+      // An import by ordinal has no name: absent, as its hint is.
+      if (p.by_name)
+        imp.rows.add(text_view(module), hex(p.slot_address), none(), num(p.hint), record_field(name, KOR_PATH),
+                     hex(p.bound_flags, 2));
+      else
+        imp.rows.add(text_view(module), hex(p.slot_address), num(p.ordinal), none(), none(), hex(p.bound_flags, 2));
     }
   }
   r.tables.push_back(std::move(m));

@@ -88,6 +88,30 @@ TEST(KordumpNative, TablesOfTheSamples) {
     EXPECT_NE(json.find(text), std::string::npos) << text;
 }
 
+// An import by ordinal has neither name nor hint: both absent (null), as an import by
+// name has no ordinal; the delay imports the same.
+TEST(KordumpNative, ImportsByOrdinalHaveNoName) {
+  struct Sample { const char* file; int by_ordinal; };
+  for (const auto [file, want] : {Sample{"pe/impbyord.exe", 1}, Sample{"pe/delayimports.exe", 0},
+                                  Sample{"pe/imports_mixed.exe", -1}}) {
+    SCOPED_TRACE(file);
+    const Report r = report(read(samples(file)));
+    ASSERT_EQ(r.error, 0u);
+    int by_ordinal = 0;
+    for (const char* key : {"imports", "delay_imports"}) {
+      const Table* t = table(r, key);
+      ASSERT_NE(t, nullptr);
+      for (const auto& row : t->rows) {
+        const bool ordinal = row[2].kind != Cell::kNone;
+        by_ordinal += ordinal;
+        EXPECT_EQ(row[3].kind == Cell::kNone, ordinal) << key;  // the hint
+        EXPECT_EQ(row[4].kind == Cell::kNone, ordinal) << key;  // the name
+      }
+    }
+    if (want >= 0) EXPECT_EQ(by_ordinal, want);
+  }
+}
+
 // The queries korlib answers from the export table and the type-library check,
 // on built files: registration entry points, class objects, a type library.
 TEST(KordumpNative, QueriesReadFromTheFile) {
