@@ -294,6 +294,12 @@ inline void set_clipboard_text(const std::string& text) {
   CloseClipboard();
 }
 
+inline std::string caption_of(HWND w) {
+  char buf[300] = {};
+  GetWindowTextA(w, buf, sizeof buf);
+  return buf;
+}
+
 inline std::string fen_text_of(UINT id) {
   char buf[FEN_STR_CHARS] = {};
   return FenStr(id, buf);
@@ -349,6 +355,7 @@ class Explorer : public ::testing::Test {
     DWORD n = 0;
     return LumGetRowCount(grid_, &n) ? n : 0xFFFFFFFF;
   }
+  std::string caption() { return caption_of(active()); }
   std::string root_text() {
     HWND doc = active();
     HWND tree = doc ? FindWindowExA(doc, nullptr, WC_TREEVIEWA, nullptr) : nullptr;
@@ -382,6 +389,56 @@ inline void open_with_keys(HWND main, const std::string& folder, const std::stri
 
 inline std::string folder_of(const std::string& p) { return p.substr(0, p.find_last_of('\\')); }
 inline std::string name_of(const std::string& p) { return p.substr(p.find_last_of('\\') + 1); }
+
+// Ctrl+S on an untitled document: the watchdog opens `folder` and names the file
+// `name`; the name the dialog offered first.
+inline std::string save_with_keys(HWND main, const std::string& folder, const std::string& name,
+                                  const std::string& expect_file) {
+  std::string offered;
+  DialogWatchdog dog([&](HWND dlg) {
+    char buf[MAX_PATH] = {};
+    HWND box = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);
+    GetWindowTextA(box, buf, sizeof buf);
+    offered = buf;
+    type_file_name(dlg, folder);
+    DialogWatchdog::ok(dlg);
+    Sleep(500);
+    type_file_name(dlg, name);
+    DialogWatchdog::ok(dlg);
+  });
+  chord({VK_CONTROL, 'S'});
+  EXPECT_TRUE(pump_until(main, [&] { return GetFileAttributesA(expect_file.c_str()) != INVALID_FILE_ATTRIBUTES; }, 8000));
+  pump(main, 50);
+  return offered;
+}
+
+// Ctrl+O on `path`, expecting a message box: its text.
+inline std::string open_refused(HWND main, const std::string& path) {
+  std::string text;
+  DialogWatchdog box([&](HWND dlg) {
+    // The file dialog first, then the message.
+    type_file_name(dlg, folder_of(path));
+    DialogWatchdog::ok(dlg);
+    Sleep(500);
+    type_file_name(dlg, name_of(path));
+    DialogWatchdog::ok(dlg);
+    const DWORD t0 = GetTickCount();
+    HWND msg = nullptr;
+    while (!msg && GetTickCount() - t0 < 5000) {
+      Sleep(50);
+      HWND w = FindWindowA("#32770", nullptr);
+      if (w && w != dlg && IsWindowVisible(w)) msg = w;
+    }
+    if (msg) {
+      text = box_text(msg);
+      DialogWatchdog::ok(msg);
+    }
+  });
+  chord({VK_CONTROL, 'O'});
+  pump_until(main, [&] { return box.acted() && !text.empty() && !FindWindowA("#32770", nullptr); }, 10000);
+  pump(main, 50);
+  return text;
+}
 
 
 }  // namespace kvtest

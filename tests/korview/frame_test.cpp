@@ -17,12 +17,6 @@ struct Answer {
   DialogWatchdog dog;
 };
 
-std::string caption(HWND w) {
-  char buf[300] = {};
-  GetWindowTextA(w, buf, sizeof buf);
-  return buf;
-}
-
 RECT rect_in_client(HWND child) {
   RECT r{};
   GetWindowRect(child, &r);
@@ -127,7 +121,7 @@ TEST_F(Frame, WindowMenuArrangesListsAndClosesTheDocuments) {
   pump(main_, 100);
   const std::vector<HWND> docs = documents();
   ASSERT_EQ(docs.size(), 2u);
-  for (HWND d : docs) EXPECT_EQ(caption(d), fen_text_of(2136));
+  for (HWND d : docs) EXPECT_EQ(caption_of(d), fen_text_of(2136));
   // The platform's window list below the commands: one item per document.
   HMENU window = GetSubMenu(GetMenu(main_), 5);
   int listed = 0;

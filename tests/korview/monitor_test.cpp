@@ -1,5 +1,7 @@
 // Monitors through the running program: a process this test starts appears in the
-// Changes after Update, and after Terminate (which asks first) it is reported ended.
+// Changes after Update, and after Terminate (which asks first) it is reported ended;
+// a saved monitor reopens with what it saw; the monitor's and the Memory Usage
+// window's context menus; As Explorer on a running module.
 #include "korview/drive.h"
 
 namespace {
@@ -48,6 +50,30 @@ class Monitors : public Explorer {
       }
     return n;
   }
+  // A new monitor of the whole system, its panes bound.
+  void new_monitor() {
+    const std::size_t had = documents().size();
+    chord({VK_CONTROL, 'N'});
+    ASSERT_TRUE(pump_until(main_, [&] { return documents().size() == had + 1; }));
+    pump(main_, 50);
+    bind();
+  }
+  // A right click on the sheet, then `key` in the context menu.
+  void sheet_menu(WORD key) {
+    bind();
+    RECT r{};
+    GetClientRect(grid_, &r);
+    right_click(grid_, POINT{r.right / 2, r.bottom - 10});
+    chord({key});
+    pump(main_, 200);
+    bind();
+  }
+  bool shows_process(DWORD pid) {
+    bind();
+    for (const auto& row : saved())
+      if (!row.empty() && row[0] == std::to_string(pid)) return true;
+    return false;
+  }
   PROCESS_INFORMATION child_{};
   HANDLE input_ = nullptr;
 };
@@ -94,6 +120,145 @@ TEST_F(Monitors, AStartedProcessShowsInChangesAndEndsWithTerminate) {
   chord({VK_CONTROL, 'U'});
   pump(main_, 200);
   EXPECT_EQ(changes_of("Ended", pid), 1u);
+}
+
+TEST_F(Monitors, SavedMonitorReopensWithWhatItSawWithoutAskingTheSystem) {
+  testing_support::TempDir dir;
+  start(nullptr);
+  new_monitor();
+  const DWORD pid = start_child();
+  ASSERT_NE(pid, 0u);
+  Sleep(300);
+  chord({VK_CONTROL, 'U'});
+  pump(main_, 200);
+  ASSERT_EQ(changes_of("Started", pid), 1u);
+  // What each view shows, saved as the grid writes it.
+  const std::vector<std::string> views = {fen_text_of(420), fen_text_of(421), fen_text_of(422), fen_text_of(419)};
+  std::vector<Rows> shown;
+  for (const std::string& v : views) {
+    choose(v);
+    shown.push_back(saved());
+  }
+  const std::string file = dir.path() + "\\mon.odm";
+  EXPECT_EQ(save_with_keys(main_, dir.path(), "mon", file), "Monitor1.odm");
+  EXPECT_EQ(caption(), "Monitor - mon.odm");
+  const std::string text = read_all(file);
+  EXPECT_EQ(text.rfind("Ondrik Monitor Document\r\nVersion: 1\r\nMonitored: 0\r\nSnapshot: ", 0), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find("\r\nProcess: " + std::to_string(pid) + " | "), std::string::npos);
+  EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // The child ends; the reopened monitor still shows it as saved, every view the same.
+  TerminateProcess(child_.hProcess, 0);
+  ASSERT_EQ(WaitForSingleObject(child_.hProcess, 5000), WAIT_OBJECT_0);
+  open_with_keys(main_, dir.path(), "mon.odm");
+  ASSERT_EQ(documents().size(), 2u);
+  EXPECT_EQ(caption(), "Monitor - mon.odm");
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    choose(views[i]);
+    EXPECT_EQ(saved(), shown[i]) << views[i];
+  }
+  // Update compares the running system with the last saved snapshot.
+  chord({VK_CONTROL, 'U'});
+  pump(main_, 200);
+  EXPECT_EQ(changes_of("Ended", pid), 1u);
+}
+
+TEST_F(Monitors, DamagedMonitorDocumentOpensNothing) {
+  testing_support::TempDir dir;
+  start(nullptr);
+  const std::string head = "Ondrik Monitor Document\r\nVersion: 1\r\nMonitored: 0\r\nSnapshot: t\r\n";
+  struct Case {
+    std::string path;
+    const char* what;
+  } cases[] = {
+      {dir.file("bad.odm", head + "Process: 1 | 0 | x | 0 | 0 | 0 | a.exe | a\r\nEnd\r\n"), "line 5: the thread count is not a number"},
+      {dir.file("cut.odm", head + "Thread: 1 | 2 | 3\r\n"), "incomplete"},
+      {dir.file("explorer.odm", "Ondrik Explorer Document\r\nVersion: 1\r\nEnd\r\n"), "not a document of this kind"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = open_refused(main_, c.path);
+    EXPECT_NE(text.find(c.what), std::string::npos) << text;
+    EXPECT_TRUE(documents().empty()) << c.path << " left a window";
+  }
+}
+
+// The monitor's sheet menu updates and shows the changes.
+TEST_F(Monitors, MonitorMenuUpdatesAndShowsChanges) {
+  start(nullptr);
+  new_monitor();
+  const DWORD pid = start_child();
+  ASSERT_NE(pid, 0u);
+  Sleep(300);
+  sheet_menu('U');
+  sheet_menu('V');
+  HTREEITEM sel = TreeView_GetSelection(tree_);
+  EXPECT_EQ(item_text(tree_, sel), fen_text_of(420));
+  bool started = false;
+  for (const auto& row : saved())
+    started = started || (row.size() == 6 && row[1] == "Started" && row[3] == std::to_string(pid));
+  EXPECT_TRUE(started);
+}
+
+// View > Memory Usage: every running process with its figures; its sheet menu's
+// Refresh asks the system again, and the command again brings the same window.
+TEST_F(Monitors, MemoryUsageShowsTheRunningProgramsAndRefreshes) {
+  start(nullptr);
+  chord({VK_MENU, 'V'});
+  chord({'U'});
+  ASSERT_TRUE(pump_until(main_, [&] { return documents().size() == 1; }));
+  pump(main_, 100);
+  bind();
+  EXPECT_EQ(caption(), fen_text_of(2140));
+  EXPECT_EQ(roots_of(tree_), (std::vector<std::string>{fen_text_of(422), fen_text_of(423)}));
+  const Rows first = saved();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first[0][2], "Working Set");
+  bool self = false;
+  for (const auto& row : first)
+    if (row[0] == std::to_string(GetCurrentProcessId())) {
+      self = true;
+      EXPECT_NE(row[2], "0") << "this process's working set";
+    }
+  EXPECT_TRUE(self);
+  const DWORD pid = start_child();
+  ASSERT_NE(pid, 0u);
+  Sleep(300);
+  EXPECT_FALSE(shows_process(pid)) << "not before Refresh";
+  sheet_menu('R');
+  EXPECT_TRUE(shows_process(pid));
+  SendMessageA(main_, WM_COMMAND, 723, 0);
+  pump(main_, 100);
+  EXPECT_EQ(documents().size(), 1u);
+}
+
+// As Explorer (Ctrl+E) on a module row of a monitored process opens that module's file.
+TEST_F(Monitors, AsExplorerOpensTheSelectedModule) {
+  start(nullptr);
+  new_monitor();
+  choose("korview_test.exe (" + std::to_string(GetCurrentProcessId()) + ")");
+  const Rows mods = saved();
+  ASSERT_GT(mods.size(), 3u);
+  // A click on the third row's cell selects it: rows, like the title bar, are one
+  // line of the sheet's font and two pixels high.
+  TEXTMETRICA tm{};
+  {
+    HDC dc = GetDC(grid_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(grid_, WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(grid_, dc);
+  }
+  const int line = tm.tmHeight + 2;
+  click(grid_, POINT{LumGetColumnWidth(grid_, 0) + 20, line * 3 + line / 2});
+  pump(main_, 100);
+  LumSelection sel{};
+  ASSERT_TRUE(LumGetSelectedArea(grid_, &sel));
+  ASSERT_EQ(sel.first_row, 2u);
+  EXPECT_EQ(mods[0][1], "Name");
+  chord({VK_CONTROL, 'E'});
+  ASSERT_TRUE(pump_until(main_, [&] { return documents().size() == 2; }));
+  pump(main_, 100);
+  EXPECT_EQ(root_text(), mods[3][1]);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ void page_command(Start& s, UINT id) {
     case FEN_IDC_RECENT_BROWSE: {
       char file[MAX_PATH] = {};
       std::string filter;
-      for (UINT f : {500u, 501u, 502u, 503u, 504u, 505u, 506u, 509u}) filter += fen_text(f);
+      for (UINT f : {500u, 501u, 502u, 503u, 504u, 505u, 506u, 507u, 508u, 509u}) filter += fen_text(f);
       filter += "|";
       DWORD index = 1;
       if (ZonOpenFileDlg(s.dlg, file, filter.data(), nullptr, &index, 0)) {
