@@ -3,6 +3,7 @@
 // a saved monitor reopens with what it saw; the monitor's and the Memory Usage
 // window's context menus; As Explorer on a running module.
 #include "korview/drive.h"
+#include "tools/korview/core/monitor_doc.h"
 
 namespace {
 
@@ -259,6 +260,85 @@ TEST_F(Monitors, AsExplorerOpensTheSelectedModule) {
   ASSERT_TRUE(pump_until(main_, [&] { return documents().size() == 2; }));
   pump(main_, 100);
   EXPECT_EQ(root_text(), mods[3][1]);
+}
+
+// The start dialog's page of running programs, shown by a click on its tab (which a
+// page placed over the tabs would take).
+HWND programs_page(HWND dlg) {
+  HWND tabs = GetDlgItem(dlg, FEN_IDC_TABS);
+  RECT r{};
+  SendMessageA(tabs, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+  click(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  Sleep(300);
+  for (HWND page = FindWindowExA(dlg, nullptr, "#32770", nullptr); page; page = FindWindowExA(dlg, page, "#32770", nullptr))
+    if (GetDlgItem(page, FEN_IDC_PROCESSES_LIST)) return page;
+  return nullptr;
+}
+
+// Load... on the start dialog's programs page opens a saved monitor, which shows a
+// process that is not running.
+TEST_F(Monitors, StartDialogLoadOpensASavedMonitor) {
+  testing_support::TempDir dir;
+  korview::MonitorDocument d;
+  d.target = 4242;
+  korview::Snapshot then;
+  then.time = "then";
+  then.processes = {{4242, 1, 1, "ghost.exe", "C:\\ghost.exe"}};
+  d.snapshots = {then};
+  const std::string file = dir.file("ghost.odm", korview::write_monitor_document(d));
+  bool visible = false, enabled = false;
+  DialogWatchdog dog([&](HWND dlg) {
+    HWND load = GetDlgItem(programs_page(dlg), FEN_IDC_PROCESSES_LOAD);
+    visible = IsWindowVisible(load);
+    enabled = IsWindowEnabled(load);
+    RECT r{};
+    GetClientRect(load, &r);
+    click(load, POINT{r.right / 2, r.bottom / 2});
+    HWND open = nullptr;
+    for (const DWORD t0 = GetTickCount(); !open && GetTickCount() - t0 < 5000; Sleep(50)) {
+      HWND w = FindWindowA("#32770", nullptr);
+      if (w && w != dlg && IsWindowVisible(w)) open = w;
+    }
+    if (!open) return;
+    type_file_name(open, dir.path());
+    DialogWatchdog::ok(open);
+    Sleep(500);
+    type_file_name(open, "ghost.odm");
+    DialogWatchdog::ok(open);
+  });
+  start(nullptr, true);
+  EXPECT_TRUE(pump_until(main_, [&] { return dog.acted() && caption() == "Monitor - ghost.odm"; }, 10000)) << caption();
+  EXPECT_TRUE(visible && enabled);
+  choose(fen_text_of(421));
+  EXPECT_EQ(saved(), (Rows{{"Process ID", "Parent ID", "Threads", "Name", "Path"}, {"4242", "1", "1", "ghost.exe", "C:\\ghost.exe"}}));
+}
+
+// Choosing a running program on that page makes a monitor of it.
+TEST_F(Monitors, StartDialogMonitorsAChosenProgram) {
+  const DWORD self = GetCurrentProcessId();
+  bool listed = false;
+  DialogWatchdog dog([&](HWND dlg) {
+    HWND list = GetDlgItem(programs_page(dlg), FEN_IDC_PROCESSES_LIST);
+    const int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n && !listed; ++i) {
+      LVITEMA it{};
+      it.mask = LVIF_PARAM;
+      it.iItem = i;
+      SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      if (static_cast<DWORD>(it.lParam) != self) continue;
+      listed = true;
+      it.stateMask = it.state = LVIS_SELECTED | LVIS_FOCUSED;
+      SendMessageA(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&it));
+    }
+    DialogWatchdog::ok(dlg);
+  });
+  start(nullptr, true);
+  EXPECT_TRUE(pump_until(main_, [&] { return dog.acted() && caption() == fen_text_of(2137); }, 10000)) << caption();
+  EXPECT_TRUE(listed);
+  choose(fen_text_of(419));
+  const Rows summary = saved();
+  ASSERT_GE(summary.size(), 2u);
+  EXPECT_EQ(summary[1], (std::vector<std::string>{"Monitored", "process " + std::to_string(self) + " and its children"}));
 }
 
 }  // namespace

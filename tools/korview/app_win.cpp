@@ -99,8 +99,8 @@ LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case kMsgStart:
       if (a && documents(*a).empty()) {
-        std::string chosen;
-        if (run_start_dialog(w, chosen)) open_path(*a, chosen);
+        StartChoice chosen;
+        if (run_start_dialog(w, chosen)) chosen.monitor ? (void)new_monitor(*a, chosen.process) : (void)open_path(*a, chosen.path);
       }
       return 0;
     case WM_DESTROY:
