@@ -268,6 +268,59 @@ TEST_F(Explorer, RunningSystemShowsThisProcessAndWhereTheFileRuns) {
   EXPECT_TRUE(std::any_of(where.begin() + 1, where.end(), [&](const auto& r) { return r[1] == pid; }));
 }
 
+// View > File Entries through the menu's keys: each choice renames the files in the
+// tree, and the choices add up (a file with a long mixed-case name, so that its 8.3
+// form and lower case differ; korlib hands the 8.3 form out in lower case).
+TEST_F(Explorer, FileEntriesNameTheFilesInTheTree) {
+  testing_support::TempDir dir;
+  const std::string file = dir.path() + "\\Korlib With A Long Name.dll";
+  ASSERT_TRUE(CopyFileA((bin_dir() + "\\korlib.dll").c_str(), file.c_str(), FALSE));
+  char full[MAX_PATH] = {}, short_path[MAX_PATH] = {};
+  GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
+  ASSERT_TRUE(GetShortPathNameA(full, short_path, MAX_PATH));
+  ASSERT_STRNE(full, short_path);
+  std::string copy = full, description, version;
+  {
+    KorContext* ctx = KorOpen(copy.data());
+    ASSERT_NE(ctx, nullptr);
+    const char* text = nullptr;
+    ASSERT_TRUE(KorGetVerValue(ctx, KOR_VER_FILE_DESCRIPTION, 0, &text) && text && *text);
+    description = text;
+    char file_version[KOR_PATH] = {}, product_version[KOR_PATH] = {};
+    ASSERT_TRUE(KorGetVerFileProdVersion(ctx, file_version, product_version) && file_version[0]);
+    version = file_version;
+    KorClose(ctx);
+  }
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  start(full);
+  const std::string name = "Korlib With A Long Name.dll";
+  EXPECT_EQ(root_text(), name);
+  struct Case {
+    char key;  // in View > File Entries
+    std::string shown;
+  } cases[] = {
+      {'D', description},
+      {'P', description + " (" + full + ")"},
+      {'V', description + " (" + full + ") " + version},
+      {'L', lower(description + " (" + full + ") " + version)},
+      {'N', lower(std::string(full) + " " + version)},
+      {'O', lower(std::string(short_path) + " " + version)},
+      {'P', lower(name_of(short_path) + " " + version)},
+      {'V', lower(name_of(short_path))},
+      {'O', lower(name)},
+      {'L', name},
+  };
+  for (const Case& c : cases) {
+    chord({VK_MENU, 'V'});
+    chord({'F'});
+    chord({static_cast<WORD>(c.key)});
+    EXPECT_TRUE(pump_until(main_, [&] { return root_text() == c.shown; }, 3000)) << c.key << ": " << root_text();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, ExportsSheet, ::testing::Values("dllfw.dll", "dllbound.dll", "korlib.dll"));
 
 }  // namespace
