@@ -8,10 +8,6 @@ using namespace kvtest;
 
 class Documents : public Explorer {
  protected:
-  std::vector<std::string> roots() {
-    bind();
-    return roots_of(tree_);
-  }
   std::string refused(const std::string& path) { return open_refused(main_, path); }
   const std::string a_ = sample("pe/dllfw.dll"), b_ = sample("pe/dllbound.dll");
 };
@@ -21,7 +17,7 @@ TEST_F(Documents, SavedExplorerReopensWithItsFilesAndCaption) {
   start(a_.c_str());
   set_clipboard_text(b_);
   chord({VK_INSERT});
-  ASSERT_TRUE(pump_until(main_, [&] { return roots().size() == 3; }));
+  ASSERT_TRUE(pump_until(main_, [&] { return files() == 2; }));
   EXPECT_EQ(caption(), fen_text_of(2136));
 
   // Untitled: Ctrl+S asks for a name; without an extension the document's is added.
@@ -39,7 +35,7 @@ TEST_F(Documents, SavedExplorerReopensWithItsFilesAndCaption) {
   {
     DialogWatchdog yes([](HWND dlg) { DialogWatchdog::ok(dlg); });
     chord({VK_DELETE});
-    ASSERT_TRUE(pump_until(main_, [&] { return roots().size() == 2; }, 8000));
+    ASSERT_TRUE(pump_until(main_, [&] { return files() == 1; }, 8000));
   }
   chord({VK_CONTROL, 'S'});
   EXPECT_TRUE(pump_until(main_, [&] { return read_all(saved).find(full_a) == std::string::npos; }));
@@ -49,7 +45,7 @@ TEST_F(Documents, SavedExplorerReopensWithItsFilesAndCaption) {
   // Ctrl+O reads it into a new explorer.
   open_with_keys(main_, dir.path(), "two.odx");
   ASSERT_EQ(documents().size(), 2u);
-  EXPECT_EQ(roots(), (std::vector<std::string>{"dllbound.dll", fen_text_of(2004)}));
+  EXPECT_EQ(roots(), with_system({"dllbound.dll"}));
   EXPECT_EQ(caption(), "Explorer - two.odx");
 }
 

@@ -305,6 +305,40 @@ inline std::string fen_text_of(UINT id) {
   return FenStr(id, buf);
 }
 
+// Clicks the cell of display row `row` (from 0) in the sheet's first data column, which
+// selects it: rows, like the title bar, are one line of the sheet's font and two
+// pixels high. True when the grid then reports that row selected.
+inline bool click_row(HWND grid, DWORD row) {
+  TEXTMETRICA tm{};
+  HDC dc = GetDC(grid);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(grid, WM_GETFONT, 0, 0)));
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(grid, dc);
+  const int line = tm.tmHeight + 2;
+  click(grid, POINT{LumGetColumnWidth(grid, 0) + 20, line * static_cast<int>(row + 1) + line / 2});
+  const DWORD t0 = GetTickCount();
+  LumSelection sel{};
+  do {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(10);
+  } while (!(LumGetSelectedArea(grid, &sel) && sel.first_row == row) && GetTickCount() - t0 < 2000);
+  return sel.first_row == row;
+}
+
+// The system's part of every explorer's tree, below its files: the running processes
+// and the registry's sources of executables.
+inline std::vector<std::string> system_roots() {
+  std::vector<std::string> out;
+  for (UINT id : {2004u, 2002u, 2003u, 2000u, 2001u, 2011u}) out.push_back(fen_text_of(id));
+  return out;
+}
+inline std::vector<std::string> with_system(std::vector<std::string> files) {
+  for (std::string& s : system_roots()) files.push_back(std::move(s));
+  return files;
+}
+
 class Explorer : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -356,6 +390,13 @@ class Explorer : public ::testing::Test {
     return LumGetRowCount(grid_, &n) ? n : 0xFFFFFFFF;
   }
   std::string caption() { return caption_of(active()); }
+  // The active document's top tree items, and how many stand for files (those above
+  // the system's).
+  std::vector<std::string> roots() {
+    bind();
+    return roots_of(tree_);
+  }
+  std::size_t files() { return roots().size() - system_roots().size(); }
   std::string root_text() {
     HWND doc = active();
     HWND tree = doc ? FindWindowExA(doc, nullptr, WC_TREEVIEWA, nullptr) : nullptr;

@@ -239,22 +239,7 @@ TEST_F(Monitors, AsExplorerOpensTheSelectedModule) {
   choose("korview_test.exe (" + std::to_string(GetCurrentProcessId()) + ")");
   const Rows mods = saved();
   ASSERT_GT(mods.size(), 3u);
-  // A click on the third row's cell selects it: rows, like the title bar, are one
-  // line of the sheet's font and two pixels high.
-  TEXTMETRICA tm{};
-  {
-    HDC dc = GetDC(grid_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(grid_, WM_GETFONT, 0, 0)));
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(grid_, dc);
-  }
-  const int line = tm.tmHeight + 2;
-  click(grid_, POINT{LumGetColumnWidth(grid_, 0) + 20, line * 3 + line / 2});
-  pump(main_, 100);
-  LumSelection sel{};
-  ASSERT_TRUE(LumGetSelectedArea(grid_, &sel));
-  ASSERT_EQ(sel.first_row, 2u);
+  ASSERT_TRUE(click_row(grid_, 2));
   EXPECT_EQ(mods[0][1], "Name");
   chord({VK_CONTROL, 'E'});
   ASSERT_TRUE(pump_until(main_, [&] { return documents().size() == 2; }));

@@ -332,6 +332,9 @@ void do_as_explorer(Ctx& c, UINT) {
 
 void do_memory_usage(Ctx& c, UINT) { show_memory_usage(c.app); }
 
+bool has_registry_row(const Ctx& c) { return c.ex && !c.ex->selected_registry_entry().empty(); }
+void do_registry_entry(Ctx& c, UINT) { message(c.app.frame, c.ex->selected_registry_entry(), 2029, MB_ICONINFORMATION); }
+
 void do_new_monitor(Ctx& c, UINT) { new_monitor(c.app, 0); }
 void do_as_monitor(Ctx& c, UINT) { new_monitor(c.app, selected_process(c)); }
 void do_update(Ctx& c, UINT) { c.mon->update(); }
@@ -416,6 +419,7 @@ constexpr Command kCommands[] = {
     {759, 763, has_windows, do_window, nullptr},
     {770, 770, always, do_about, nullptr},
     {772, 773, has_selected_file, do_explore, nullptr},
+    {775, 775, has_registry_row, do_registry_entry, nullptr},
     {776, 776, has_selected_process, do_terminate, nullptr},
     {FEN_CMD_NEXT_PANE, FEN_CMD_NEXT_PANE, has_document, do_next_pane, nullptr},
 };

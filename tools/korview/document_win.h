@@ -79,8 +79,12 @@ class Explorer : public Document {
   // The root texts of the files follow the File Entries options.
   void relabel();
 
+  // The registry entry of the selected row of a source's sheet; empty when none.
+  std::string selected_registry_entry() const;
+
   std::vector<std::unique_ptr<ExplorerFile>> files;
   TreeNode system;  // the running processes, below the files
+  std::vector<TreeNode> sources;  // the registry's sources of executables, below them
 
  private:
   void insert_file(ExplorerFile& f);

@@ -8,6 +8,7 @@
 #include "fenres.h"
 #include "korlib.h"
 #include "tools/korview/sheets_win.h"
+#include "tools/korview/sources_win.h"
 #include "zonutil.h"
 
 namespace korview {
@@ -48,27 +49,16 @@ HTREEITEM add_item(HWND tree, HTREEITEM parent, const std::string& text, LPARAM 
   return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
 }
 
-// One registry source of executables and the files it lists.
-template <class Enum, class End>
-void add_source(Start& s, HWND tree, UINT label, Enum next, End end) {
-  HTREEITEM group = add_item(tree, TVI_ROOT, fen_text(label), -1);
-  KorModuleFile m{};
-  while (next(&m)) {
-    const char* path = m.full_path[0] ? m.full_path : m.module_name;
-    s.sources.emplace_back(path, strnlen(path, KOR_PATH));
-    add_item(tree, group, s.sources.back(), static_cast<LPARAM>(s.sources.size() - 1));
-  }
-  end(&m);
-}
-
 void fill_sources(Start& s) {
   HWND tree = GetDlgItem(s.pages[1], FEN_IDC_SOURCES_TREE);
   s.sources.clear();
-  add_source(s, tree, 2002, [](KorModuleFile* m) { return KorEnumKnownDlls(m, 1); }, KorEndEnumKnownDlls);
-  add_source(s, tree, 2003, [](KorModuleFile* m) { return KorEnumKnownDlls(m, 0); }, KorEndEnumKnownDlls);
-  add_source(s, tree, 2000, KorEnumAppPaths, KorEndEnumAppPaths);
-  add_source(s, tree, 2001, KorEnumSharedDlls, KorEndEnumSharedDlls);
-  add_source(s, tree, 2011, KorEnumDatabaseDrivers, KorEndEnumDatabaseDrivers);
+  for (std::size_t i = 0; i < source_count(); ++i) {
+    HTREEITEM group = add_item(tree, TVI_ROOT, fen_text(source_label(i)), -1);
+    for (const SourceFile& f : source_files(i)) {
+      s.sources.push_back(f.path.empty() ? f.name : f.path);
+      add_item(tree, group, s.sources.back(), static_cast<LPARAM>(s.sources.size() - 1));
+    }
+  }
   EnableWindow(GetDlgItem(s.pages[1], FEN_IDC_SOURCES_EDIT), FALSE);  // the list of sources is fixed
 }
 
