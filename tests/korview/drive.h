@@ -413,14 +413,19 @@ class Explorer : public ::testing::Test {
   HWND main_ = nullptr, tree_ = nullptr, grid_ = nullptr;
 };
 
+// Answers a file dialog: opens `folder`, then names the file.
+inline void name_file(HWND dlg, const std::string& folder, const std::string& name) {
+  type_file_name(dlg, folder);
+  DialogWatchdog::ok(dlg);
+  Sleep(500);
+  type_file_name(dlg, name);
+  DialogWatchdog::ok(dlg);
+}
+
 // Opens a file with Ctrl+O: the watchdog opens the folder, then names the file.
 inline void open_with_keys(HWND main, const std::string& folder, const std::string& name) {
   DialogWatchdog dog([&](HWND dlg) {
-    type_file_name(dlg, folder);
-    DialogWatchdog::ok(dlg);
-    Sleep(500);
-    type_file_name(dlg, name);
-    DialogWatchdog::ok(dlg);
+    name_file(dlg, folder, name);
   });
   chord({VK_CONTROL, 'O'});
   pump_until(main, [&] { return dog.acted() && !FindWindowA("#32770", nullptr); }, 8000);
@@ -441,11 +446,7 @@ inline std::string save_with_keys(HWND main, const std::string& folder, const st
     HWND box = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);
     GetWindowTextA(box, buf, sizeof buf);
     offered = buf;
-    type_file_name(dlg, folder);
-    DialogWatchdog::ok(dlg);
-    Sleep(500);
-    type_file_name(dlg, name);
-    DialogWatchdog::ok(dlg);
+    name_file(dlg, folder, name);
   });
   chord({VK_CONTROL, 'S'});
   EXPECT_TRUE(pump_until(main, [&] { return GetFileAttributesA(expect_file.c_str()) != INVALID_FILE_ATTRIBUTES; }, 8000));
@@ -458,11 +459,7 @@ inline std::string open_refused(HWND main, const std::string& path) {
   std::string text;
   DialogWatchdog box([&](HWND dlg) {
     // The file dialog first, then the message.
-    type_file_name(dlg, folder_of(path));
-    DialogWatchdog::ok(dlg);
-    Sleep(500);
-    type_file_name(dlg, name_of(path));
-    DialogWatchdog::ok(dlg);
+    name_file(dlg, folder_of(path), name_of(path));
     const DWORD t0 = GetTickCount();
     HWND msg = nullptr;
     while (!msg && GetTickCount() - t0 < 5000) {

@@ -53,11 +53,7 @@ TEST_F(Frame, AnExplorerHoldsSeveralFilesAddedClearedCutAndPasted) {
   // "+" adds to the active explorer through the open dialog.
   {
     DialogWatchdog dog([&](HWND dlg) {
-      type_file_name(dlg, folder_of(b_));
-      DialogWatchdog::ok(dlg);
-      Sleep(500);
-      type_file_name(dlg, name_of(b_));
-      DialogWatchdog::ok(dlg);
+      name_file(dlg, folder_of(b_), name_of(b_));
     });
     chord({VK_ADD});
     EXPECT_TRUE(pump_until(main_, [&] { return files() == 2; }, 8000));

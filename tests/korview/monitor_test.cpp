@@ -51,6 +51,11 @@ class Monitors : public Explorer {
       }
     return n;
   }
+  // Ctrl+U: a new snapshot.
+  void update() {
+    chord({VK_CONTROL, 'U'});
+    pump(main_, 200);
+  }
   // A new monitor of the whole system, its panes bound.
   void new_monitor() {
     const std::size_t had = documents().size();
@@ -95,8 +100,7 @@ TEST_F(Monitors, AStartedProcessShowsInChangesAndEndsWithTerminate) {
   WaitForInputIdle(child_.hProcess, 2000);
   Sleep(300);
   EXPECT_EQ(changes_of("Started", pid), 0u) << "not before Update";
-  chord({VK_CONTROL, 'U'});
-  pump(main_, 200);
+  update();
   EXPECT_EQ(changes_of("Started", pid), 1u);
 
   // Terminate from the process's context menu in Contents; Cancel first keeps it.
@@ -118,8 +122,7 @@ TEST_F(Monitors, AStartedProcessShowsInChangesAndEndsWithTerminate) {
     EXPECT_EQ(asked.rfind(fen_text_of(2094), 0), 0u) << asked;
     EXPECT_EQ(WaitForSingleObject(child_.hProcess, agree ? 5000 : 300), agree ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
   }
-  chord({VK_CONTROL, 'U'});
-  pump(main_, 200);
+  update();
   EXPECT_EQ(changes_of("Ended", pid), 1u);
 }
 
@@ -130,8 +133,7 @@ TEST_F(Monitors, SavedMonitorReopensWithWhatItSawWithoutAskingTheSystem) {
   const DWORD pid = start_child();
   ASSERT_NE(pid, 0u);
   Sleep(300);
-  chord({VK_CONTROL, 'U'});
-  pump(main_, 200);
+  update();
   ASSERT_EQ(changes_of("Started", pid), 1u);
   // What each view shows, saved as the grid writes it.
   const std::vector<std::string> views = {fen_text_of(420), fen_text_of(421), fen_text_of(422), fen_text_of(419)};
@@ -159,8 +161,7 @@ TEST_F(Monitors, SavedMonitorReopensWithWhatItSawWithoutAskingTheSystem) {
     EXPECT_EQ(saved(), shown[i]) << views[i];
   }
   // Update compares the running system with the last saved snapshot.
-  chord({VK_CONTROL, 'U'});
-  pump(main_, 200);
+  update();
   EXPECT_EQ(changes_of("Ended", pid), 1u);
 }
 
@@ -284,12 +285,7 @@ TEST_F(Monitors, StartDialogLoadOpensASavedMonitor) {
       HWND w = FindWindowA("#32770", nullptr);
       if (w && w != dlg && IsWindowVisible(w)) open = w;
     }
-    if (!open) return;
-    type_file_name(open, dir.path());
-    DialogWatchdog::ok(open);
-    Sleep(500);
-    type_file_name(open, "ghost.odm");
-    DialogWatchdog::ok(open);
+    if (open) name_file(open, dir.path(), "ghost.odm");
   });
   start(nullptr, true);
   EXPECT_TRUE(pump_until(main_, [&] { return dog.acted() && caption() == "Monitor - ghost.odm"; }, 10000)) << caption();

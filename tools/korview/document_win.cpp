@@ -184,18 +184,20 @@ bool save_document(Document& d, const std::string& path) {
 
 namespace {
 
-void refuse(App& app, const std::string& path, const doc::Result& r) {
-  message(app.frame, path + "\n\n" + fen_text(2043) + "\n" + r.message(), 2030, MB_ICONERROR);
+// The document in `text`, or false after a message naming the fault and its line.
+template <class D>
+bool parse_or_refuse(App& app, const std::string& path, const std::string& text, D& doc,
+                     doc::Result (*parse)(std::string_view, D&)) {
+  const doc::Result r = parse(text, doc);
+  if (!r.ok) message(app.frame, path + "\n\n" + fen_text(2043) + "\n" + r.message(), 2030, MB_ICONERROR);
+  return r.ok;
 }
 
 // Every file opens before the window shows: a file that cannot be opened leaves
 // nothing behind.
 Document* open_explorer(App& app, const std::string& path, const std::string& text) {
   ExplorerDocument doc;
-  if (const doc::Result r = parse_explorer_document(text, doc); !r.ok) {
-    refuse(app, path, r);
-    return nullptr;
-  }
+  if (!parse_or_refuse(app, path, text, doc, parse_explorer_document)) return nullptr;
   Explorer* e = new_explorer(app);
   if (!e) return nullptr;
   for (const std::string& f : doc.files)
@@ -208,10 +210,7 @@ Document* open_explorer(App& app, const std::string& path, const std::string& te
 
 Document* open_monitor(App& app, const std::string& path, const std::string& text) {
   MonitorDocument doc;
-  if (const doc::Result r = parse_monitor_document(text, doc); !r.ok) {
-    refuse(app, path, r);
-    return nullptr;
-  }
+  if (!parse_or_refuse(app, path, text, doc, parse_monitor_document)) return nullptr;
   Monitor* m = new_empty_monitor(app);
   if (m) m->load(std::move(doc));
   return m;

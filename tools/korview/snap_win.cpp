@@ -75,31 +75,21 @@ bool write_bmp(const char* path, HWND w) {
 }  // namespace
 
 // A program that starts and ends between a monitor's snapshots: its changes to show.
-// It waits on a pipe for input that never comes until it is ended.
+// It is held suspended until it is ended, so it needs no input.
 void run_briefly(korview::Monitor& m) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE rd = nullptr, wr = nullptr;
-  if (!CreatePipe(&rd, &wr, &sa, 0)) return;
-  SetHandleInformation(wr, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA si{};
   si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = rd;
-  si.hStdOutput = si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi{};
   char cmd[] = "cmd.exe /q /k";
-  const BOOL started = CreateProcessA(nullptr, cmd, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
-  CloseHandle(rd);
-  if (started) {
-    pump(500);
-    m.update();
-    TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, 5000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    m.update();
-  }
-  CloseHandle(wr);
+  if (!CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &si,
+                      &pi))
+    return;
+  m.update();
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  m.update();
 }
 
 int frame_picture(const char* out, const char* first, const char* second) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "native/korview/refused.h"
 #include "tools/korview/core/monitor_doc.h"
 
 namespace {
@@ -59,12 +60,7 @@ TEST(MonitorDocument, DamagedOrForeignTextIsRefusedWithItsLine) {
   std::string many = "Ondrik Monitor Document\r\nVersion: 1\r\nMonitored: 0\r\n";
   for (int i = 0; i <= 4096; ++i) many += "Snapshot: t\r\n";
   many += "End\r\n";
-  struct Case {
-    std::string text;
-    std::size_t line;
-    const char* what;  // a piece of the message
-  };
-  const Case cases[] = {
+  const std::vector<kvdoc::Refused> cases = {
       {"Ondrik Explorer Document\r\nVersion: 1\r\nEnd\r\n", 1, "not a document of this kind"},
       {"Ondrik Monitor Document\r\nVersion: 2\r\n", 2, "newer version"},
       {"Ondrik Monitor Document\r\nVersion: 1\r\nSnapshot: t\r\nEnd\r\n", 3, "\"Monitored:\" line is missing"},
@@ -84,16 +80,9 @@ TEST(MonitorDocument, DamagedOrForeignTextIsRefusedWithItsLine) {
       {head + "End\r\nThread: 1 | 2 | 3\r\n", 6, "after \"End\""},
       {many, 4100, "more than 4096 snapshots"},
   };
-  for (const Case& c : cases) {
-    MonitorDocument d;
-    d.target = 77;
-    const auto r = parse_monitor_document(c.text, d);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.line, c.line) << c.what << ": " << r.message();
-    EXPECT_NE(r.message().find(c.what), std::string::npos) << r.message();
-    EXPECT_EQ(d.target, 77u) << "nothing half-read: " << c.what;
-    EXPECT_TRUE(d.snapshots.empty()) << c.what;
-  }
+  MonitorDocument kept;
+  kept.target = 77;
+  kvdoc::expect_refused(cases, kept, parse_monitor_document);
 }
 
 }  // namespace
