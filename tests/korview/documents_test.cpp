@@ -8,42 +8,7 @@ using namespace kvtest;
 
 class Documents : public Explorer {
  protected:
-  std::vector<std::string> roots() {
-    bind();
-    return roots_of(tree_);
-  }
-  std::string caption() {
-    char buf[300] = {};
-    GetWindowTextA(active(), buf, sizeof buf);
-    return buf;
-  }
-  // Ctrl+O on `path`, expecting a message box: its text.
-  std::string refused(const std::string& path) {
-    std::string text;
-    DialogWatchdog box([&](HWND dlg) {
-      // The file dialog first, then the message.
-      type_file_name(dlg, folder_of(path));
-      DialogWatchdog::ok(dlg);
-      Sleep(500);
-      type_file_name(dlg, name_of(path));
-      DialogWatchdog::ok(dlg);
-      const DWORD t0 = GetTickCount();
-      HWND msg = nullptr;
-      while (!msg && GetTickCount() - t0 < 5000) {
-        Sleep(50);
-        HWND w = FindWindowA("#32770", nullptr);
-        if (w && w != dlg && IsWindowVisible(w)) msg = w;
-      }
-      if (msg) {
-        text = box_text(msg);
-        DialogWatchdog::ok(msg);
-      }
-    });
-    chord({VK_CONTROL, 'O'});
-    pump_until(main_, [&] { return box.acted() && !text.empty() && !FindWindowA("#32770", nullptr); }, 10000);
-    pump(main_, 50);
-    return text;
-  }
+  std::string refused(const std::string& path) { return open_refused(main_, path); }
   const std::string a_ = sample("pe/dllfw.dll"), b_ = sample("pe/dllbound.dll");
 };
 
@@ -52,29 +17,12 @@ TEST_F(Documents, SavedExplorerReopensWithItsFilesAndCaption) {
   start(a_.c_str());
   set_clipboard_text(b_);
   chord({VK_INSERT});
-  ASSERT_TRUE(pump_until(main_, [&] { return roots().size() == 3; }));
+  ASSERT_TRUE(pump_until(main_, [&] { return files() == 2; }));
   EXPECT_EQ(caption(), fen_text_of(2136));
 
   // Untitled: Ctrl+S asks for a name; without an extension the document's is added.
   const std::string saved = dir.path() + "\\two.odx";
-  {
-    std::string offered;
-    DialogWatchdog dog([&](HWND dlg) {
-      char buf[MAX_PATH] = {};
-      HWND box = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);
-      GetWindowTextA(box, buf, sizeof buf);
-      offered = buf;
-      type_file_name(dlg, dir.path());
-      DialogWatchdog::ok(dlg);
-      Sleep(500);
-      type_file_name(dlg, "two");
-      DialogWatchdog::ok(dlg);
-    });
-    chord({VK_CONTROL, 'S'});
-    EXPECT_TRUE(pump_until(main_, [&] { return GetFileAttributesA(saved.c_str()) != INVALID_FILE_ATTRIBUTES; }, 8000));
-    pump(main_, 50);
-    EXPECT_EQ(offered, "Explorer1.odx");
-  }
+  EXPECT_EQ(save_with_keys(main_, dir.path(), "two", saved), "Explorer1.odx");
   char full_a[MAX_PATH], full_b[MAX_PATH];
   GetFullPathNameA(a_.c_str(), MAX_PATH, full_a, nullptr);
   GetFullPathNameA(b_.c_str(), MAX_PATH, full_b, nullptr);
@@ -87,7 +35,7 @@ TEST_F(Documents, SavedExplorerReopensWithItsFilesAndCaption) {
   {
     DialogWatchdog yes([](HWND dlg) { DialogWatchdog::ok(dlg); });
     chord({VK_DELETE});
-    ASSERT_TRUE(pump_until(main_, [&] { return roots().size() == 2; }, 8000));
+    ASSERT_TRUE(pump_until(main_, [&] { return files() == 1; }, 8000));
   }
   chord({VK_CONTROL, 'S'});
   EXPECT_TRUE(pump_until(main_, [&] { return read_all(saved).find(full_a) == std::string::npos; }));
@@ -97,7 +45,7 @@ TEST_F(Documents, SavedExplorerReopensWithItsFilesAndCaption) {
   // Ctrl+O reads it into a new explorer.
   open_with_keys(main_, dir.path(), "two.odx");
   ASSERT_EQ(documents().size(), 2u);
-  EXPECT_EQ(roots(), (std::vector<std::string>{"dllbound.dll", fen_text_of(2004)}));
+  EXPECT_EQ(roots(), with_system({"dllbound.dll"}));
   EXPECT_EQ(caption(), "Explorer - two.odx");
 }
 

@@ -294,9 +294,49 @@ inline void set_clipboard_text(const std::string& text) {
   CloseClipboard();
 }
 
+inline std::string caption_of(HWND w) {
+  char buf[300] = {};
+  GetWindowTextA(w, buf, sizeof buf);
+  return buf;
+}
+
 inline std::string fen_text_of(UINT id) {
   char buf[FEN_STR_CHARS] = {};
   return FenStr(id, buf);
+}
+
+// Clicks the cell of display row `row` (from 0) in the sheet's first data column, which
+// selects it: rows, like the title bar, are one line of the sheet's font and two
+// pixels high. True when the grid then reports that row selected.
+inline bool click_row(HWND grid, DWORD row) {
+  TEXTMETRICA tm{};
+  HDC dc = GetDC(grid);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(grid, WM_GETFONT, 0, 0)));
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(grid, dc);
+  const int line = tm.tmHeight + 2;
+  click(grid, POINT{LumGetColumnWidth(grid, 0) + 20, line * static_cast<int>(row + 1) + line / 2});
+  const DWORD t0 = GetTickCount();
+  LumSelection sel{};
+  do {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(10);
+  } while (!(LumGetSelectedArea(grid, &sel) && sel.first_row == row) && GetTickCount() - t0 < 2000);
+  return sel.first_row == row;
+}
+
+// The system's part of every explorer's tree, below its files: the running processes
+// and the registry's sources of executables.
+inline std::vector<std::string> system_roots() {
+  std::vector<std::string> out;
+  for (UINT id : {2004u, 2002u, 2003u, 2000u, 2001u, 2011u}) out.push_back(fen_text_of(id));
+  return out;
+}
+inline std::vector<std::string> with_system(std::vector<std::string> files) {
+  for (std::string& s : system_roots()) files.push_back(std::move(s));
+  return files;
 }
 
 class Explorer : public ::testing::Test {
@@ -349,6 +389,14 @@ class Explorer : public ::testing::Test {
     DWORD n = 0;
     return LumGetRowCount(grid_, &n) ? n : 0xFFFFFFFF;
   }
+  std::string caption() { return caption_of(active()); }
+  // The active document's top tree items, and how many stand for files (those above
+  // the system's).
+  std::vector<std::string> roots() {
+    bind();
+    return roots_of(tree_);
+  }
+  std::size_t files() { return roots().size() - system_roots().size(); }
   std::string root_text() {
     HWND doc = active();
     HWND tree = doc ? FindWindowExA(doc, nullptr, WC_TREEVIEWA, nullptr) : nullptr;
@@ -365,14 +413,19 @@ class Explorer : public ::testing::Test {
   HWND main_ = nullptr, tree_ = nullptr, grid_ = nullptr;
 };
 
+// Answers a file dialog: opens `folder`, then names the file.
+inline void name_file(HWND dlg, const std::string& folder, const std::string& name) {
+  type_file_name(dlg, folder);
+  DialogWatchdog::ok(dlg);
+  Sleep(500);
+  type_file_name(dlg, name);
+  DialogWatchdog::ok(dlg);
+}
+
 // Opens a file with Ctrl+O: the watchdog opens the folder, then names the file.
 inline void open_with_keys(HWND main, const std::string& folder, const std::string& name) {
   DialogWatchdog dog([&](HWND dlg) {
-    type_file_name(dlg, folder);
-    DialogWatchdog::ok(dlg);
-    Sleep(500);
-    type_file_name(dlg, name);
-    DialogWatchdog::ok(dlg);
+    name_file(dlg, folder, name);
   });
   chord({VK_CONTROL, 'O'});
   pump_until(main, [&] { return dog.acted() && !FindWindowA("#32770", nullptr); }, 8000);
@@ -382,6 +435,48 @@ inline void open_with_keys(HWND main, const std::string& folder, const std::stri
 
 inline std::string folder_of(const std::string& p) { return p.substr(0, p.find_last_of('\\')); }
 inline std::string name_of(const std::string& p) { return p.substr(p.find_last_of('\\') + 1); }
+
+// Ctrl+S on an untitled document: the watchdog opens `folder` and names the file
+// `name`; the name the dialog offered first.
+inline std::string save_with_keys(HWND main, const std::string& folder, const std::string& name,
+                                  const std::string& expect_file) {
+  std::string offered;
+  DialogWatchdog dog([&](HWND dlg) {
+    char buf[MAX_PATH] = {};
+    HWND box = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);
+    GetWindowTextA(box, buf, sizeof buf);
+    offered = buf;
+    name_file(dlg, folder, name);
+  });
+  chord({VK_CONTROL, 'S'});
+  EXPECT_TRUE(pump_until(main, [&] { return GetFileAttributesA(expect_file.c_str()) != INVALID_FILE_ATTRIBUTES; }, 8000));
+  pump(main, 50);
+  return offered;
+}
+
+// Ctrl+O on `path`, expecting a message box: its text.
+inline std::string open_refused(HWND main, const std::string& path) {
+  std::string text;
+  DialogWatchdog box([&](HWND dlg) {
+    // The file dialog first, then the message.
+    name_file(dlg, folder_of(path), name_of(path));
+    const DWORD t0 = GetTickCount();
+    HWND msg = nullptr;
+    while (!msg && GetTickCount() - t0 < 5000) {
+      Sleep(50);
+      HWND w = FindWindowA("#32770", nullptr);
+      if (w && w != dlg && IsWindowVisible(w)) msg = w;
+    }
+    if (msg) {
+      text = box_text(msg);
+      DialogWatchdog::ok(msg);
+    }
+  });
+  chord({VK_CONTROL, 'O'});
+  pump_until(main, [&] { return box.acted() && !text.empty() && !FindWindowA("#32770", nullptr); }, 10000);
+  pump(main, 50);
+  return text;
+}
 
 
 }  // namespace kvtest

@@ -268,6 +268,121 @@ TEST_F(Explorer, RunningSystemShowsThisProcessAndWhereTheFileRuns) {
   EXPECT_TRUE(std::any_of(where.begin() + 1, where.end(), [&](const auto& r) { return r[1] == pid; }));
 }
 
+// View > File Entries through the menu's keys: each choice renames the files in the
+// tree, and the choices add up (a file with a long mixed-case name, so that its 8.3
+// form and lower case differ; korlib hands the 8.3 form out in lower case).
+TEST_F(Explorer, FileEntriesNameTheFilesInTheTree) {
+  testing_support::TempDir dir;
+  const std::string file = dir.path() + "\\Korlib With A Long Name.dll";
+  ASSERT_TRUE(CopyFileA((bin_dir() + "\\korlib.dll").c_str(), file.c_str(), FALSE));
+  char full[MAX_PATH] = {}, short_path[MAX_PATH] = {};
+  GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
+  ASSERT_TRUE(GetShortPathNameA(full, short_path, MAX_PATH));
+  ASSERT_STRNE(full, short_path);
+  std::string copy = full, description, version;
+  {
+    KorContext* ctx = KorOpen(copy.data());
+    ASSERT_NE(ctx, nullptr);
+    const char* text = nullptr;
+    ASSERT_TRUE(KorGetVerValue(ctx, KOR_VER_FILE_DESCRIPTION, 0, &text) && text && *text);
+    description = text;
+    char file_version[KOR_PATH] = {}, product_version[KOR_PATH] = {};
+    ASSERT_TRUE(KorGetVerFileProdVersion(ctx, file_version, product_version) && file_version[0]);
+    version = file_version;
+    KorClose(ctx);
+  }
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  start(full);
+  const std::string name = "Korlib With A Long Name.dll";
+  EXPECT_EQ(root_text(), name);
+  struct Case {
+    char key;  // in View > File Entries
+    std::string shown;
+  } cases[] = {
+      {'D', description},
+      {'P', description + " (" + full + ")"},
+      {'V', description + " (" + full + ") " + version},
+      {'L', lower(description + " (" + full + ") " + version)},
+      {'N', lower(std::string(full) + " " + version)},
+      {'O', lower(std::string(short_path) + " " + version)},
+      {'P', lower(name_of(short_path) + " " + version)},
+      {'V', lower(name_of(short_path))},
+      {'O', lower(name)},
+      {'L', name},
+  };
+  for (const Case& c : cases) {
+    chord({VK_MENU, 'V'});
+    chord({'F'});
+    chord({static_cast<WORD>(c.key)});
+    EXPECT_TRUE(pump_until(main_, [&] { return root_text() == c.shown; }, 3000)) << c.key << ": " << root_text();
+  }
+}
+
+// View Registry Entry from a source's sheet menu shows the key that lists the chosen
+// file and its values: a program under App Paths and a shared DLL this test registers.
+TEST_F(Explorer, ViewRegistryEntryShowsTheKeyOfASourcesFile) {
+  const std::string dll = bin_dir() + "\\korlib.dll";
+  const std::string app_paths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+  const std::string shared = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+  struct Registered {
+    std::string key, value;
+    ~Registered() {
+      if (value.empty()) RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+      else RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), value.c_str());
+    }
+  };
+  auto set = [](const std::string& key, const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr), 0);
+    EXPECT_EQ(RegSetValueExA(k, name, 0, type, static_cast<const BYTE*>(data), size), 0);
+    RegCloseKey(k);
+  };
+  const std::string program_key = app_paths + "\\kvtest_viewer.exe", folder = bin_dir();
+  Registered program{program_key, ""}, shared_dll{shared, dll};
+  set(program_key, nullptr, REG_SZ, dll.c_str(), static_cast<DWORD>(dll.size() + 1));
+  set(program_key, "Path", REG_SZ, folder.c_str(), static_cast<DWORD>(folder.size() + 1));
+  const DWORD one = 1;
+  set(shared, dll.c_str(), REG_DWORD, &one, sizeof one);
+
+  start(dll.c_str());
+  struct Case {
+    UINT source;
+    std::string file;  // the row's name
+    std::vector<std::string> shown;
+  } cases[] = {
+      {2000, "kvtest_viewer.exe",
+       {"HKEY_LOCAL_MACHINE\\" + program_key, "(Default) = \"" + dll + "\"", "Path = \"" + folder + "\""}},
+      {2001, "korlib.dll", {"HKEY_LOCAL_MACHINE\\" + shared, dll + " = 0x00000001 (1)"}},
+  };
+  for (const Case& c : cases) {
+    choose(fen_text_of(c.source));
+    const Rows listed = saved();
+    DWORD row = 0;
+    while (row + 1 < listed.size() && _stricmp(listed[row + 1][0].c_str(), c.file.c_str()) != 0) ++row;
+    ASSERT_LT(row + 1, listed.size()) << c.file << " is not listed";
+    ASSERT_TRUE(click_row(grid_, row));
+    std::string text;
+    DialogWatchdog dog([&](HWND box) {
+      text = box_text(box);
+      DialogWatchdog::ok(box);
+    });
+    RECT r{};
+    GetClientRect(grid_, &r);
+    right_click(grid_, POINT{r.right / 2, r.bottom - 10});
+    chord({'V'});
+    EXPECT_TRUE(pump_until(main_, [&] { return dog.acted() && !FindWindowA("#32770", nullptr); }, 8000));
+    std::vector<std::string> lines;
+    for (std::string& l : split(text, '\n')) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      lines.push_back(l);
+    }
+    EXPECT_EQ(lines, c.shown) << text;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, ExportsSheet, ::testing::Values("dllfw.dll", "dllbound.dll", "korlib.dll"));
 
 }  // namespace

@@ -17,12 +17,6 @@ struct Answer {
   DialogWatchdog dog;
 };
 
-std::string caption(HWND w) {
-  char buf[300] = {};
-  GetWindowTextA(w, buf, sizeof buf);
-  return buf;
-}
-
 RECT rect_in_client(HWND child) {
   RECT r{};
   GetWindowRect(child, &r);
@@ -43,10 +37,6 @@ std::string clipboard_text() {
 
 class Frame : public Explorer {
  protected:
-  std::vector<std::string> roots() {
-    bind();
-    return roots_of(tree_);
-  }
   // Presses `keys` with a dialog expected: waits until it was answered and gone.
   void answered(Answer& a, std::initializer_list<WORD> keys) {
     chord(keys);
@@ -59,20 +49,16 @@ class Frame : public Explorer {
 
 TEST_F(Frame, AnExplorerHoldsSeveralFilesAddedClearedCutAndPasted) {
   start(a_.c_str());
-  ASSERT_EQ(roots(), (std::vector<std::string>{"dllfw.dll", procs_}));
+  ASSERT_EQ(roots(), with_system({"dllfw.dll"}));
   // "+" adds to the active explorer through the open dialog.
   {
     DialogWatchdog dog([&](HWND dlg) {
-      type_file_name(dlg, folder_of(b_));
-      DialogWatchdog::ok(dlg);
-      Sleep(500);
-      type_file_name(dlg, name_of(b_));
-      DialogWatchdog::ok(dlg);
+      name_file(dlg, folder_of(b_), name_of(b_));
     });
     chord({VK_ADD});
-    EXPECT_TRUE(pump_until(main_, [&] { return roots().size() == 3; }, 8000));
+    EXPECT_TRUE(pump_until(main_, [&] { return files() == 2; }, 8000));
   }
-  EXPECT_EQ(roots(), (std::vector<std::string>{"dllfw.dll", "dllbound.dll", procs_}));
+  EXPECT_EQ(roots(), with_system({"dllfw.dll", "dllbound.dll"}));
   EXPECT_EQ(documents().size(), 1u);
 
   // Delete on an item that is no file: nothing to remove.
@@ -82,7 +68,7 @@ TEST_F(Frame, AnExplorerHoldsSeveralFilesAddedClearedCutAndPasted) {
     answered(none, {VK_DELETE});
     EXPECT_EQ(none.text, fen_text_of(2157));
   }
-  EXPECT_EQ(roots().size(), 3u);
+  EXPECT_EQ(files(), 2u);
   // Delete on a file's node asks, and removes the file it belongs to.
   choose("dllbound.dll");
   {
@@ -90,26 +76,26 @@ TEST_F(Frame, AnExplorerHoldsSeveralFilesAddedClearedCutAndPasted) {
     answered(no, {VK_DELETE});
     EXPECT_EQ(no.text.rfind(fen_text_of(2154), 0), 0u) << no.text;
   }
-  EXPECT_EQ(roots().size(), 3u) << "cancelled";
+  EXPECT_EQ(files(), 2u) << "cancelled";
   {
     Answer yes;
     answered(yes, {VK_DELETE});
   }
-  EXPECT_EQ(roots(), (std::vector<std::string>{"dllfw.dll", procs_}));
+  EXPECT_EQ(roots(), with_system({"dllfw.dll"}));
 
   // Cut puts the file on the clipboard and removes it; Insert pastes it back.
   choose("Exports");  // a node inside the file stands for it
   chord({VK_CONTROL, 'X'});
-  EXPECT_TRUE(pump_until(main_, [&] { return roots().size() == 1; }));
+  EXPECT_TRUE(pump_until(main_, [&] { return files() == 0; }));
   EXPECT_EQ(_stricmp(clipboard_text().c_str(), a_.c_str()), 0) << clipboard_text();
   chord({VK_INSERT});
-  EXPECT_TRUE(pump_until(main_, [&] { return roots().size() == 2; }));
-  EXPECT_EQ(roots(), (std::vector<std::string>{"dllfw.dll", procs_}));
+  EXPECT_TRUE(pump_until(main_, [&] { return files() == 1; }));
+  EXPECT_EQ(roots(), with_system({"dllfw.dll"}));
   // Text paths on the clipboard, one a line, quoted or not.
   set_clipboard_text("\"" + b_ + "\"\r\n  " + a_ + "\r\n");
   chord({VK_INSERT});
-  EXPECT_TRUE(pump_until(main_, [&] { return roots().size() == 4; }));
-  EXPECT_EQ(roots(), (std::vector<std::string>{"dllfw.dll", "dllbound.dll", "dllfw.dll", procs_}));
+  EXPECT_TRUE(pump_until(main_, [&] { return files() == 3; }));
+  EXPECT_EQ(roots(), with_system({"dllfw.dll", "dllbound.dll", "dllfw.dll"}));
 
   // Shift+Delete asks once and empties the explorer, which stays open.
   {
@@ -117,7 +103,7 @@ TEST_F(Frame, AnExplorerHoldsSeveralFilesAddedClearedCutAndPasted) {
     answered(all, {VK_SHIFT, VK_DELETE});
     EXPECT_EQ(all.text, fen_text_of(2155));
   }
-  EXPECT_EQ(roots(), (std::vector<std::string>{procs_}));
+  EXPECT_EQ(roots(), with_system({}));
   EXPECT_EQ(documents().size(), 1u);
 }
 
@@ -127,7 +113,7 @@ TEST_F(Frame, WindowMenuArrangesListsAndClosesTheDocuments) {
   pump(main_, 100);
   const std::vector<HWND> docs = documents();
   ASSERT_EQ(docs.size(), 2u);
-  for (HWND d : docs) EXPECT_EQ(caption(d), fen_text_of(2136));
+  for (HWND d : docs) EXPECT_EQ(caption_of(d), fen_text_of(2136));
   // The platform's window list below the commands: one item per document.
   HMENU window = GetSubMenu(GetMenu(main_), 5);
   int listed = 0;

@@ -36,9 +36,7 @@ void layout(App& a) {
 // document, or an executable in a new explorer.
 bool open_path(App& a, const std::string& given) {
   const std::string p = windows_path(given);
-  const std::size_t dot = p.find_last_of('.');
-  const std::string ext = dot == std::string::npos ? std::string() : p.substr(dot);
-  if (lstrcmpiA(ext.c_str(), ".odx") == 0 || lstrcmpiA(ext.c_str(), ".odm") == 0) return open_document(a, p);
+  if (has_extension(p, ".odx") || has_extension(p, ".odm")) return open_document(a, p);
   Explorer* e = new_explorer(a);
   if (!e) return false;
   if (e->add(p)) return true;
@@ -101,8 +99,8 @@ LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case kMsgStart:
       if (a && documents(*a).empty()) {
-        std::string chosen;
-        if (run_start_dialog(w, chosen)) open_path(*a, chosen);
+        StartChoice chosen;
+        if (run_start_dialog(w, chosen)) chosen.monitor ? (void)new_monitor(*a, chosen.process) : (void)open_path(*a, chosen.path);
       }
       return 0;
     case WM_DESTROY:
@@ -166,12 +164,29 @@ Explorer* new_explorer(App& a) {
   return new_document(a, std::move(e));
 }
 
-Monitor* new_monitor(App& a, DWORD target) {
+Monitor* new_empty_monitor(App& a) {
   auto m = std::make_unique<Monitor>(a);
   m->number = ++a.monitors;
-  m->target = target;
-  Monitor* made = new_document(a, std::move(m));
-  if (made) made->update();
+  return new_document(a, std::move(m));
+}
+
+Monitor* new_monitor(App& a, DWORD target) {
+  Monitor* made = new_empty_monitor(a);
+  if (!made) return nullptr;
+  made->target = target;
+  made->update();
+  return made;
+}
+
+MemoryUsage* show_memory_usage(App& a) {
+  for (Document* d : documents(a))
+    if (d->kind == DocKind::Memory) {
+      SendMessageA(a.client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(d->wnd), 0);
+      d->refresh();
+      return static_cast<MemoryUsage*>(d);
+    }
+  MemoryUsage* made = new_document(a, std::make_unique<MemoryUsage>(a));
+  if (made) made->start();
   return made;
 }
 

@@ -67,6 +67,7 @@ DWORD selected_process(const Ctx& c) {
   return n && n->kind == NodeKind::ProcessModules ? n->index : 0;
 }
 bool has_selected_process(const Ctx& c) { return selected_process(c) != 0; }
+bool has_document_text(const Ctx& c) { return c.ex || c.mon; }
 bool clipboard_has_files(const Ctx&) {
   return IsClipboardFormatAvailable(CF_HDROP) || IsClipboardFormatAvailable(CF_TEXT);
 }
@@ -84,17 +85,12 @@ std::string filter_of(std::initializer_list<UINT> ids) {
 // A path from the file dialog (which hands it back in the OEM set); empty on cancel.
 std::string ask_open(HWND owner, UINT title_id) {
   char file[MAX_PATH] = {};
-  std::string filter = filter_of({500, 501, 502, 503, 504, 505, 506, 507, 509});
+  std::string filter = filter_of({500, 501, 502, 503, 504, 505, 506, 507, 508, 509});
   DWORD index = 1;
   const std::string title = title_id ? fen_text(title_id) : std::string();
   if (!ZonOpenFileDlg(owner, file, filter.data(), title_id ? title.c_str() : nullptr, &index, 0)) return std::string();
   OemToCharA(file, file);
   return file;
-}
-
-bool has_extension(const std::string& p, const char* ext) {
-  const std::size_t n = std::strlen(ext);
-  return p.size() >= n && lstrcmpiA(p.c_str() + p.size() - n, ext) == 0;
 }
 
 // The executable an item of the tree stands for: its file, an imported module's
@@ -318,6 +314,27 @@ void do_explore(Ctx& c, UINT) {
   open_file(c.app.frame, p.c_str());
 }
 
+// The file of the running module, task or process the selection stands for: the
+// selected sheet row's path, or else the selected process's executable.
+std::string selected_executable(const Ctx& c) {
+  if (c.mon) return c.mon->selected_path();
+  if (!c.ex) return std::string();
+  std::string p = c.ex->pane.selected_text("Path");
+  const TreeNode* n = c.ex->pane.selected_node();
+  if (p.empty() && n && n->kind == NodeKind::ProcessModules) p = item_path(*c.ex);
+  return p;
+}
+bool has_selected_executable(const Ctx& c) { return !selected_executable(c).empty(); }
+void do_as_explorer(Ctx& c, UINT) {
+  const std::string p = selected_executable(c);
+  open_file(c.app.frame, p.c_str());
+}
+
+void do_memory_usage(Ctx& c, UINT) { show_memory_usage(c.app); }
+
+bool has_registry_row(const Ctx& c) { return c.ex && !c.ex->selected_registry_entry().empty(); }
+void do_registry_entry(Ctx& c, UINT) { message(c.app.frame, c.ex->selected_registry_entry(), 2029, MB_ICONINFORMATION); }
+
 void do_new_monitor(Ctx& c, UINT) { new_monitor(c.app, 0); }
 void do_as_monitor(Ctx& c, UINT) { new_monitor(c.app, selected_process(c)); }
 void do_update(Ctx& c, UINT) { c.mon->update(); }
@@ -378,7 +395,7 @@ constexpr Command kCommands[] = {
     {700, 700, always, do_new_monitor, nullptr},
     {701, 701, always, do_open, nullptr},
     {702, 702, has_explorer, do_add, nullptr},
-    {703, 704, has_explorer, do_save, nullptr},  // monitors have no document text yet
+    {703, 704, has_document_text, do_save, nullptr},
     {706, 706, can_run_file, do_program, nullptr},
     {707, 707, can_load_file, do_program, nullptr},
     {708, 708, can_register_file, do_program, nullptr},
@@ -393,6 +410,8 @@ constexpr Command kCommands[] = {
     {718, 718, has_monitor, do_update, nullptr},
     {719, 720, always, do_font, nullptr},
     {721, 721, has_selected_process, do_as_monitor, nullptr},
+    {722, 722, has_selected_executable, do_as_explorer, nullptr},
+    {723, 723, always, do_memory_usage, nullptr},
     {725, 725, has_monitor, do_changes, nullptr},
     {726, 731, always, do_entries, entries_checked},
     {732, 745, always, do_format, format_checked},
@@ -400,6 +419,7 @@ constexpr Command kCommands[] = {
     {759, 763, has_windows, do_window, nullptr},
     {770, 770, always, do_about, nullptr},
     {772, 773, has_selected_file, do_explore, nullptr},
+    {775, 775, has_registry_row, do_registry_entry, nullptr},
     {776, 776, has_selected_process, do_terminate, nullptr},
     {FEN_CMD_NEXT_PANE, FEN_CMD_NEXT_PANE, has_document, do_next_pane, nullptr},
 };

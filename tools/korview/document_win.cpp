@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -143,6 +144,7 @@ Document* doc_of(HWND child) {
 }
 
 std::string Document::title() const {
+  if (kind == DocKind::Memory) return fen_text(2140);
   const bool ex = kind == DocKind::Explorer;
   if (path.empty()) return fen_text(ex ? 2136 : 2137);
   return formatted(ex ? 2134 : 2135, base_name(path));
@@ -180,29 +182,52 @@ bool save_document(Document& d, const std::string& path) {
   return true;
 }
 
+namespace {
+
+// The document in `text`, or false after a message naming the fault and its line.
+template <class D>
+bool parse_or_refuse(App& app, const std::string& path, const std::string& text, D& doc,
+                     doc::Result (*parse)(std::string_view, D&)) {
+  const doc::Result r = parse(text, doc);
+  if (!r.ok) message(app.frame, path + "\n\n" + fen_text(2043) + "\n" + r.message(), 2030, MB_ICONERROR);
+  return r.ok;
+}
+
+// Every file opens before the window shows: a file that cannot be opened leaves
+// nothing behind.
+Document* open_explorer(App& app, const std::string& path, const std::string& text) {
+  ExplorerDocument doc;
+  if (!parse_or_refuse(app, path, text, doc, parse_explorer_document)) return nullptr;
+  Explorer* e = new_explorer(app);
+  if (!e) return nullptr;
+  for (const std::string& f : doc.files)
+    if (!e->add(f)) {
+      SendMessageA(app.client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(e->wnd), 0);
+      return nullptr;
+    }
+  return e;
+}
+
+Document* open_monitor(App& app, const std::string& path, const std::string& text) {
+  MonitorDocument doc;
+  if (!parse_or_refuse(app, path, text, doc, parse_monitor_document)) return nullptr;
+  Monitor* m = new_empty_monitor(app);
+  if (m) m->load(std::move(doc));
+  return m;
+}
+
+}  // namespace
+
 bool open_document(App& app, const std::string& path) {
   std::string text, why;
   if (!read_whole(path, text, why)) {
     message(app.frame, path + "\n\n" + why, 2030, MB_ICONERROR);
     return false;
   }
-  ExplorerDocument doc;
-  const doc::Result r = parse_explorer_document(text, doc);
-  if (!r.ok) {
-    message(app.frame, path + "\n\n" + fen_text(2043) + "\n" + r.message(), 2030, MB_ICONERROR);
-    return false;
-  }
-  // Every file opens before the window shows: a file that cannot be opened leaves
-  // nothing behind.
-  Explorer* e = new_explorer(app);
-  if (!e) return false;
-  for (const std::string& f : doc.files)
-    if (!e->add(f)) {
-      SendMessageA(app.client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(e->wnd), 0);
-      return false;
-    }
-  e->path = path;
-  retitle(*e);
+  Document* d = has_extension(path, ".odm") ? open_monitor(app, path, text) : open_explorer(app, path, text);
+  if (!d) return false;
+  d->path = path;
+  retitle(*d);
   add_recent(path);
   return true;
 }

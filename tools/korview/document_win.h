@@ -1,8 +1,9 @@
 // The application's parts: the frame (App) with its multiple-document client, and
-// the documents, each in a child window of its own: explorers of several executables
-// and monitors of the running programs.
+// the documents, each in a child window of its own: explorers of several executables,
+// monitors of the running programs and the live view of their memory use.
 #pragma once
 #include <windows.h>
+#include <psapi.h>
 
 #include <memory>
 #include <string>
@@ -10,12 +11,13 @@
 
 #include "korlib.h"
 #include "tools/korview/core/explorer_doc.h"
+#include "tools/korview/core/monitor_doc.h"
 #include "tools/korview/core/snapshot.h"
 #include "tools/korview/pane_win.h"
 
 namespace korview {
 
-enum class DocKind { Explorer, Monitor };
+enum class DocKind { Explorer, Monitor, Memory };
 
 struct App;
 
@@ -26,7 +28,7 @@ class Document {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
-  // The document's text as its file holds it.
+  // The document's text as its file holds it; empty for a view that is never saved.
   virtual std::string text() const = 0;
   // Walks again what the shown view depends on.
   virtual void refresh() = 0;
@@ -77,8 +79,12 @@ class Explorer : public Document {
   // The root texts of the files follow the File Entries options.
   void relabel();
 
+  // The registry entry of the selected row of a source's sheet; empty when none.
+  std::string selected_registry_entry() const;
+
   std::vector<std::unique_ptr<ExplorerFile>> files;
   TreeNode system;  // the running processes, below the files
+  std::vector<TreeNode> sources;  // the registry's sources of executables, below them
 
  private:
   void insert_file(ExplorerFile& f);
@@ -87,25 +93,32 @@ class Explorer : public Document {
 };
 
 // A monitor: snapshots of the programs in memory (the whole system, or one process
-// and its children), what changed between them, and how the programs use memory.
+// and its children), what changed between them, and how the programs used memory.
+// Every view is drawn from the snapshots, so a monitor read from its document shows
+// what was saved and asks the running system nothing until Update.
 class Monitor : public Document {
  public:
   explicit Monitor(App& app) : Document(app, DocKind::Monitor) {}
-  std::string text() const override { return std::string(); }
+  std::string text() const override;
   void refresh() override;
   void chosen(const TreeNode* n) override;
   UINT context_menu_id(HWND from) const override;
 
   // A new snapshot compared with the last; the tree and the shown view follow it.
   void update();
+  // Shows the document's snapshots and the changes between them.
+  void load(MonitorDocument d);
   void show_changes();
   // The process of the selected item of Contents, or 0.
   DWORD selected_process() const;
+  // The file of the selected sheet row (a module, task or process) or else of the
+  // selected process; empty when there is none.
+  std::string selected_path() const;
+  const Snapshot& last() const;
 
   DWORD target = 0;  // 0: the whole system
-  Snapshot last;
-  std::vector<std::pair<std::string, Change>> changes;  // with the time of the snapshot that saw each
-  std::vector<std::string> times;  // of every snapshot taken, oldest first
+  std::vector<Snapshot> snapshots;  // oldest first
+  std::vector<TimedChange> changes;  // with the time of the snapshot that saw each
   TreeNode summary, changes_node, contents, memory32, memory16;
 
  private:
@@ -113,11 +126,34 @@ class Monitor : public Document {
   Sheet sheet_of(const TreeNode& n) const;
 };
 
+// How the running programs use memory now: every process's figures from the
+// platform with its heaps, and the 16-bit global heap; Refresh asks again.
+class MemoryUsage : public Document {
+ public:
+  explicit MemoryUsage(App& app) : Document(app, DocKind::Memory) {}
+  std::string text() const override { return std::string(); }
+  void refresh() override;
+  void chosen(const TreeNode* n) override;
+  UINT context_menu_id(HWND from) const override;
+  // Fills the tree and shows the 32-bit figures.
+  void start();
+
+  TreeNode memory32, memory16;
+};
+
 // Every process with its modules and threads, and the 16-bit tasks and modules, in
 // one pass of each walk; `target` (non-zero) keeps that process and its children.
 Snapshot take_snapshot(DWORD target);
 // A new monitor of `target` with its first snapshot, active; null when it fails.
 Monitor* new_monitor(App& app, DWORD target);
+// A new monitor without a snapshot (for one read from its document); null when it fails.
+Monitor* new_empty_monitor(App& app);
+// The Memory Usage window, made or brought to the front and refreshed.
+MemoryUsage* show_memory_usage(App& app);
+// The platform's memory figures of process `pid`; false when it cannot be read.
+bool memory_counters(DWORD pid, PROCESS_MEMORY_COUNTERS& out);
+// The 16-bit global heap's blocks counted by owner; `error` is the walk's last error.
+std::vector<HeapRow> heap16_owners(DWORD& error);
 
 // How the explorers name their files (View > File Entries).
 struct FileEntries {
@@ -155,8 +191,9 @@ void run_command(App& app, UINT id);
 // Greys and ticks a popup's items from the table.
 void update_popup(App& app, HMENU m);
 
-// Explorer documents: reads `path` into a new explorer (a clear message and nothing
-// opened on any fault); writes `d` to `path` through a temporary file.
+// Documents: reads `path` (an explorer's or, named .odm, a monitor's) into a new
+// window (a clear message and nothing opened on any fault); writes `d` to `path`
+// through a temporary file.
 bool open_document(App& app, const std::string& path);
 bool save_document(Document& d, const std::string& path);
 // The registry's window classes of the documents.

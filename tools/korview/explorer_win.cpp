@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "fenres.h"
+#include "tools/korview/sources_win.h"
 #include "tools/korview/start_win.h"
 #include "zonutil.h"
 
@@ -15,7 +16,8 @@ namespace korview {
 namespace {
 
 bool system_node(NodeKind k) {
-  return k == NodeKind::Processes || k == NodeKind::ProcessModules || k == NodeKind::ProcessThreads;
+  return k == NodeKind::Processes || k == NodeKind::ProcessModules || k == NodeKind::ProcessThreads ||
+         k == NodeKind::Source;
 }
 
 std::string lower_case(std::string s) {
@@ -95,6 +97,8 @@ void Explorer::insert_file(ExplorerFile& f) {
   // Files stay above the processes: rebuilding the system part keeps that order.
   SendMessageA(pane.tree, WM_SETREDRAW, FALSE, 0);
   if (HTREEITEM sys = pane.item_of(&system)) SendMessageA(pane.tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(sys));
+  for (const TreeNode& n : sources)
+    if (HTREEITEM item = pane.item_of(&n)) SendMessageA(pane.tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
   pane.shown = pane.shown && system_node(pane.shown->kind) ? nullptr : pane.shown;
   HTREEITEM item = pane.insert(f.root, TVI_ROOT, true);
   insert_system();
@@ -106,6 +110,16 @@ void Explorer::insert_file(ExplorerFile& f) {
 void Explorer::insert_system() {
   system = system_tree();
   pane.insert(system, TVI_ROOT, false);
+  sources.clear();
+  for (std::size_t i = 0; i < source_count(); ++i)
+    sources.push_back(TreeNode{NodeKind::Source, source_label(i), std::string(), 101, static_cast<DWORD>(i), {}});
+  for (const TreeNode& n : sources) pane.insert(n, TVI_ROOT, false);
+}
+
+std::string Explorer::selected_registry_entry() const {
+  if (!pane.shown || pane.shown->kind != NodeKind::Source) return std::string();
+  SourceFile f{pane.selected_text("Name"), pane.selected_text("Path"), std::string(), false};
+  return f.name.empty() && f.path.empty() ? std::string() : registry_entry(pane.shown->index, f);
 }
 
 ExplorerFile* Explorer::file_of(const TreeNode* n) const {
@@ -175,17 +189,20 @@ void Explorer::refresh() {
       had = true;
     }
   if (!had) had = trail_to(system, pane.shown, trail);
+  const bool source = !had && pane.shown && pane.shown->kind == NodeKind::Source;
+  const DWORD source_index = source ? pane.shown->index : 0;
   std::vector<std::string> paths;
   for (const auto& f : files) paths.push_back(f->path);
   remove_all();
   for (const std::string& p : paths) add(p);
+  if (source) pane.select(&sources[source_index]);
   if (!had) return;
   const TreeNode& root = at < files.size() ? files[at]->root : system;
   pane.select(follow(root, trail));
 }
 
 UINT Explorer::context_menu_id(HWND from) const {
-  if (from == pane.grid) return FEN_MENU_DATA_SHEET;
+  if (from == pane.grid) return pane.shown && pane.shown->kind == NodeKind::Source ? FEN_MENU_REGISTRY : FEN_MENU_DATA_SHEET;
   if (from != pane.tree) return 0;
   // A process serves the process list's menu.
   const TreeNode* n = pane.selected_node();

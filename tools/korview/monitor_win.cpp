@@ -1,5 +1,6 @@
 // A monitor: snapshots of the running programs through korlib's walks, their changes,
-// their contents and their use of memory.
+// their contents and their use of memory; and the platform's figures both monitors
+// and the Memory Usage window read.
 #include "tools/korview/document_win.h"
 
 #include <psapi.h>
@@ -39,13 +40,43 @@ std::unordered_set<DWORD> family(const std::vector<ProcessRow>& ps, DWORD target
 
 }  // namespace
 
+bool memory_counters(DWORD pid, PROCESS_MEMORY_COUNTERS& out) {
+  out = PROCESS_MEMORY_COUNTERS{};
+  out.cb = sizeof out;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!h) return false;
+  const bool got = GetProcessMemoryInfo(h, &out, sizeof out) != 0;
+  CloseHandle(h);
+  return got;
+}
+
+std::vector<HeapRow> heap16_owners(DWORD& error) {
+  std::vector<HeapRow> owners;
+  KorHeapEntry16 e{};
+  while (KorEnumHeapEntries16(&e)) {
+    auto it = std::find_if(owners.begin(), owners.end(), [&](const HeapRow& o) { return o.owner == e.owner_handle; });
+    if (it == owners.end()) owners.push_back({e.owner_handle, 1});
+    else ++it->blocks;
+  }
+  error = GetLastError();
+  return owners;
+}
+
 Snapshot take_snapshot(DWORD target) {
   Snapshot s;
   s.time = now_text();
   KorProcessEntry p{};
-  while (KorEnumProcesses(&p))
-    s.processes.push_back({p.process_id, p.parent_process_id, p.thread_count, field(p.file_name, sizeof p.file_name),
-                           field(p.exe_path, sizeof p.exe_path)});
+  while (KorEnumProcesses(&p)) {
+    ProcessRow row{p.process_id, p.parent_process_id, p.thread_count, field(p.file_name, sizeof p.file_name),
+                   field(p.exe_path, sizeof p.exe_path)};
+    PROCESS_MEMORY_COUNTERS pmc{};
+    if (memory_counters(p.process_id, pmc)) {
+      row.working_set = static_cast<std::uint32_t>(pmc.WorkingSetSize);
+      row.peak_working_set = static_cast<std::uint32_t>(pmc.PeakWorkingSetSize);
+      row.pagefile = static_cast<std::uint32_t>(pmc.PagefileUsage);
+    }
+    s.processes.push_back(std::move(row));
+  }
   KorModule32Entry m{};
   while (KorEnumModules32(&m))
     s.modules.push_back({m.process_id, m.base_address, m.base_size, m.process_usage,
@@ -61,6 +92,8 @@ Snapshot take_snapshot(DWORD target) {
   while (KorEnumModules16(&m16))
     s.modules16.push_back({m16.module_handle, field(m16.module_name, sizeof m16.module_name),
                            field(m16.module_path, sizeof m16.module_path)});
+  DWORD heap_error = 0;
+  s.heap16 = heap16_owners(heap_error);
   if (target) {
     const auto keep = family(s.processes, target);
     std::erase_if(s.processes, [&](const ProcessRow& r) { return !keep.count(r.pid); });
@@ -79,7 +112,7 @@ void Monitor::rebuild_tree() {
   summary = TreeNode{NodeKind::MonitorSummary, 419, std::string(), 110, 0, {}};
   changes_node = TreeNode{NodeKind::MonitorChanges, 420, std::string(), 126, 0, {}};
   contents = TreeNode{NodeKind::MonitorContents, 421, std::string(), 106, 0, {}};
-  for (const ProcessRow& p : last.processes)
+  for (const ProcessRow& p : last().processes)
     contents.children.push_back(
         TreeNode{NodeKind::MonitorProcess, 0, p.name + " (" + std::to_string(p.pid) + ")", 106, p.pid, {}});
   contents.children.push_back(TreeNode{NodeKind::MonitorTasks, 2006, std::string(), 108, 0, {}});
@@ -101,12 +134,25 @@ void Monitor::rebuild_tree() {
 
 void Monitor::update() {
   Snapshot now = take_snapshot(target);
-  if (!times.empty())
-    for (Change& c : compare(last, now)) changes.emplace_back(now.time, std::move(c));
-  times.push_back(now.time);
-  last = std::move(now);
+  if (!snapshots.empty())
+    for (Change& c : compare(snapshots.back(), now)) changes.emplace_back(now.time, std::move(c));
+  snapshots.push_back(std::move(now));
   rebuild_tree();
 }
+
+void Monitor::load(MonitorDocument d) {
+  target = d.target;
+  changes = history(d.snapshots);
+  snapshots = std::move(d.snapshots);
+  rebuild_tree();
+}
+
+const Snapshot& Monitor::last() const {
+  static const Snapshot none;
+  return snapshots.empty() ? none : snapshots.back();
+}
+
+std::string Monitor::text() const { return write_monitor_document(MonitorDocument{target, snapshots}); }
 
 void Monitor::refresh() {
   const TreeNode* n = pane.shown;
@@ -121,15 +167,25 @@ DWORD Monitor::selected_process() const {
   return n && n->kind == NodeKind::MonitorProcess ? n->index : 0;
 }
 
+std::string Monitor::selected_path() const {
+  std::string p = pane.selected_text("Path");
+  if (!p.empty()) return p;
+  const DWORD pid = selected_process();
+  for (const ProcessRow& r : last().processes)
+    if (pid && r.pid == pid) return r.path;
+  return std::string();
+}
+
 Sheet Monitor::sheet_of(const TreeNode& n) const {
   Sheet s;
+  const Snapshot& last = this->last();
   switch (n.kind) {
     case NodeKind::MonitorSummary: {
       s.col("Property", Num::Text).col("Value", Num::Text);
       s.row("Monitored", target ? "process " + std::to_string(target) + " and its children" : std::string("the whole system"));
-      s.row("First snapshot", times.empty() ? std::string() : times.front());
+      s.row("First snapshot", snapshots.empty() ? std::string() : snapshots.front().time);
       s.row("Last snapshot", last.time);
-      s.row("Snapshots", std::to_string(times.size()));
+      s.row("Snapshots", std::to_string(snapshots.size()));
       s.row("Processes", std::to_string(last.processes.size()));
       s.row("Modules", std::to_string(last.modules.size()));
       s.row("Threads", std::to_string(last.threads.size()));
@@ -162,44 +218,17 @@ Sheet Monitor::sheet_of(const TreeNode& n) const {
       for (const TaskRow& t : last.tasks) s.row("Task", DWORD{t.handle}, t.name, t.path);
       for (const TaskRow& m : last.modules16) s.row("Module", DWORD{m.handle}, m.name, m.path);
       break;
-    case NodeKind::Memory32: {
-      // The platform's own figures of each process; the heap walk where it exists.
+    case NodeKind::Memory32:
+      // The figures the platform gave when the snapshot was taken.
       s.col("Process ID", Num::Count).col("Name", Num::Text).col("Working Set", Num::Size)
-          .col("Peak Working Set", Num::Size).col("Pagefile", Num::Size).col("Heaps", Num::Text);
-      for (const ProcessRow& p : last.processes) {
-        PROCESS_MEMORY_COUNTERS pmc{};
-        pmc.cb = sizeof pmc;
-        bool got = false;
-        if (HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, p.pid)) {
-          got = GetProcessMemoryInfo(h, &pmc, sizeof pmc) != 0;
-          CloseHandle(h);
-        }
-        KorHeapListEntry hl{};
-        hl.process_id = p.pid;
-        std::string heaps;
-        DWORD count = 0;
-        while (KorEnumHeapLists(&hl)) ++count;
-        const DWORD err = GetLastError();
-        heaps = err ? "no heap walk on this system: " + error_text(err) : std::to_string(count);
-        s.row(DWORD{p.pid}, p.name, DWORD{got ? static_cast<DWORD>(pmc.WorkingSetSize) : 0},
-              DWORD{got ? static_cast<DWORD>(pmc.PeakWorkingSetSize) : 0},
-              DWORD{got ? static_cast<DWORD>(pmc.PagefileUsage) : 0}, heaps);
-      }
+          .col("Peak Working Set", Num::Size).col("Pagefile", Num::Size);
+      for (const ProcessRow& p : last.processes)
+        s.row(DWORD{p.pid}, p.name, DWORD{p.working_set}, DWORD{p.peak_working_set}, DWORD{p.pagefile});
       break;
-    }
-    case NodeKind::Memory16: {
+    case NodeKind::Memory16:
       s.col("Owner Handle", Num::Address).col("Blocks", Num::Count);
-      std::vector<std::pair<DWORD, DWORD>> owners;
-      KorHeapEntry16 e{};
-      while (KorEnumHeapEntries16(&e)) {
-        auto it = std::find_if(owners.begin(), owners.end(), [&](const auto& o) { return o.first == e.owner_handle; });
-        if (it == owners.end()) owners.emplace_back(e.owner_handle, 1);
-        else ++it->second;
-      }
-      s.error = GetLastError();
-      for (const auto& [owner, blocks] : owners) s.row(DWORD{owner}, DWORD{blocks});
+      for (const HeapRow& h : last.heap16) s.row(DWORD{h.owner}, DWORD{h.blocks});
       break;
-    }
     default: break;
   }
   return s;
@@ -210,7 +239,7 @@ void Monitor::chosen(const TreeNode* n) {
   const Sheet s = sheet_of(*n);
   pane.show(s);
   pane.shown = n;
-  std::string note = label(*n) + ": " + std::to_string(s.rows) + " rows, snapshot " + last.time;
+  std::string note = label(*n) + ": " + std::to_string(s.rows) + " rows, snapshot " + last().time;
   if (n->kind == NodeKind::Memory16 && !s.rows) note += "; no 16-bit subsystem here: no 16-bit memory to show";
   set_status(app, 0, note);
   set_status(app, 1, s.error ? error_text(s.error) : std::string());

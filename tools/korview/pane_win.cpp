@@ -278,6 +278,19 @@ void Pane::select_all() {
   InvalidateRect(grid, nullptr, FALSE);
 }
 
+std::string Pane::selected_text(const char* title) const {
+  LumSelection sel{};
+  if (!has_sheet() || !LumGetSelectedArea(grid, &sel) || sel.first_row >= rows) return std::string();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].title != title || columns[c].kind != Num::Text) continue;
+    const void* v = nullptr;
+    // Cells count rows from 1, the selection from 0.
+    if (!LumGetCellDir(grid, static_cast<DWORD>(c + 1), sel.first_row + 1, &v) || !v) return std::string();
+    return static_cast<const char*>(v);
+  }
+  return std::string();
+}
+
 void Pane::set_font(bool sheet, HFONT font, COLORREF colour) {
   SendMessageA(sheet ? grid : tree, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   if (!sheet) return;
@@ -321,6 +334,11 @@ std::string windows_path(std::string p) {
   char full[MAX_PATH];
   const DWORD n = GetFullPathNameA(p.c_str(), MAX_PATH, full, nullptr);
   return n > 0 && n < MAX_PATH ? std::string(full) : p;
+}
+
+bool has_extension(const std::string& p, const char* ext) {
+  const std::size_t n = std::strlen(ext);
+  return p.size() >= n && lstrcmpiA(p.c_str() + p.size() - n, ext) == 0;
 }
 
 std::string base_name(const std::string& p) {

@@ -52,6 +52,9 @@ class Pane {
   // The selection (or the whole sheet) on the clipboard as the grid saves it.
   bool copy(HWND owner, bool all);
   void select_all();
+  // The text in column `title` of the sheet's first selected row; empty when no row
+  // is selected or the sheet has no such column.
+  std::string selected_text(const char* title) const;
   // The tree's or the sheet's font (and the sheet's text colour); the caller keeps it.
   void set_font(bool sheet, HFONT font, COLORREF colour);
   // Every number column takes the current View formats.
@@ -85,6 +88,8 @@ bool confirm(HWND owner, const std::string& question);
 // drive Z: to the Windows side; the result is full.
 std::string windows_path(std::string p);
 std::string base_name(const std::string& p);
+// Whether `p` ends in `ext` (".odm"), in any case.
+bool has_extension(const std::string& p, const char* ext);
 // The files of a drop or of the clipboard's file list, in order.
 std::vector<std::string> dropped_files(HDROP drop);
 

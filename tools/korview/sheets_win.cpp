@@ -9,6 +9,7 @@
 #include "korlib/file/layout/ne.h"
 #include "korlib/file/layout/pe.h"
 #include "tavstore.h"
+#include "tools/korview/sources_win.h"
 
 namespace korview {
 namespace {
@@ -515,6 +516,12 @@ Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index) {
     case NodeKind::Processes: return processes();
     case NodeKind::ProcessModules: return process_modules(index);
     case NodeKind::ProcessThreads: return process_threads(index);
+    case NodeKind::Source: {
+      Sheet s;
+      s.col("Name", Num::Text).col("Path", Num::Text).col("Short Path", Num::Text).col("Found", Num::Text);
+      for (const SourceFile& f : source_files(index)) s.row(f.name, f.path, f.short_path, f.found ? "yes" : "no");
+      return s;
+    }
     default: break;
   }
   if (!ctx) return Sheet{};

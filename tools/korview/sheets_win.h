@@ -48,6 +48,8 @@ enum class NodeKind : std::uint8_t {
   File, Header, Sections, Directories, Modules, ModuleImports, Exports, Segments, ResidentNames,
   NonResidentNames, ImportedNames, Relocations, Entries, NamedExports, Resources, ResourceNames, Objects,
   ObjectPages, ImportedProcedures, Version, WhereRuns, Processes, ProcessModules, ProcessThreads,
+  // A registry source of executables (`index` picks it).
+  Source,
   // A monitor's views (its own sheets, from its snapshots).
   MonitorSummary, MonitorChanges, MonitorContents, MonitorProcess, MonitorTasks, Memory32, Memory16
 };
@@ -57,7 +59,7 @@ struct TreeNode {
   UINT label_id;    // fenres string, 0 when `label` is the text
   std::string label;
   UINT icon_id;     // fenres icon
-  DWORD index = 0;  // ModuleImports: the module's position in the walk; a process's id
+  DWORD index = 0;  // ModuleImports: the module's position in the walk; a process's id; a source
   std::vector<TreeNode> children;
 };
 

@@ -1,6 +1,8 @@
 // korsnap OUT.bmp FILE [NODE]: shows FILE in an explorer of the frame, chooses the tree
 // node titled NODE (default "Exports") and writes what the screen shows of the window
-// (menu bar and client area) to a 24-bit BMP. The screenshot script runs it under the display server.
+// (menu bar and client area) to a 24-bit BMP. korsnap OUT.bmp --frame FILE1 FILE2: an
+// explorer of both files beside a monitor's Changes, which saw a program start and end.
+// The screenshot script runs it under the display server.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -10,6 +12,7 @@
 
 #include "common/handle_win.h"
 #include "tools/korview/app_win.h"
+#include "tools/korview/document_win.h"
 
 namespace {
 void pump(DWORD ms) {
@@ -71,11 +74,49 @@ bool write_bmp(const char* path, HWND w) {
 }
 }  // namespace
 
+// A program that starts and ends between a monitor's snapshots: its changes to show.
+// It is held suspended until it is ended, so it needs no input.
+void run_briefly(korview::Monitor& m) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  char cmd[] = "cmd.exe /q /k";
+  if (!CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &si,
+                      &pi))
+    return;
+  m.update();
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  m.update();
+}
+
+int frame_picture(const char* out, const char* first, const char* second) {
+  HWND w = korview::create_main_window(GetModuleHandleA(nullptr), first, false, SW_SHOWNORMAL);
+  korview::App* app = w ? korview::app_of(w) : nullptr;
+  auto* ex = app ? static_cast<korview::Explorer*>(korview::active_document(*app)) : nullptr;
+  if (!ex || !ex->add(second)) return 1;
+  HTREEITEM item = find(ex->pane.tree, TreeView_GetRoot(ex->pane.tree), "Exports");
+  if (item) TreeView_SelectItem(ex->pane.tree, item);
+  korview::Monitor* m = korview::new_monitor(*app, 0);
+  if (!m) return 1;
+  run_briefly(*m);
+  m->show_changes();
+  SendMessageA(app->client, WM_MDITILE, MDITILE_VERTICAL, 0);
+  pump(700);
+  const bool ok = write_bmp(out, w);
+  DestroyWindow(w);
+  pump(50);
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: korsnap OUT.bmp FILE [NODE]\n", stderr);
+    std::fputs("usage: korsnap OUT.bmp FILE [NODE] | korsnap OUT.bmp --frame FILE1 FILE2\n", stderr);
     return 2;
   }
+  if (std::string(argv[2]) == "--frame") return argc == 5 ? frame_picture(argv[1], argv[3], argv[4]) : 2;
   HWND w = korview::create_main_window(GetModuleHandleA(nullptr), argv[2], false, SW_SHOWNORMAL);
   if (!w) return 1;
   pump(300);

@@ -2,11 +2,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fenres.h"
 #include "korlib.h"
 #include "tools/korview/sheets_win.h"
+#include "tools/korview/sources_win.h"
 #include "zonutil.h"
 
 namespace korview {
@@ -22,7 +24,7 @@ struct Start {
   HWND pages[3] = {};
   std::vector<std::string> recent;
   std::vector<std::string> sources;  // paths behind the source tree's file items
-  std::string chosen;
+  StartChoice chosen;
 };
 
 void fill_recent(Start& s) {
@@ -47,45 +49,51 @@ HTREEITEM add_item(HWND tree, HTREEITEM parent, const std::string& text, LPARAM 
   return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
 }
 
-// One registry source of executables and the files it lists.
-template <class Enum, class End>
-void add_source(Start& s, HWND tree, UINT label, Enum next, End end) {
-  HTREEITEM group = add_item(tree, TVI_ROOT, fen_text(label), -1);
-  KorModuleFile m{};
-  while (next(&m)) {
-    const char* path = m.full_path[0] ? m.full_path : m.module_name;
-    s.sources.emplace_back(path, strnlen(path, KOR_PATH));
-    add_item(tree, group, s.sources.back(), static_cast<LPARAM>(s.sources.size() - 1));
-  }
-  end(&m);
-}
-
 void fill_sources(Start& s) {
   HWND tree = GetDlgItem(s.pages[1], FEN_IDC_SOURCES_TREE);
   s.sources.clear();
-  add_source(s, tree, 2002, [](KorModuleFile* m) { return KorEnumKnownDlls(m, 1); }, KorEndEnumKnownDlls);
-  add_source(s, tree, 2003, [](KorModuleFile* m) { return KorEnumKnownDlls(m, 0); }, KorEndEnumKnownDlls);
-  add_source(s, tree, 2000, KorEnumAppPaths, KorEndEnumAppPaths);
-  add_source(s, tree, 2001, KorEnumSharedDlls, KorEndEnumSharedDlls);
-  add_source(s, tree, 2011, KorEnumDatabaseDrivers, KorEndEnumDatabaseDrivers);
+  for (std::size_t i = 0; i < source_count(); ++i) {
+    HTREEITEM group = add_item(tree, TVI_ROOT, fen_text(source_label(i)), -1);
+    for (const SourceFile& f : source_files(i)) {
+      s.sources.push_back(f.path.empty() ? f.name : f.path);
+      add_item(tree, group, s.sources.back(), static_cast<LPARAM>(s.sources.size() - 1));
+    }
+  }
   EnableWindow(GetDlgItem(s.pages[1], FEN_IDC_SOURCES_EDIT), FALSE);  // the list of sources is fixed
 }
 
-// The 16-bit tasks the probe reports; 32-bit processes need korlib's process walks.
-void fill_tasks(Start& s) {
+// The running programs: each 32-bit process (its id behind the item) and each 16-bit
+// task (0: a task is monitored with the whole system).
+void fill_programs(Start& s) {
   HWND list = GetDlgItem(s.pages[2], FEN_IDC_PROCESSES_LIST);
   SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
-  KorTaskEntry t{};
   int i = 0;
-  while (KorEnumTasks(&t)) {
-    std::string path(t.exe_path, strnlen(t.exe_path, KOR_PATH));
+  auto add = [&](const std::string& text, DWORD pid) {
     LVITEMA it{};
-    it.mask = LVIF_TEXT;
+    it.mask = LVIF_TEXT | LVIF_PARAM;
     it.iItem = i++;
-    it.pszText = const_cast<char*>(path.c_str());
+    it.pszText = const_cast<char*>(text.c_str());
+    it.lParam = static_cast<LPARAM>(pid);
     SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
-  }
-  EnableWindow(GetDlgItem(s.pages[2], FEN_IDC_PROCESSES_LOAD), FALSE);  // monitors are not built
+  };
+  KorProcessEntry p{};
+  while (KorEnumProcesses(&p))
+    add(std::string(p.file_name, strnlen(p.file_name, sizeof p.file_name)) + " (" + std::to_string(p.process_id) + ")",
+        p.process_id);
+  KorTaskEntry t{};
+  while (KorEnumTasks(&t)) add(std::string(t.exe_path, strnlen(t.exe_path, KOR_PATH)), 0);
+}
+
+// A path from the open dialog with the given filters; empty on cancel.
+std::string browse(HWND owner, std::initializer_list<UINT> filters) {
+  char file[MAX_PATH] = {};
+  std::string filter;
+  for (UINT f : filters) filter += fen_text(f);
+  filter += "|";
+  DWORD index = 1;
+  if (!ZonOpenFileDlg(owner, file, filter.data(), nullptr, &index, 0)) return std::string();
+  OemToCharA(file, file);
+  return file;
 }
 
 void add_column(HWND list, const char* title, int width) {
@@ -101,20 +109,30 @@ void show_page(Start& s) {
   for (int i = 0; i < 3; ++i) ShowWindow(s.pages[i], i == sel ? SW_SHOW : SW_HIDE);
 }
 
-// The file the active page points at, or empty.
-std::string selection(Start& s) {
+// What the active page points at; false when nothing.
+bool selection(Start& s, StartChoice& out) {
   const int page = static_cast<int>(SendMessageA(s.tabs, TCM_GETCURSEL, 0, 0));
-  if (page == 0 || page == 2) {
-    HWND list = GetDlgItem(s.pages[page], page == 0 ? FEN_IDC_RECENT_LIST : FEN_IDC_PROCESSES_LIST);
+  if (page == 2) {
+    HWND list = GetDlgItem(s.pages[2], FEN_IDC_PROCESSES_LIST);
+    LVITEMA it{};
+    it.mask = LVIF_PARAM;
+    it.iItem = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (it.iItem < 0 || !SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it))) return false;
+    out = StartChoice{std::string(), true, static_cast<DWORD>(it.lParam)};
+    return true;
+  }
+  if (page == 0) {
+    HWND list = GetDlgItem(s.pages[0], FEN_IDC_RECENT_LIST);
     const int i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    if (i < 0) return std::string();
+    if (i < 0) return false;
     char buf[MAX_PATH] = {};
     LVITEMA it{};
     it.iSubItem = 0;
     it.pszText = buf;
     it.cchTextMax = MAX_PATH;
     SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&it));
-    return buf;
+    out = StartChoice{buf};
+    return buf[0] != 0;
   }
   HWND tree = GetDlgItem(s.pages[1], FEN_IDC_SOURCES_TREE);
   TVITEMA it{};
@@ -122,8 +140,9 @@ std::string selection(Start& s) {
   it.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   if (!it.hItem || !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) || it.lParam < 0 ||
       static_cast<std::size_t>(it.lParam) >= s.sources.size())
-    return std::string();
-  return s.sources[it.lParam];
+    return false;
+  out = StartChoice{s.sources[it.lParam]};
+  return true;
 }
 
 INT_PTR CALLBACK page_proc(HWND, UINT msg, WPARAM, LPARAM) {
@@ -148,20 +167,19 @@ void page_command(Start& s, UINT id) {
       set_recent(s.recent);
       fill_recent(s);
       break;
-    case FEN_IDC_RECENT_BROWSE: {
-      char file[MAX_PATH] = {};
-      std::string filter;
-      for (UINT f : {500u, 501u, 502u, 503u, 504u, 505u, 506u, 509u}) filter += fen_text(f);
-      filter += "|";
-      DWORD index = 1;
-      if (ZonOpenFileDlg(s.dlg, file, filter.data(), nullptr, &index, 0)) {
-        OemToCharA(file, file);
-        s.chosen = file;
+    case FEN_IDC_RECENT_BROWSE:
+    case FEN_IDC_PROCESSES_LOAD: {
+      // Browse takes anything korview opens; Load a saved monitor.
+      const std::string file = id == FEN_IDC_PROCESSES_LOAD
+                                   ? browse(s.dlg, {508u, 509u})
+                                   : browse(s.dlg, {500u, 501u, 502u, 503u, 504u, 505u, 506u, 507u, 508u, 509u});
+      if (!file.empty()) {
+        s.chosen = StartChoice{file};
         EndDialog(s.dlg, IDOK);
       }
       break;
     }
-    case FEN_IDC_PROCESSES_REFRESH: fill_tasks(s); break;
+    case FEN_IDC_PROCESSES_REFRESH: fill_programs(s); break;
     default: break;
   }
 }
@@ -177,6 +195,47 @@ LRESULT CALLBACK forward(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD
   return DefSubclassProc(w, msg, wp, lp);
 }
 
+RECT rect_in(HWND w, HWND parent) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The pages are taller than the tab control's display area: the tab control grows to
+// hold them whole, and the buttons below it and the dialog grow with it, so that no
+// page covers a tab or a button.
+void fit_pages(Start& s) {
+  RECT page{};
+  for (HWND p : s.pages)
+    if (p) {
+      RECT r = rect_in(p, s.dlg);
+      page.right = std::max(page.right, r.right - r.left);
+      page.bottom = std::max(page.bottom, r.bottom - r.top);
+    }
+  const RECT tabs = rect_in(s.tabs, s.dlg);
+  RECT area = tabs;
+  SendMessageA(s.tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  const int grow_x = std::max(0L, page.right - (area.right - area.left));
+  const int grow_y = std::max(0L, page.bottom - (area.bottom - area.top));
+  SetWindowPos(s.tabs, nullptr, 0, 0, tabs.right - tabs.left + grow_x, tabs.bottom - tabs.top + grow_y,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (int id : {IDOK, IDCANCEL}) {
+    HWND b = GetDlgItem(s.dlg, id);
+    const RECT r = rect_in(b, s.dlg);
+    SetWindowPos(b, nullptr, r.left + grow_x, r.top + grow_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT frame{};
+  GetWindowRect(s.dlg, &frame);
+  SetWindowPos(s.dlg, nullptr, 0, 0, frame.right - frame.left + grow_x, frame.bottom - frame.top + grow_y,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The display area below the tabs, known once the tabs are in and sized.
+  area = rect_in(s.tabs, s.dlg);
+  SendMessageA(s.tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  for (HWND p : s.pages)
+    if (p) SetWindowPos(p, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top, SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK frame_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   auto* s = reinterpret_cast<Start*>(GetWindowLongPtrA(dlg, DWLP_USER));
   switch (msg) {
@@ -187,26 +246,22 @@ INT_PTR CALLBACK frame_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       s->tabs = GetDlgItem(dlg, FEN_IDC_TABS);
       static const char* names[] = {"Recent", "Sources", "Processes and Tasks"};
       static const UINT ids[] = {FEN_DLG_RECENT, FEN_DLG_SOURCES, FEN_DLG_PROCESSES};
-      RECT area{};
-      GetWindowRect(s->tabs, &area);
-      MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&area), 2);
-      SendMessageA(s->tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
       for (int i = 0; i < 3; ++i) {
         TCITEMA t{};
         t.mask = TCIF_TEXT;
         t.pszText = const_cast<char*>(names[i]);
         SendMessageA(s->tabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&t));
-        s->pages[i] = CreateDialogIndirectParamA(FenGetDLLHandle(), FenDlg(ids[i]), dlg, page_proc, 0);
-        if (!s->pages[i]) continue;
-        SetWindowSubclass(s->pages[i], forward, 1, reinterpret_cast<DWORD_PTR>(s));
-        SetWindowPos(s->pages[i], HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                     SWP_NOACTIVATE);
       }
+      for (int i = 0; i < 3; ++i) {
+        s->pages[i] = CreateDialogIndirectParamA(FenGetDLLHandle(), FenDlg(ids[i]), dlg, page_proc, 0);
+        if (s->pages[i]) SetWindowSubclass(s->pages[i], forward, 1, reinterpret_cast<DWORD_PTR>(s));
+      }
+      fit_pages(*s);
       add_column(GetDlgItem(s->pages[0], FEN_IDC_RECENT_LIST), fen_text(811).c_str(), 300);
       add_column(GetDlgItem(s->pages[2], FEN_IDC_PROCESSES_LIST), fen_text(917).c_str(), 300);
       fill_recent(*s);
       fill_sources(*s);
-      fill_tasks(*s);
+      fill_programs(*s);
       show_page(*s);
       return TRUE;
     }
@@ -218,8 +273,7 @@ INT_PTR CALLBACK frame_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (!s) return FALSE;
       if (LOWORD(wp) == IDOK) {
-        s->chosen = selection(*s);
-        if (!s->chosen.empty()) EndDialog(dlg, IDOK);
+        if (selection(*s, s->chosen)) EndDialog(dlg, IDOK);
         return TRUE;
       }
       if (LOWORD(wp) == IDCANCEL) {
@@ -268,11 +322,11 @@ void add_recent(const std::string& path) {
   set_recent(files);
 }
 
-bool run_start_dialog(HWND owner, std::string& chosen) {
+bool run_start_dialog(HWND owner, StartChoice& chosen) {
   Start s;
   s.recent = recent_files();
   const INT_PTR r = ZonDlgBoxParam(FenGetDLLHandle(), owner, frame_proc, FEN_DLG_COMMON, reinterpret_cast<LPARAM>(&s));
-  if (r != IDOK || s.chosen.empty()) return false;
+  if (r != IDOK || (s.chosen.path.empty() && !s.chosen.monitor)) return false;
   chosen = s.chosen;
   return true;
 }

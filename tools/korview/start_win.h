@@ -8,8 +8,15 @@
 
 namespace korview {
 
-// True with `chosen` set when the user picked a file to open.
-bool run_start_dialog(HWND owner, std::string& chosen);
+// What the user picked: a file to open (an executable or a document), or a running
+// program to monitor.
+struct StartChoice {
+  std::string path;
+  bool monitor = false;
+  DWORD process = 0;  // with monitor: the process, 0 for the whole system (a 16-bit task)
+};
+// True with `chosen` set when the user picked something.
+bool run_start_dialog(HWND owner, StartChoice& chosen);
 
 // The recent files, newest first, kept under HKEY_CURRENT_USER.
 std::vector<std::string> recent_files();

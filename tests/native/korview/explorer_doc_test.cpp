@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "native/korview/refused.h"
 #include "tools/korview/core/explorer_doc.h"
 
 namespace {
@@ -37,12 +38,7 @@ TEST(ExplorerDocument, DamagedOrForeignTextIsRefusedWithItsLine) {
   std::string many = head;
   for (int i = 0; i <= 4096; ++i) many += "File: f.dll\r\n";
   many += "End\r\n";
-  struct Case {
-    std::string text;
-    std::size_t line;
-    const char* what;  // a piece of the message
-  };
-  const Case cases[] = {
+  const std::vector<kvdoc::Refused> cases = {
       {"", 1, "not a document of this kind"},
       {"Ondrik Monitor Document\r\nVersion: 1\r\nEnd\r\n", 1, "not a document of this kind"},
       {"MZ\x90", 1, "not a document of this kind"},
@@ -63,15 +59,9 @@ TEST(ExplorerDocument, DamagedOrForeignTextIsRefusedWithItsLine) {
       {head + std::string("File: a\0b.dll\r\nEnd\r\n", 19), 3, "NUL"},
       {many, 4099, "more than 4096 files"},
   };
-  for (const Case& c : cases) {
-    ExplorerDocument d;
-    d.files = {"kept"};
-    const auto r = parse_explorer_document(c.text, d);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.line, c.line) << c.what << ": " << r.message();
-    EXPECT_NE(r.message().find(c.what), std::string::npos) << r.message();
-    EXPECT_EQ(d.files, std::vector<std::string>{"kept"}) << "nothing half-read: " << c.what;
-  }
+  ExplorerDocument kept;
+  kept.files = {"kept"};
+  kvdoc::expect_refused(cases, kept, parse_explorer_document);
 }
 
 }  // namespace

@@ -88,4 +88,21 @@ Result read_header(LineReader& in, std::string_view title, std::uint32_t newest,
   return Result{};
 }
 
+Result read_fields(LineReader& in,
+                   const std::function<Result(std::string_view key, std::string_view value, std::size_t line)>& field) {
+  std::string_view line, key, value;
+  bool ended = false;
+  while (in.next_filled(line)) {
+    if (ended) return Result::fail(in.line_no(), "text after \"End\"");
+    if (line == "End") {
+      ended = true;
+      continue;
+    }
+    if (!split_field(line, key, value)) return Result::fail(in.line_no(), "not a \"Key: value\" line");
+    if (Result r = field(key, value, in.line_no()); !r.ok) return r;
+  }
+  if (!ended) return Result::fail(0, "the document is incomplete: its \"End\" line is missing");
+  return Result{};
+}
+
 }  // namespace korview::doc

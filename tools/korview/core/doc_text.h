@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ struct Result {
 
 // Longest line a document may hold (a path with its key fits several times).
 constexpr std::size_t kMaxLine = 2048;
+// Longest path or name a document may hold (what the platform's paths hold).
+constexpr std::size_t kMaxPathChars = 259;
 
 // Lines of `text`, ended by LF or CR LF (the last may lack its end).
 class LineReader {
@@ -50,5 +53,9 @@ bool plain_text(std::string_view s, std::size_t max);
 Result read_header(LineReader& in, std::string_view title, std::uint32_t newest, std::uint32_t& version);
 // Every line is checked for length and NUL bytes before anything else reads it.
 Result check_lines(std::string_view text);
+// The "Key: value" lines up to the closing "End" (blank lines skipped, nothing after
+// it), each handed to `field` with its line number; the first fault ends the reading.
+Result read_fields(LineReader& in,
+                   const std::function<Result(std::string_view key, std::string_view value, std::size_t line)>& field);
 
 }  // namespace korview::doc

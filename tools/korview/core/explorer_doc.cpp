@@ -9,25 +9,18 @@ doc::Result parse_explorer_document(std::string_view text, ExplorerDocument& out
   if (doc::Result r = doc::read_header(in, kExplorerTitle, kExplorerVersion, version); !r.ok) return r;
   if (doc::Result r = doc::check_lines(text); !r.ok) return r;
   ExplorerDocument d;
-  std::string_view line, key, value;
-  bool ended = false;
-  while (in.next_filled(line)) {
-    if (ended) return doc::Result::fail(in.line_no(), "text after \"End\"");
-    if (line == "End") {
-      ended = true;
-      continue;
-    }
-    if (!doc::split_field(line, key, value)) return doc::Result::fail(in.line_no(), "not a \"Key: value\" line");
-    if (key != "File") return doc::Result::fail(in.line_no(), "unknown key \"" + std::string(key.substr(0, 40)) + "\"");
-    if (value.empty()) return doc::Result::fail(in.line_no(), "the file has no path");
+  const doc::Result r = doc::read_fields(in, [&d](std::string_view key, std::string_view value, std::size_t line) {
+    if (key != "File") return doc::Result::fail(line, "unknown key \"" + std::string(key.substr(0, 40)) + "\"");
+    if (value.empty()) return doc::Result::fail(line, "the file has no path");
     if (!doc::plain_text(value, kMaxPathChars))
-      return doc::Result::fail(in.line_no(), "the path holds control characters or is longer than " +
-                                                 std::to_string(kMaxPathChars) + " characters");
+      return doc::Result::fail(line, "the path holds control characters or is longer than " +
+                                         std::to_string(kMaxPathChars) + " characters");
     if (d.files.size() == kMaxDocumentFiles)
-      return doc::Result::fail(in.line_no(), "more than " + std::to_string(kMaxDocumentFiles) + " files");
+      return doc::Result::fail(line, "more than " + std::to_string(kMaxDocumentFiles) + " files");
     d.files.emplace_back(value);
-  }
-  if (!ended) return doc::Result::fail(0, "the document is incomplete: its \"End\" line is missing");
+    return doc::Result{};
+  });
+  if (!r.ok) return r;
   out = std::move(d);
   return doc::Result{};
 }

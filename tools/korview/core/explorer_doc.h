@@ -19,12 +19,13 @@ namespace korview {
 
 struct ExplorerDocument {
   std::vector<std::string> files;  // full paths, in the tree's order
+  bool operator==(const ExplorerDocument&) const = default;
 };
 
 inline constexpr std::string_view kExplorerTitle = "Ondrik Explorer Document";
 inline constexpr std::uint32_t kExplorerVersion = 1;
 inline constexpr std::size_t kMaxDocumentFiles = 4096;
-inline constexpr std::size_t kMaxPathChars = 259;
+using doc::kMaxPathChars;
 
 // Reads `text` into `out`; on any fault `out` is left as it was and the result says
 // what and where.

@@ -74,6 +74,13 @@ std::vector<Change> compare(const Snapshot& before, const Snapshot& after) {
   return out;
 }
 
+std::vector<TimedChange> history(const std::vector<Snapshot>& snapshots) {
+  std::vector<TimedChange> out;
+  for (std::size_t i = 1; i < snapshots.size(); ++i)
+    for (Change& c : compare(snapshots[i - 1], snapshots[i])) out.emplace_back(snapshots[i].time, std::move(c));
+  return out;
+}
+
 const char* event_text(Event e) {
   static const char* n[] = {"Started", "Ended", "Loaded", "Unloaded", "Changed"};
   return n[static_cast<int>(e)];
