@@ -65,8 +65,9 @@ const char* check(const lum::Grid& g, lumtest::EngineTables& t) {
     return "row layout count";
   if (t.count(g.layout, lum::kColumnOrder) != g.cols || t.count(g.layout, lum::kColumnRecords) != g.cols)
     return "column layout count";
+  if (g.attrs.columns() != g.cols || g.types.size() != g.cols) return "attribute columns";
   for (std::uint32_t c = 0; c < g.cols; ++c)
-    if (t.count(g.cells, c) != g.rows || t.count(g.attrs, c) != g.rows) return "cells per column";
+    if (t.count(g.cells, c) != g.rows || !g.attrs.covers(c, g.rows)) return "cells per column";
   for (std::uint32_t r = 0; r < g.rows; ++r)
     if (lum::storage_row(g, t, r) >= g.rows) return "row order";
   return "";

@@ -27,7 +27,6 @@ std::size_t value_size(std::uint32_t type) {
   }
 }
 constexpr std::uint32_t kSortOff = 0x2000;
-constexpr std::uint32_t kAttrLen = sizeof(LumCellAttributes);
 
 LumCellAttributes builtin_defaults() {
   LumCellAttributes a{};
@@ -94,20 +93,30 @@ Status new_cell_record(const LumCellAttributes& defaults, Platform& p, LumCellAt
   return kOk;
 }
 
-// Removes items appended past `keep` (of `have`) from a cell column, freeing the
-// border blocks of attribute records on the way.
+// Removes the rows appended past `keep` (of `have`) from a cell column, freeing the
+// border blocks of own attribute records on the way.
 void drop_cells(Grid& g, Tables& t, Platform& p, std::uint32_t c, std::uint32_t keep, std::uint32_t cells_have,
                 std::uint32_t attrs_have) {
   while (cells_have > keep) t.remove_item(g.cells, c, --cells_have);
-  while (attrs_have > keep) {
-    --attrs_have;
-    if (const void* a = t.ptr(g.attrs, c, attrs_have)) {
-      LumCellAttributes rec;
-      std::memcpy(&rec, a, sizeof rec);
-      free_borders(rec, p);
-    }
-    t.remove_item(g.attrs, c, attrs_have);
+  g.attrs.truncate(c, keep, attrs_have, [&](LumCellAttributes& a) { free_borders(a, p); });
+}
+
+// Copies attributes into one cell. A cell that shares its column's copy gets a
+// record of its own only when the copy changes it; a record that cannot be made
+// stops the copy as a border block would.
+void copy_into_cell(Grid& g, Platform& p, std::uint32_t sc, std::uint32_t sr, const LumCellAttributes& src,
+                    bool& oom) {
+  const LumCellAttributes* now = g.attrs.find(sc, sr);
+  if (!now) return;
+  if (!has_borders(src) && src.text_color == now->text_color && src.back_color == now->back_color &&
+      src.reserved1 == now->reserved1 && src.format == now->format && src.reserved2 == now->reserved2)
+    return;
+  LumCellAttributes* dst = g.attrs.own(sc, sr);
+  if (!dst) {
+    oom = true;
+    return;
   }
+  copy_attributes(src, *dst, p, &oom);
 }
 
 LumColumnRecord new_column_record(const Grid& g, Platform& p) {
@@ -121,20 +130,18 @@ LumColumnRecord new_column_record(const Grid& g, Platform& p) {
   return r;
 }
 
-// Cell attributes of every cell of a display column or row.
-template <class F>
-void each_in_column(Grid& g, Tables& t, std::uint32_t c, F&& f) {
-  for (std::uint32_t r = 0; r < g.rows; ++r)
-    if (LumCellAttributes* a = cell_attributes(g, t, c, r)) f(*a);
-}
-template <class F>
-void each_in_row(Grid& g, Tables& t, std::uint32_t r, F&& f) {
-  for (std::uint32_t c = 0; c < g.cols; ++c)
-    if (LumCellAttributes* a = cell_attributes(g, t, c, r)) f(*a);
-}
-
 void set_color(LumCellAttributes& a, std::uint32_t color, std::uint32_t selector) {
   (selector ? a.text_color : a.back_color) = color;
+}
+
+// A colour into one cell; a cell that already has it keeps sharing its column's copy.
+Status color_cell(Grid& g, std::uint32_t sc, std::uint32_t sr, std::uint32_t color, std::uint32_t selector) {
+  const LumCellAttributes* now = g.attrs.find(sc, sr);
+  if (!now || (selector ? now->text_color : now->back_color) == color) return kOk;
+  LumCellAttributes* a = g.attrs.own(sc, sr);
+  if (!a) return suite::kOutOfMemory;
+  set_color(*a, color, selector);
+  return kOk;
 }
 }  // namespace
 
@@ -152,6 +159,8 @@ Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std:
   g.growth = growth;
   g.id = id;
   g.pos = Positions{};
+  g.attrs.clear();
+  g.types.clear();
   if (g.layout) {
     t.destroy(g.layout);
     g.layout = nullptr;
@@ -166,13 +175,9 @@ Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std:
 void tear_down(Grid& g, Tables& t, Platform& p) {
   if (g.cells) t.destroy(g.cells);
   g.cells = nullptr;
-  if (g.attrs) {
-    for (std::uint32_t c = 0; c < g.cols; ++c)
-      for (std::uint32_t r = 0; r < g.rows; ++r)
-        if (const void* a = t.ptr(g.attrs, c, r)) free_borders(*live<LumCellAttributes>(a), p);
-    t.destroy(g.attrs);
-  }
-  g.attrs = nullptr;
+  g.attrs.each_own([&](LumCellAttributes& a) { free_borders(a, p); });
+  g.attrs.clear();
+  g.types.clear();
   if (g.layout) t.destroy(g.layout);
   g.layout = nullptr;
   g.rows = g.cols = 0;
@@ -204,11 +209,9 @@ std::uint32_t storage_row(const Grid& g, Tables&, std::uint32_t r) {
   return r < g.rows ? g.pos.row_order[r] : kNone;
 }
 
-std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c) {
-  if (c >= g.cols) return kNone;
-  const void* v = t.ptr(g.layout, kColumnOrder, c);
-  return v ? load_u32(v) : kNone;
-}
+// Columns are appended and never re-ordered: the column order map holds each
+// column's own position, so the store need not be asked.
+std::uint32_t storage_col(const Grid& g, Tables&, std::uint32_t c) { return c < g.cols ? c : kNone; }
 
 LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r) {
   const std::uint32_t s = storage_row(g, t, r);
@@ -220,11 +223,11 @@ LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c) {
   return s == kNone ? nullptr : live<LumColumnRecord>(t.ptr(g.layout, kColumnRecords, s));
 }
 
-LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r) {
+const LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r) {
   const std::uint32_t sc = storage_col(g, t, c);
   const std::uint32_t sr = storage_row(g, t, r);
-  if (sc == kNone || sr == kNone || !g.attrs) return nullptr;
-  return live<LumCellAttributes>(t.ptr(g.attrs, sc, sr));
+  if (sc == kNone || sr == kNone) return nullptr;
+  return g.attrs.find(sc, sr);
 }
 
 // Every row and column has its record (growth and new columns take back what they
@@ -332,12 +335,12 @@ bool cell_text(const Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t 
     out[0] = 0;
     return true;
   }
-  std::uint32_t type = 0;
-  if (t.data_type(g.cells, sc, type) != kOk) return false;
+  if (sc >= g.types.size()) return false;
+  const std::uint32_t type = g.types[sc];
   if (type == kTypeBinary || type == kTypeFixed) return false;
   const void* value = t.ptr(g.cells, sc, sr);
-  const void* a = g.attrs ? t.ptr(g.attrs, sc, sr) : nullptr;
-  const std::uint32_t format = a ? static_cast<const LumCellAttributes*>(a)->format : 0;
+  const LumCellAttributes* a = g.attrs.find(sc, sr);
+  const std::uint32_t format = a ? a->format : 0;
   return value_text(type, value, format, p, pass, out, kTextBuffer);
 }
 
@@ -461,13 +464,27 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
     for (std::uint32_t r = g.rows; r < n && st == kOk; ++r) {
       if ((st = t.add_item(g.cells, c, nullptr)) != kOk) break;
       ++cells_have;
-      LumCellAttributes a;
-      if ((st = new_cell_record(defaults, p, a)) != kOk) break;
-      if ((st = t.add_item(g.attrs, c, &a)) != kOk) {
-        free_borders(a, p);
-        break;
+    }
+    if (st != kOk) break;
+    // Borders are copied into each new cell, which so needs a record of its own;
+    // without them, the new rows share one copy of the defaults.
+    try {
+      if (!has_borders(defaults)) {
+        g.attrs.share(c, g.rows, defaults);
+        attrs_have = n;
       }
-      ++attrs_have;
+      for (; attrs_have < n; ++attrs_have) {
+        LumCellAttributes a;
+        if ((st = new_cell_record(defaults, p, a)) != kOk) break;
+        try {
+          g.attrs.own_new(c, attrs_have, a);
+        } catch (const std::bad_alloc&) {
+          free_borders(a, p);
+          throw;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      st = suite::kOutOfMemory;
     }
     if (st != kOk) break;
   }
@@ -509,24 +526,12 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
   Status st = kOk;
   if (first) {
     if ((st = t.create(1, g.cells)) != kOk) return st;
-    if ((st = t.create(1, g.attrs)) != kOk) {
-      t.destroy(g.cells);
-      g.cells = nullptr;
-      return st;
-    }
   } else {
     if ((st = t.add_column(g.cells)) != kOk) return st;
-    if ((st = t.add_column(g.attrs)) != kOk) {
-      t.delete_column(g.cells, c);
-      return st;
-    }
   }
-  bool order_added = false, record_added = false;
+  bool order_added = false, record_added = false, attrs_added = false;
   st = t.define(g.cells, c, type, options, g.growth, 0);
-  if (st == kOk) {
-    t.set_name(g.cells, c, title);
-    st = t.define(g.attrs, c, kTypeFixed, 0, g.growth, kAttrLen);
-  }
+  if (st == kOk) t.set_name(g.cells, c, title);
   if (st == kOk && (st = t.add_item(g.layout, kColumnOrder, &c)) == kOk) order_added = true;
   if (st == kOk) {
     const LumColumnRecord rec = new_column_record(g, p);
@@ -535,26 +540,33 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
   // Every row exists in every column: a column added late gets null cells with the
   // built-in default attributes for the rows that are already there.
   if (st == kOk) {
-    const LumCellAttributes a = builtin_defaults();
-    for (std::uint32_t r = 0; r < g.rows; ++r) {
-      if ((st = t.add_item(g.cells, c, nullptr)) != kOk || (st = t.add_item(g.attrs, c, &a)) != kOk) break;
+    try {
+      g.attrs.add_column(g.rows, builtin_defaults());
+      attrs_added = true;
+      g.types.reserve(c + 1);
+    } catch (const std::bad_alloc&) {
+      st = suite::kOutOfMemory;
     }
+  }
+  if (st == kOk) {
+    for (std::uint32_t r = 0; r < g.rows; ++r)
+      if ((st = t.add_item(g.cells, c, nullptr)) != kOk) break;
   }
   if (st == kOk && !g.pos.cols.reserve(c + 1)) st = suite::kOutOfMemory;
   if (st == kOk) {
     g.pos.cols.push(g.rowbar_width);
+    g.types.push_back(type);  // room reserved above
     ++g.cols;
     return kOk;
   }
+  if (attrs_added) g.attrs.drop_last_column();
   if (record_added) t.remove_item(g.layout, kColumnRecords, c);
   if (order_added) t.remove_item(g.layout, kColumnOrder, c);
   if (first) {
     t.destroy(g.cells);
-    t.destroy(g.attrs);
-    g.cells = g.attrs = nullptr;
+    g.cells = nullptr;
   } else {
     t.delete_column(g.cells, c);
-    t.delete_column(g.attrs, c);
   }
   return st;
 }
@@ -600,16 +612,21 @@ Status get_col_data(Grid& g, Tables& t, std::uint32_t col, std::uint32_t* out, s
 
 Status set_col_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t color, std::uint32_t selector) {
   if (Status st = check_column(g, col)) return st;
-  each_in_column(g, t, col - 1, [&](LumCellAttributes& a) { set_color(a, color, selector); });
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  if (sc != kNone) g.attrs.each_record(sc, [&](LumCellAttributes& a) { set_color(a, color, selector); });
   return kOk;
 }
 
 Status set_col_cells(Grid& g, Tables& t, Platform& p, std::uint32_t col, const LumCellAttributes* src) {
   if (!src || bad_col(g, col)) return kInvalidParameter;
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  if (sc == kNone) return kOk;
   bool oom = false;
-  each_in_column(g, t, col - 1, [&](LumCellAttributes& a) {
-    if (!oom) copy_attributes(*src, a, p, &oom);
-  });
+  if (!has_borders(*src)) {  // the same change for every cell: each record once, nothing to allocate
+    g.attrs.each_record(sc, [&](LumCellAttributes& a) { copy_attributes(*src, a, p, &oom); });
+    return kOk;
+  }
+  for (std::uint32_t r = 0; r < g.rows && !oom; ++r) copy_into_cell(g, p, sc, storage_row(g, t, r), *src, oom);
   return oom ? kBordersLost : kOk;
 }
 
@@ -662,7 +679,10 @@ Status get_row_data(Grid& g, Tables& t, std::uint32_t row, std::uint32_t* out, s
 Status set_row_color(Grid& g, Tables& t, std::uint32_t row, std::uint32_t color, std::uint32_t selector) {
   if (Status st = need_data(g)) return st;
   if (bad_row(g, row)) return kInvalidParameter;
-  each_in_row(g, t, row - 1, [&](LumCellAttributes& a) { set_color(a, color, selector); });
+  const std::uint32_t sr = storage_row(g, t, row - 1);
+  if (sr == kNone) return kOk;
+  for (std::uint32_t c = 0; c < g.cols; ++c)
+    if (Status st = color_cell(g, storage_col(g, t, c), sr, color, selector)) return st;
   return kOk;
 }
 
@@ -670,10 +690,10 @@ Status set_row_cells(Grid& g, Tables& t, Platform& p, std::uint32_t row, const L
   if (!src || row == 0) return kInvalidParameter;
   if (row > g.rows)
     if (Status st = grow_rows(g, t, p, row)) return st;
+  const std::uint32_t sr = storage_row(g, t, row - 1);
+  if (sr == kNone) return kOk;
   bool oom = false;
-  each_in_row(g, t, row - 1, [&](LumCellAttributes& a) {
-    if (!oom) copy_attributes(*src, a, p, &oom);
-  });
+  for (std::uint32_t c = 0; c < g.cols && !oom; ++c) copy_into_cell(g, p, storage_col(g, t, c), sr, *src, oom);
   return oom ? kBordersLost : kOk;
 }
 
@@ -702,8 +722,7 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
   LumCellAttributes held{};
   if (row > g.rows) {
     if (value) {
-      std::uint32_t type = 0;
-      if (Status st = t.data_type(g.cells, storage_col(g, t, col - 1), type)) return st;
+      const std::uint32_t type = g.types[storage_col(g, t, col - 1)];
       if (type == kTypeText) {
         text = static_cast<const char*>(value);
         value = text.c_str();
@@ -722,12 +741,11 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
   const std::uint32_t sr = storage_row(g, t, row - 1);
   if (sc == kNone || sr == kNone) return kInvalidParameter;
   if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
-  if (a)
-    if (const void* dst = t.ptr(g.attrs, sc, sr)) {
-      bool oom = false;
-      copy_attributes(*a, *live<LumCellAttributes>(dst), p, &oom);
-      if (oom) return kBordersLost;
-    }
+  if (a) {
+    bool oom = false;
+    copy_into_cell(g, p, sc, sr, *a, oom);
+    if (oom) return kBordersLost;
+  }
   return kOk;
 }
 
@@ -739,9 +757,9 @@ Status get_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
   if (sc == kNone || sr == kNone) return kInvalidParameter;
   if (Status st = t.get_item(g.cells, sc, sr, buffer)) return st;
   if (a)
-    if (const void* src = t.ptr(g.attrs, sc, sr)) {
+    if (const LumCellAttributes* src = g.attrs.find(sc, sr)) {
       bool oom = false;
-      copy_attributes(*static_cast<const LumCellAttributes*>(src), *a, p, &oom);
+      copy_attributes(*src, *a, p, &oom);
       if (oom) return kBordersLost;
     }
   return kOk;
@@ -759,14 +777,18 @@ Status get_cell_dir(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, co
 Status set_cell_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, std::uint32_t color,
                       std::uint32_t selector) {
   if (bad_row(g, row) || bad_col(g, col)) return kInvalidParameter;
-  if (LumCellAttributes* a = cell_attributes(g, t, col - 1, row - 1)) set_color(*a, color, selector);
-  return kOk;
+  const std::uint32_t sc = storage_col(g, t, col - 1), sr = storage_row(g, t, row - 1);
+  if (sc == kNone || sr == kNone) return kOk;
+  return color_cell(g, sc, sr, color, selector);
 }
 
 Status get_cell_attributes(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, LumCellAttributes** out) {
   if (!out || bad_col(g, col) || bad_row(g, row)) return kInvalidParameter;
-  LumCellAttributes* a = cell_attributes(g, t, col - 1, row - 1);
-  if (!a) return kInvalidParameter;
+  const std::uint32_t sc = storage_col(g, t, col - 1), sr = storage_row(g, t, row - 1);
+  if (sc == kNone || sr == kNone || !g.attrs.find(sc, sr)) return kInvalidParameter;
+  // The caller may write through the address: the cell needs a record of its own.
+  LumCellAttributes* a = g.attrs.own(sc, sr);
+  if (!a) return suite::kOutOfMemory;
   *out = a;
   return kOk;
 }

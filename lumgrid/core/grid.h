@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lumgrid/core/binding.h"
+#include "lumgrid/core/cell_attrs.h"
 #include "lumgrid/core/extents.h"
 #include "lumgrid_records.h"
 
@@ -67,7 +68,9 @@ struct Grid {
   std::uint32_t growth = 1;
   std::uint32_t rows = 0, cols = 0;
   std::uint32_t focus_row = 0, focus_col = 0;
-  Table cells = nullptr, attrs = nullptr, layout = nullptr;
+  Table cells = nullptr, layout = nullptr;
+  CellAttrs attrs;                   // by storage column and row
+  std::vector<std::uint32_t> types;  // each storage column's data type, fixed when it is made
   std::uint32_t id = 0;
   std::int32_t rowbar_width = 0;
   std::int32_t row_height = 0;
@@ -94,7 +97,8 @@ std::uint32_t storage_row(const Grid& g, Tables& t, std::uint32_t r);
 std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c);
 LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r);
 LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c);
-LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r);
+// What a cell's attributes are (its own record or the copy it shares), to read.
+const LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r);
 // Geometry reads a row's height or a column's width held to [0, kMaxExtent]: the
 // records can be written directly with any int, and the sums below are taken in 64
 // bits and held to +-kMaxPixels, so no position overflows, even two of them added.
