@@ -14,6 +14,7 @@ using suite::kOk;
 
 // Store type codes used by the grid's own tables.
 constexpr std::uint32_t kTypeText = 0, kTypeDword = 7, kTypeFixed = 9, kTypeBinary = 8;
+constexpr std::uint32_t kOptSorted = 0x2, kOptUndo = 0x4;
 
 // Bytes of a value of a cell column's type (texts excepted). Binary values carry no
 // length and are stored empty; fixed-length columns cannot be made by the grid.
@@ -161,6 +162,7 @@ Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std:
   g.pos = Positions{};
   g.attrs.clear();
   g.types.clear();
+  g.options.clear();
   if (g.layout) {
     t.destroy(g.layout);
     g.layout = nullptr;
@@ -178,6 +180,7 @@ void tear_down(Grid& g, Tables& t, Platform& p) {
   g.attrs.each_own([&](LumCellAttributes& a) { free_borders(a, p); });
   g.attrs.clear();
   g.types.clear();
+  g.options.clear();
   if (g.layout) t.destroy(g.layout);
   g.layout = nullptr;
   g.rows = g.cols = 0;
@@ -448,7 +451,7 @@ void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platf
   }
 }
 
-Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
+Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t value_col, const void* value) {
   if (n <= g.rows) return kOk;
   // Room for the kept positions first, so that nothing past the store can fail.
   Positions& pos = g.pos;
@@ -458,11 +461,15 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
   std::uint32_t c = 0;
   std::uint32_t cells_have = g.rows, attrs_have = g.rows;
   for (; c < g.cols; ++c) {
-    const void* rec = t.ptr(g.layout, kColumnRecords, c);
+    // Only a holder of the record's address can have changed a column's defaults
+    // (handed out records are noted); the others keep the built-in ones.
+    const bool handed_out = pos.note_failed || (c < pos.col_noted.size() && pos.col_noted[c]);
+    const void* rec = handed_out ? t.ptr(g.layout, kColumnRecords, c) : nullptr;
     const LumCellAttributes defaults = rec ? static_cast<const LumColumnRecord*>(rec)->defaults : builtin_defaults();
     cells_have = attrs_have = g.rows;
     for (std::uint32_t r = g.rows; r < n && st == kOk; ++r) {
-      if ((st = t.add_item(g.cells, c, nullptr)) != kOk) break;
+      const bool set_now = r == n - 1 && c == value_col;
+      if ((st = t.add_item(g.cells, c, set_now ? value : nullptr)) != kOk) break;
       ++cells_have;
     }
     if (st != kOk) break;
@@ -544,6 +551,7 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
       g.attrs.add_column(g.rows, builtin_defaults());
       attrs_added = true;
       g.types.reserve(c + 1);
+      g.options.reserve(c + 1);
     } catch (const std::bad_alloc&) {
       st = suite::kOutOfMemory;
     }
@@ -556,6 +564,7 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
   if (st == kOk) {
     g.pos.cols.push(g.rowbar_width);
     g.types.push_back(type);  // room reserved above
+    g.options.push_back(options);
     ++g.cols;
     return kOk;
   }
@@ -715,6 +724,7 @@ Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** 
 Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
                 const LumCellAttributes* a) {
   if (bad_col(g, col) || row == 0) return kInvalidParameter;
+  bool added = false;  // the growth added the value itself
   // The value and attributes may come from this grid's own stores (LumGetCellDir,
   // LumGetCellAttributes), which growing the rows moves: they are copied first.
   std::string text;
@@ -735,12 +745,18 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
       held = *a;
       a = &held;
     }
-    if (Status st = grow_rows(g, t, p, row)) return st;
+    // In a column that keeps neither a sort order nor versions, adding the value
+    // leaves the store as adding a null and updating it would (and the value
+    // shares the record of an equal one): one store call less per new row.
+    const std::uint32_t sc = storage_col(g, t, col - 1);
+    added = value && !(g.options[sc] & (kOptSorted | kOptUndo));
+    if (Status st = grow_rows(g, t, p, row, added ? sc : kNone, value)) return st;
   }
   const std::uint32_t sc = storage_col(g, t, col - 1);
   const std::uint32_t sr = storage_row(g, t, row - 1);
   if (sc == kNone || sr == kNone) return kInvalidParameter;
-  if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
+  if (!added)
+    if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
   if (a) {
     bool oom = false;
     copy_into_cell(g, p, sc, sr, *a, oom);

@@ -70,7 +70,7 @@ struct Grid {
   std::uint32_t focus_row = 0, focus_col = 0;
   Table cells = nullptr, layout = nullptr;
   CellAttrs attrs;                   // by storage column and row
-  std::vector<std::uint32_t> types;  // each storage column's data type, fixed when it is made
+  std::vector<std::uint32_t> types, options;  // each storage column's, fixed when it is made
   std::uint32_t id = 0;
   std::int32_t rowbar_width = 0;
   std::int32_t row_height = 0;
@@ -179,8 +179,10 @@ Status enable_sort(Grid& g, bool on);
 // Setting a width or height: the previous one keeps the old value; false when
 // nothing changes.
 bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value);
-// Grows the grid to n rows in every column.
-Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n);
+// Grows the grid to n rows in every column; the last new cell of storage column
+// value_col holds `value` in place of the null value.
+Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t value_col = kNone,
+                 const void* value = nullptr);
 // Copies attributes into a cell's record: never removes a border; a border block
 // that cannot be made leaves ERROR_OUTOFMEMORY in *oom and stops the copy.
 void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platform& p, bool* oom);
