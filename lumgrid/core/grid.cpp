@@ -13,7 +13,7 @@ using suite::kInvalidParameter;
 using suite::kOk;
 
 // Store type codes used by the grid's own tables.
-constexpr std::uint32_t kTypeText = 0, kTypeDword = 7, kTypeFixed = 9, kTypeBinary = 8;
+constexpr std::uint32_t kTypeText = 0, kTypeFixed = 9, kTypeBinary = 8;
 constexpr std::uint32_t kOptSorted = 0x2, kOptUndo = 0x4;
 
 // Bytes of a value of a cell column's type (texts excepted). Binary values carry no
@@ -35,12 +35,6 @@ LumCellAttributes builtin_defaults() {
   a.back_color = 0xFFFFFF;
   a.reserved1 = 0xFFFFFFFF;
   return a;
-}
-
-std::uint32_t load_u32(const void* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
 // The store hands out its values read-only; the grid's own records are fixed-length
@@ -167,9 +161,7 @@ Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std:
     t.destroy(g.layout);
     g.layout = nullptr;
   }
-  if (Status st = t.create(4, g.layout)) return st;
-  if (Status st = t.define(g.layout, kRowOrder, kTypeDword, 0, growth, 0)) return st;
-  if (Status st = t.define(g.layout, kColumnOrder, kTypeDword, 0, 4, 0)) return st;
+  if (Status st = t.create(2, g.layout)) return st;
   if (Status st = t.define(g.layout, kRowRecords, kTypeFixed, 0, growth, sizeof(LumRowRecord))) return st;
   return t.define(g.layout, kColumnRecords, kTypeFixed, 0, 4, sizeof(LumColumnRecord));
 }
@@ -212,8 +204,7 @@ std::uint32_t storage_row(const Grid& g, Tables&, std::uint32_t r) {
   return r < g.rows ? g.pos.row_order[r] : kNone;
 }
 
-// Columns are appended and never re-ordered: the column order map holds each
-// column's own position, so the store need not be asked.
+// Columns are appended and never re-ordered.
 std::uint32_t storage_col(const Grid& g, Tables&, std::uint32_t c) { return c < g.cols ? c : kNone; }
 
 LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r) {
@@ -301,13 +292,11 @@ Status begin_reorder(const Grid& g, Tables& t, std::vector<std::int32_t>& height
   return kOk;
 }
 
-void end_reorder(Grid& g, Tables& t, const std::vector<std::int32_t>& heights) {
+void end_reorder(Grid& g, Tables&, const std::vector<std::int32_t>& heights) {
   Positions& pos = g.pos;
   for (std::uint32_t d = 0; d < g.rows; ++d) pos.row_where[d] = kNone;
   for (std::uint32_t d = 0; d < g.rows; ++d) {
-    const void* v = t.ptr(g.layout, kRowOrder, d);
-    const std::uint32_t s = v ? load_u32(v) : kNone;
-    pos.row_order[d] = s;
+    const std::uint32_t s = pos.row_order[d];
     if (s < g.rows) {
       pos.row_where[s] = d;
       pos.rows.set(d, heights[s]);
@@ -495,7 +484,7 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
     }
     if (st != kOk) break;
   }
-  std::uint32_t order_have = g.rows, records_have = g.rows;
+  std::uint32_t records_have = g.rows;
   if (st == kOk) {
     LumRowRecord rec{};
     rec.height = rec.previous_height = g.row_height;
@@ -503,8 +492,6 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
     rec.back_color = p.button_face_color();
     rec.reserved1 = 0xFFFFFFFF;
     for (std::uint32_t r = g.rows; r < n; ++r) {
-      if ((st = t.add_item(g.layout, kRowOrder, &r)) != kOk) break;
-      ++order_have;
       if ((st = t.add_item(g.layout, kRowRecords, &rec)) != kOk) break;
       ++records_have;
     }
@@ -523,7 +510,6 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
   for (std::uint32_t k = 0; k < c; ++k) drop_cells(g, t, p, k, g.rows, n, n);
   if (c < g.cols) drop_cells(g, t, p, c, g.rows, cells_have, attrs_have);
   while (records_have > g.rows) t.remove_item(g.layout, kRowRecords, --records_have);
-  while (order_have > g.rows) t.remove_item(g.layout, kRowOrder, --order_have);
   return st;
 }
 
@@ -536,10 +522,9 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
   } else {
     if ((st = t.add_column(g.cells)) != kOk) return st;
   }
-  bool order_added = false, record_added = false, attrs_added = false;
+  bool record_added = false, attrs_added = false;
   st = t.define(g.cells, c, type, options, g.growth, 0);
   if (st == kOk) t.set_name(g.cells, c, title);
-  if (st == kOk && (st = t.add_item(g.layout, kColumnOrder, &c)) == kOk) order_added = true;
   if (st == kOk) {
     const LumColumnRecord rec = new_column_record(g, p);
     if ((st = t.add_item(g.layout, kColumnRecords, &rec)) == kOk) record_added = true;
@@ -570,7 +555,6 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
   }
   if (attrs_added) g.attrs.drop_last_column();
   if (record_added) t.remove_item(g.layout, kColumnRecords, c);
-  if (order_added) t.remove_item(g.layout, kColumnOrder, c);
   if (first) {
     t.destroy(g.cells);
     g.cells = nullptr;

@@ -28,8 +28,9 @@ inline constexpr std::uint32_t kStyleDefault = 0x1, kStyleBorder = 0x2, kStyleRo
 // The style LUMS_DEFAULT asks for, from the caller's style.
 std::uint32_t default_style(std::uint32_t style);
 
-// Layout table columns and the widths of their records.
-inline constexpr std::uint32_t kRowOrder = 0, kColumnOrder = 1, kRowRecords = 2, kColumnRecords = 3;
+// Layout table columns: the row and column records. The display order of the rows
+// is the grid's own (Positions::row_order), and columns are never re-ordered.
+inline constexpr std::uint32_t kRowRecords = 0, kColumnRecords = 1;
 
 struct Rect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -40,7 +41,7 @@ struct Rect {
 // the grid writes their extents through set_row_height and set_column_extent, and a
 // record handed out by pointer (LumGetRowAttributes, LumGetColAttributes) is noted,
 // since its holder may write the extent there; settle reads the noted ones again
-// before geometry is used. The row order is mirrored too (the sort rewrites it).
+// before geometry is used. The row order lives here alone (the sort rewrites it).
 struct Positions {
   Extents rows, cols;                     // by display position
   std::vector<std::uint32_t> row_order;   // storage row of each display row

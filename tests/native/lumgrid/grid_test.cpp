@@ -42,9 +42,8 @@ class GridTest : public ::testing::Test {
       EXPECT_EQ(t.count(g.cells, c), g.rows) << c;
       EXPECT_TRUE(g.attrs.covers(c, g.rows)) << c;
     }
-    EXPECT_EQ(t.count(g.layout, lum::kRowOrder), g.rows);
+    EXPECT_EQ(g.pos.row_order.size(), g.rows);
     EXPECT_EQ(t.count(g.layout, lum::kRowRecords), g.rows);
-    EXPECT_EQ(t.count(g.layout, lum::kColumnOrder), g.cols);
     EXPECT_EQ(t.count(g.layout, lum::kColumnRecords), g.cols);
   }
   std::string text(std::uint32_t c, std::uint32_t r) {
@@ -138,9 +137,9 @@ TEST_F(GridTest, AFailedGrowthTakesBackWhatItAdded) {
   columns(3);
   const std::uint32_t v = 9;
   ASSERT_EQ(lum::set_cell(g, t, p, 1, 2, &v, nullptr), 0u);
-  // Fail each addition of a growth by 3 rows in turn (3 columns x 3 rows, then 2
-  // layout items x 3 rows): the grid stays as it was every time.
-  for (int k = 0; k < 15; ++k) {
+  // Fail each addition of a growth by 3 rows in turn (3 columns x 3 rows, then a
+  // row record x 3 rows): the grid stays as it was every time.
+  for (int k = 0; k < 12; ++k) {
     t.adds = 0;
     t.fail_add_at = k;
     EXPECT_EQ(lum::set_cell(g, t, p, 2, 5, &v, nullptr), 14u) << k;
