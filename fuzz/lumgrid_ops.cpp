@@ -61,7 +61,7 @@ const char* check(const lum::Grid& g, lumtest::EngineTables& t) {
   if (g.cols ? g.first_col >= g.cols : g.first_col != 0) return "first visible column";
   if (g.rows ? g.first_row >= g.rows : g.first_row != 0) return "first visible row";
   if (g.visible_cols > g.cols - g.first_col || g.visible_rows > g.rows - g.first_row) return "visible count";
-  if (g.pos.row_order.size() != g.rows || t.count(g.layout, lum::kRowRecords) != g.rows)
+  if (g.pos.row_order.size() != g.rows || !g.row_recs.covers(0, g.rows))
     return "row layout count";
   if (t.count(g.layout, lum::kColumnRecords) != g.cols)
     return "column layout count";

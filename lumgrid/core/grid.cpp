@@ -29,6 +29,8 @@ std::size_t value_size(std::uint32_t type) {
 }
 constexpr std::uint32_t kSortOff = 0x2000;
 
+bool has_borders(const LumCellAttributes& a) { return a.left || a.right || a.top || a.bottom; }
+
 LumCellAttributes builtin_defaults() {
   LumCellAttributes a{};
   a.text_color = 0;
@@ -155,14 +157,19 @@ Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std:
   g.id = id;
   g.pos = Positions{};
   g.attrs.clear();
+  g.row_recs.clear();
   g.types.clear();
   g.options.clear();
   if (g.layout) {
     t.destroy(g.layout);
     g.layout = nullptr;
   }
-  if (Status st = t.create(2, g.layout)) return st;
-  if (Status st = t.define(g.layout, kRowRecords, kTypeFixed, 0, growth, sizeof(LumRowRecord))) return st;
+  try {
+    g.row_recs.add_column(0, LumRowRecord{});
+  } catch (const std::bad_alloc&) {
+    return suite::kOutOfMemory;
+  }
+  if (Status st = t.create(1, g.layout)) return st;
   return t.define(g.layout, kColumnRecords, kTypeFixed, 0, 4, sizeof(LumColumnRecord));
 }
 
@@ -171,6 +178,7 @@ void tear_down(Grid& g, Tables& t, Platform& p) {
   g.cells = nullptr;
   g.attrs.each_own([&](LumCellAttributes& a) { free_borders(a, p); });
   g.attrs.clear();
+  g.row_recs.clear();
   g.types.clear();
   g.options.clear();
   if (g.layout) t.destroy(g.layout);
@@ -207,9 +215,14 @@ std::uint32_t storage_row(const Grid& g, Tables&, std::uint32_t r) {
 // Columns are appended and never re-ordered.
 std::uint32_t storage_col(const Grid& g, Tables&, std::uint32_t c) { return c < g.cols ? c : kNone; }
 
-LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r) {
+const LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r) {
   const std::uint32_t s = storage_row(g, t, r);
-  return s == kNone ? nullptr : live<LumRowRecord>(t.ptr(g.layout, kRowRecords, s));
+  return s == kNone ? nullptr : g.row_recs.find(0, s);
+}
+
+LumRowRecord* own_row_record(Grid& g, Tables& t, std::uint32_t r) {
+  const std::uint32_t s = storage_row(g, t, r);
+  return s == kNone ? nullptr : g.row_recs.own(0, s);
 }
 
 LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c) {
@@ -261,8 +274,7 @@ void settle(const Grid& g, Tables& t) {
   Positions& pos = g.pos;
   const auto row = [&](std::uint32_t s) {
     if (s >= pos.row_where.size() || pos.row_where[s] == kNone) return;
-    const void* rec = t.ptr(g.layout, kRowRecords, s);
-    if (rec) pos.rows.set(pos.row_where[s], static_cast<const LumRowRecord*>(rec)->height);
+    if (const LumRowRecord* rec = g.row_recs.find(0, s)) pos.rows.set(pos.row_where[s], rec->height);
   };
   // Columns are never re-ordered: the storage column is the display column.
   const auto col = [&](std::uint32_t s) {
@@ -307,7 +319,9 @@ void end_reorder(Grid& g, Tables&, const std::vector<std::int32_t>& heights) {
 }
 
 bool set_row_height(Grid& g, Tables& t, std::uint32_t r, std::int32_t value) {
-  LumRowRecord* rec = row_record(g, t, r);
+  const LumRowRecord* now = row_record(g, t, r);
+  if (!now || now->height == value) return false;  // a row that keeps its height keeps sharing
+  LumRowRecord* rec = own_row_record(g, t, r);
   if (!rec || !set_extent(rec->height, rec->previous_height, value)) return false;
   g.pos.rows.set(r, value);
   return true;
@@ -484,16 +498,16 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
     }
     if (st != kOk) break;
   }
-  std::uint32_t records_have = g.rows;
   if (st == kOk) {
     LumRowRecord rec{};
     rec.height = rec.previous_height = g.row_height;
     rec.text_color = p.window_text_color();
     rec.back_color = p.button_face_color();
     rec.reserved1 = 0xFFFFFFFF;
-    for (std::uint32_t r = g.rows; r < n; ++r) {
-      if ((st = t.add_item(g.layout, kRowRecords, &rec)) != kOk) break;
-      ++records_have;
+    try {
+      g.row_recs.share(0, g.rows, rec);
+    } catch (const std::bad_alloc&) {
+      st = suite::kOutOfMemory;
     }
   }
   if (st == kOk) {
@@ -509,7 +523,7 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
   // c is the column that failed, or the column count when the row records did.
   for (std::uint32_t k = 0; k < c; ++k) drop_cells(g, t, p, k, g.rows, n, n);
   if (c < g.cols) drop_cells(g, t, p, c, g.rows, cells_have, attrs_have);
-  while (records_have > g.rows) t.remove_item(g.layout, kRowRecords, --records_have);
+  g.row_recs.truncate(0, g.rows, n);
   return st;
 }
 
@@ -654,8 +668,11 @@ Status get_col_attributes(Grid& g, Tables& t, std::uint32_t col, LumColumnRecord
 Status set_row_data(Grid& g, Tables& t, std::uint32_t row, std::uint32_t value, std::uint32_t selector) {
   if (Status st = need_data(g)) return st;
   if (bad_row(g, row)) return kInvalidParameter;
-  LumRowRecord* rec = row_record(g, t, row - 1);
-  if (!rec) return kNothing;
+  const LumRowRecord* now = row_record(g, t, row - 1);
+  if (!now) return kNothing;
+  if ((selector ? now->user1 : now->user2) == value) return kOk;
+  LumRowRecord* rec = own_row_record(g, t, row - 1);
+  if (!rec) return suite::kOutOfMemory;
   (selector ? rec->user1 : rec->user2) = value;
   return kOk;
 }
@@ -698,8 +715,10 @@ Status autosize_rows(Grid& g, Tables& t) {
 
 Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** out) {
   if (!out || bad_row(g, row)) return kInvalidParameter;
-  LumRowRecord* rec = row_record(g, t, row - 1);
-  if (!rec) return kInvalidParameter;
+  if (!row_record(g, t, row - 1)) return kInvalidParameter;
+  // The caller may write through the address: the row needs a record of its own.
+  LumRowRecord* rec = own_row_record(g, t, row - 1);
+  if (!rec) return suite::kOutOfMemory;
   note(g.pos.noted_rows, g.pos.row_noted, storage_row(g, t, row - 1), g.pos.note_failed);
   *out = rec;
   return kOk;

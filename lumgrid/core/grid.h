@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lumgrid/core/binding.h"
-#include "lumgrid/core/cell_attrs.h"
+#include "lumgrid/core/shared_records.h"
 #include "lumgrid/core/extents.h"
 #include "lumgrid_records.h"
 
@@ -28,9 +28,9 @@ inline constexpr std::uint32_t kStyleDefault = 0x1, kStyleBorder = 0x2, kStyleRo
 // The style LUMS_DEFAULT asks for, from the caller's style.
 std::uint32_t default_style(std::uint32_t style);
 
-// Layout table columns: the row and column records. The display order of the rows
-// is the grid's own (Positions::row_order), and columns are never re-ordered.
-inline constexpr std::uint32_t kRowRecords = 0, kColumnRecords = 1;
+// The layout table holds the column records. The rows' records and display order
+// are the grid's own (row_recs, Positions::row_order); columns are never re-ordered.
+inline constexpr std::uint32_t kColumnRecords = 0;
 
 struct Rect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -70,7 +70,8 @@ struct Grid {
   std::uint32_t rows = 0, cols = 0;
   std::uint32_t focus_row = 0, focus_col = 0;
   Table cells = nullptr, layout = nullptr;
-  CellAttrs attrs;                   // by storage column and row
+  SharedRecords<LumCellAttributes> attrs;  // by storage column and row
+  SharedRecords<LumRowRecord> row_recs;     // one column, by storage row
   std::vector<std::uint32_t> types, options;  // each storage column's, fixed when it is made
   std::uint32_t id = 0;
   std::int32_t rowbar_width = 0;
@@ -96,7 +97,10 @@ void rowbar_for_count(Grid& g, Platform& p);
 // Lookups (0-based display positions).
 std::uint32_t storage_row(const Grid& g, Tables& t, std::uint32_t r);
 std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c);
-LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r);
+// A row's record to read, and its own record to write or hand out (null when
+// memory is short).
+const LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r);
+LumRowRecord* own_row_record(Grid& g, Tables& t, std::uint32_t r);
 LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c);
 // What a cell's attributes are (its own record or the copy it shares), to read.
 const LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r);

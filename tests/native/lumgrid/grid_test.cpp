@@ -43,7 +43,7 @@ class GridTest : public ::testing::Test {
       EXPECT_TRUE(g.attrs.covers(c, g.rows)) << c;
     }
     EXPECT_EQ(g.pos.row_order.size(), g.rows);
-    EXPECT_EQ(t.count(g.layout, lum::kRowRecords), g.rows);
+    EXPECT_TRUE(g.row_recs.covers(0, g.rows));
     EXPECT_EQ(t.count(g.layout, lum::kColumnRecords), g.cols);
   }
   std::string text(std::uint32_t c, std::uint32_t r) {
@@ -137,9 +137,9 @@ TEST_F(GridTest, AFailedGrowthTakesBackWhatItAdded) {
   columns(3);
   const std::uint32_t v = 9;
   ASSERT_EQ(lum::set_cell(g, t, p, 1, 2, &v, nullptr), 0u);
-  // Fail each addition of a growth by 3 rows in turn (3 columns x 3 rows, then a
-  // row record x 3 rows): the grid stays as it was every time.
-  for (int k = 0; k < 12; ++k) {
+  // Fail each addition of a growth by 3 rows in turn (3 columns x 3 rows): the
+  // grid stays as it was every time.
+  for (int k = 0; k < 9; ++k) {
     t.adds = 0;
     t.fail_add_at = k;
     EXPECT_EQ(lum::set_cell(g, t, p, 2, 5, &v, nullptr), 14u) << k;
@@ -280,6 +280,41 @@ TEST_F(GridTest, EveryCellActsAsItsOwnCopyOfTheDefaults) {
   col = nullptr;
   ASSERT_EQ(lum::get_col_attributes(g, t, 2, &col), 0u);
   EXPECT_EQ(col->defaults.text_color, 0xAAu);  // the defaults stay as they were
+  expect_square();
+}
+
+// Rows share their growth's record the same way: each still acts as its own.
+TEST_F(GridTest, EveryRowActsAsItsOwnRecord) {
+  columns(1);
+  const std::uint32_t v = 5;
+  ASSERT_EQ(lum::set_cell(g, t, p, 1, 3, &v, nullptr), 0u);
+  g.row_height = 20;  // a new font: rows made from now on take its height
+  ASSERT_EQ(lum::set_cell(g, t, p, 1, 5, &v, nullptr), 0u);
+  const auto height = [&](std::uint32_t r) { return lum::row_record(g, t, r)->height; };
+  EXPECT_EQ(height(2), 16);
+  EXPECT_EQ(height(3), 20);
+  LumRowRecord *r1 = nullptr, *r2 = nullptr, *again = nullptr;
+  ASSERT_EQ(lum::get_row_attributes(g, t, 2, &r1), 0u);
+  ASSERT_EQ(lum::get_row_attributes(g, t, 3, &r2), 0u);
+  ASSERT_EQ(lum::get_row_attributes(g, t, 2, &again), 0u);
+  EXPECT_EQ(again, r1);
+  r1->user1 = 77;
+  r2->height = 30;
+  std::uint32_t out = 0;
+  ASSERT_EQ(lum::get_row_data(g, t, 2, &out, 1), 0u);
+  EXPECT_EQ(out, 77u);
+  ASSERT_EQ(lum::get_row_data(g, t, 1, &out, 1), 0u);
+  EXPECT_EQ(out, 0u);
+  ASSERT_EQ(lum::set_row_data(g, t, 5, 9, 0), 0u);
+  ASSERT_EQ(lum::get_row_data(g, t, 4, &out, 0), 0u);
+  EXPECT_EQ(out, 0u);
+  // Every row to the grid's height: each changed row keeps its old height as the previous one.
+  ASSERT_EQ(lum::autosize_rows(g, t), 0u);
+  for (std::uint32_t r = 0; r < 5; ++r) EXPECT_EQ(height(r), 20) << r;
+  EXPECT_EQ(lum::row_record(g, t, 0)->previous_height, 16);
+  EXPECT_EQ(lum::row_record(g, t, 2)->previous_height, 30);
+  EXPECT_EQ(lum::row_record(g, t, 3)->previous_height, 20);
+  EXPECT_EQ(lum::row_record(g, t, 4)->user2, 9u);
   expect_square();
 }
 
