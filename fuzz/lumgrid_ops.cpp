@@ -65,7 +65,11 @@ const char* check(const lum::Grid& g, lumtest::EngineTables& t) {
     return "row layout count";
   if (t.count(g.layout, lum::kColumnRecords) != g.cols)
     return "column layout count";
-  if (g.attrs.columns() != g.cols || g.types.size() != g.cols || g.options.size() != g.cols) return "attribute columns";
+  if (g.attrs.columns() != g.cols || g.types.size() != g.cols || g.options.size() != g.cols ||
+      g.col_recs.size() != g.cols)
+    return "column lists";
+  for (std::uint32_t c = 0; c < g.cols; ++c)
+    if (g.col_recs[c] != t.ptr(g.layout, lum::kColumnRecords, c)) return "column record address";
   for (std::uint32_t c = 0; c < g.cols; ++c)
     if (t.count(g.cells, c) != g.rows || !g.attrs.covers(c, g.rows)) return "cells per column";
   for (std::uint32_t r = 0; r < g.rows; ++r)

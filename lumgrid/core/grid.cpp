@@ -46,6 +46,13 @@ T* live(const void* p) {
   return static_cast<T*>(const_cast<void*>(p));
 }
 
+// The column records' addresses, read again whenever the layout table may have
+// grown: it holds nothing else, so they stay put from one added column to the next.
+void fetch_column_records(Grid& g, Tables& t) {
+  for (std::uint32_t s = 0; s < g.col_recs.size(); ++s)
+    g.col_recs[s] = live<LumColumnRecord>(t.ptr(g.layout, kColumnRecords, s));
+}
+
 // "Data needed": the last error is 0 when the grid has rows and columns.
 Status need_data(const Grid& g) { return (g.rows == 0 || g.cols == 0) ? kNoGrid : kOk; }
 bool bad_col(const Grid& g, std::uint32_t col) { return col == 0 || col > g.cols; }
@@ -160,6 +167,7 @@ Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std:
   g.row_recs.clear();
   g.types.clear();
   g.options.clear();
+  g.col_recs.clear();
   if (g.layout) {
     t.destroy(g.layout);
     g.layout = nullptr;
@@ -181,6 +189,7 @@ void tear_down(Grid& g, Tables& t, Platform& p) {
   g.row_recs.clear();
   g.types.clear();
   g.options.clear();
+  g.col_recs.clear();
   if (g.layout) t.destroy(g.layout);
   g.layout = nullptr;
   g.rows = g.cols = 0;
@@ -227,7 +236,7 @@ LumRowRecord* own_row_record(Grid& g, Tables& t, std::uint32_t r) {
 
 LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c) {
   const std::uint32_t s = storage_col(g, t, c);
-  return s == kNone ? nullptr : live<LumColumnRecord>(t.ptr(g.layout, kColumnRecords, s));
+  return s == kNone || s >= g.col_recs.size() ? nullptr : g.col_recs[s];
 }
 
 const LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r) {
@@ -270,7 +279,7 @@ void note(std::vector<std::uint32_t>& list, std::vector<bool>& seen, std::uint32
 std::int64_t row_offset(const Grid& g, std::uint32_t r) { return offset(g.pos.rows, g.first_row, r); }
 std::int64_t column_offset(const Grid& g, std::uint32_t c) { return offset(g.pos.cols, g.first_col, c); }
 
-void settle(const Grid& g, Tables& t) {
+void settle(const Grid& g, Tables&) {
   Positions& pos = g.pos;
   const auto row = [&](std::uint32_t s) {
     if (s >= pos.row_where.size() || pos.row_where[s] == kNone) return;
@@ -279,8 +288,7 @@ void settle(const Grid& g, Tables& t) {
   // Columns are never re-ordered: the storage column is the display column.
   const auto col = [&](std::uint32_t s) {
     if (s >= pos.cols.size()) return;
-    const void* rec = t.ptr(g.layout, kColumnRecords, s);
-    if (rec) pos.cols.set(s, static_cast<const LumColumnRecord*>(rec)->width);
+    if (s < g.col_recs.size() && g.col_recs[s]) pos.cols.set(s, g.col_recs[s]->width);
   };
   if (pos.note_failed) {
     for (std::uint32_t s = 0; s < pos.row_where.size(); ++s) row(s);
@@ -467,8 +475,8 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
     // Only a holder of the record's address can have changed a column's defaults
     // (handed out records are noted); the others keep the built-in ones.
     const bool handed_out = pos.note_failed || (c < pos.col_noted.size() && pos.col_noted[c]);
-    const void* rec = handed_out ? t.ptr(g.layout, kColumnRecords, c) : nullptr;
-    const LumCellAttributes defaults = rec ? static_cast<const LumColumnRecord*>(rec)->defaults : builtin_defaults();
+    const LumColumnRecord* rec = handed_out && c < g.col_recs.size() ? g.col_recs[c] : nullptr;
+    const LumCellAttributes defaults = rec ? rec->defaults : builtin_defaults();
     cells_have = attrs_have = g.rows;
     for (std::uint32_t r = g.rows; r < n && st == kOk; ++r) {
       const bool set_now = r == n - 1 && c == value_col;
@@ -551,6 +559,7 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
       attrs_added = true;
       g.types.reserve(c + 1);
       g.options.reserve(c + 1);
+      g.col_recs.reserve(c + 1);
     } catch (const std::bad_alloc&) {
       st = suite::kOutOfMemory;
     }
@@ -564,11 +573,14 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
     g.pos.cols.push(g.rowbar_width);
     g.types.push_back(type);  // room reserved above
     g.options.push_back(options);
+    g.col_recs.push_back(nullptr);
+    fetch_column_records(g, t);
     ++g.cols;
     return kOk;
   }
   if (attrs_added) g.attrs.drop_last_column();
   if (record_added) t.remove_item(g.layout, kColumnRecords, c);
+  fetch_column_records(g, t);
   if (first) {
     t.destroy(g.cells);
     g.cells = nullptr;

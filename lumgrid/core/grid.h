@@ -73,6 +73,7 @@ struct Grid {
   SharedRecords<LumCellAttributes> attrs;  // by storage column and row
   SharedRecords<LumRowRecord> row_recs;     // one column, by storage row
   std::vector<std::uint32_t> types, options;  // each storage column's, fixed when it is made
+  std::vector<LumColumnRecord*> col_recs;     // where the layout table keeps each column's record
   std::uint32_t id = 0;
   std::int32_t rowbar_width = 0;
   std::int32_t row_height = 0;
