@@ -61,12 +61,17 @@ const char* check(const lum::Grid& g, lumtest::EngineTables& t) {
   if (g.cols ? g.first_col >= g.cols : g.first_col != 0) return "first visible column";
   if (g.rows ? g.first_row >= g.rows : g.first_row != 0) return "first visible row";
   if (g.visible_cols > g.cols - g.first_col || g.visible_rows > g.rows - g.first_row) return "visible count";
-  if (t.count(g.layout, lum::kRowOrder) != g.rows || t.count(g.layout, lum::kRowRecords) != g.rows)
+  if (g.pos.row_order.size() != g.rows || !g.row_recs.covers(0, g.rows))
     return "row layout count";
-  if (t.count(g.layout, lum::kColumnOrder) != g.cols || t.count(g.layout, lum::kColumnRecords) != g.cols)
+  if (t.count(g.layout, lum::kColumnRecords) != g.cols)
     return "column layout count";
+  if (g.attrs.columns() != g.cols || g.types.size() != g.cols || g.options.size() != g.cols ||
+      g.col_recs.size() != g.cols)
+    return "column lists";
   for (std::uint32_t c = 0; c < g.cols; ++c)
-    if (t.count(g.cells, c) != g.rows || t.count(g.attrs, c) != g.rows) return "cells per column";
+    if (g.col_recs[c] != t.ptr(g.layout, lum::kColumnRecords, c)) return "column record address";
+  for (std::uint32_t c = 0; c < g.cols; ++c)
+    if (t.count(g.cells, c) != g.rows || !g.attrs.covers(c, g.rows)) return "cells per column";
   for (std::uint32_t r = 0; r < g.rows; ++r)
     if (lum::storage_row(g, t, r) >= g.rows) return "row order";
   return "";

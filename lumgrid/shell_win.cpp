@@ -3,7 +3,9 @@
 #include "lumgrid/shell_win.h"
 
 #include <new>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "tavstore.h"
 #include "zonutil.h"
@@ -213,10 +215,68 @@ char WinPass::thousands_separator() {
 
 // The pass's context already has the grid's font selected: measuring there directly
 // gives the widths that selecting the font for every text would, at a third of the cost.
-bool WinPass::measure(const char* text, std::uint32_t& width) {
+bool WinPass::extent(const char* text, int len, std::uint32_t& width) {
   SIZE size{};
-  if (!GetTextExtentPoint32A(dc_, text, lstrlenA(text), &size)) return false;
+  if (!GetTextExtentPoint32A(dc_, text, len, &size)) return false;
   width = static_cast<std::uint32_t>(size.cx);
+  return true;
+}
+
+// A text's extent is the sum of its characters' advance widths when nothing is
+// added between them: no extra character spacing, no kerning applied (the font's
+// kerning pairs, all in one text, measure as their widths' sum), one byte per
+// character and device units. Then a text of printable ASCII is measured by adding
+// widths read once per pass (under Wine a text measured costs about 2.5 us, nearly
+// all of an autosize). The first texts are measured both ways, and any difference
+// sends the pass back to measuring every text.
+void WinPass::read_widths() {
+  widths_ = Widths::Measured;
+  CHARSETINFO cs{};
+  CPINFO cp{};
+  const int charset = GetTextCharsetInfo(dc_, nullptr, 0);
+  const UINT page = TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<ULONG_PTR>(charset)), &cs,
+                                         TCI_SRCCHARSET)
+                        ? cs.ciACP
+                        : CP_ACP;
+  if (!GetCPInfo(page, &cp) || cp.MaxCharSize != 1) return;
+  if (GetMapMode(dc_) != MM_TEXT || GetTextCharacterExtra(dc_) != 0) return;
+  if (!GetCharWidth32A(dc_, 0x20, 0x7E, width_)) return;
+  if (const DWORD n = GetKerningPairsA(dc_, 0, nullptr)) try {
+    std::vector<KERNINGPAIR> pairs(n);
+    std::string all;
+    const auto printable = [](WORD ch) { return ch >= 0x20 && ch <= 0x7E; };
+    for (DWORD i = 0, got = GetKerningPairsA(dc_, n, pairs.data()); i < got && i < n; ++i)
+      if (printable(pairs[i].wFirst) && printable(pairs[i].wSecond)) {
+        all += static_cast<char>(pairs[i].wFirst);
+        all += static_cast<char>(pairs[i].wSecond);
+      }
+    std::uint32_t sum = 0, measured = 0;
+    for (const char ch : all) sum += static_cast<std::uint32_t>(width_[ch - 0x20]);
+    if (!all.empty() && (!extent(all.c_str(), static_cast<int>(all.size()), measured) || measured != sum)) return;
+  } catch (const std::bad_alloc&) {
+    return;  // every text measured
+  }
+  widths_ = Widths::Summed;
+  checks_ = 8;
+}
+
+bool WinPass::measure(const char* text, std::uint32_t& width) {
+  if (widths_ == Widths::Unread) read_widths();
+  const int len = lstrlenA(text);
+  if (widths_ != Widths::Summed) return extent(text, len, width);
+  std::uint32_t sum = 0;
+  for (int i = 0; i < len; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (ch < 0x20 || ch > 0x7E) return extent(text, len, width);
+    sum += static_cast<std::uint32_t>(width_[ch - 0x20]);
+  }
+  if (checks_ > 0 && len > 0) {
+    --checks_;
+    if (!extent(text, len, width)) return false;
+    if (width != sum) widths_ = Widths::Measured;
+    return true;
+  }
+  width = sum;
   return true;
 }
 

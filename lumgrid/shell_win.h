@@ -112,7 +112,8 @@ class WinPlatform final : public lum::Platform {
 };
 
 // One pass over many cells on a device context that has the grid's font selected:
-// the user's thousands separator is read at the first number that needs it.
+// the user's thousands separator is read at the first number that needs it, and
+// the widths of the printable ASCII characters at the first text measured.
 class WinPass final : public lum::Pass {
  public:
   explicit WinPass(HDC dc) : dc_(dc) {}
@@ -120,9 +121,14 @@ class WinPass final : public lum::Pass {
   bool measure(const char* text, std::uint32_t& width) override;
 
  private:
+  bool extent(const char* text, int len, std::uint32_t& width);
+  void read_widths();
   HDC dc_;
   bool have_sep_ = false;
   char sep_ = ',';
+  enum class Widths { Unread, Summed, Measured } widths_ = Widths::Unread;
+  int checks_ = 0;         // texts still measured both ways before the sums are trusted alone
+  INT width_[95] = {};     // characters 0x20 to 0x7E
 };
 
 // Sets the grid's font (null: DEFAULT_GUI_FONT), its row height and row bar width.

@@ -59,8 +59,26 @@ double fill_grid(HWND grid, const std::vector<Row>& rows) {
   return now() - t0;
 }
 
-// The same five texts per row in a report-mode list view, redraw off.
-double fill_list_view(HWND parent, const std::vector<Row>& rows) {
+// Decimal digits grouped by threes with commas, as the grid's thousands format shows them.
+void grouped(unsigned long v, char* out) {
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%lu", v);
+  int o = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i && (n - i) % 3 == 0) out[o++] = ',';
+    out[o++] = digits[i];
+  }
+  out[o] = 0;
+}
+
+struct ListTimes {
+  double fill, autosize;
+};
+
+// The same five texts per row in a report-mode list view, redraw off; then, with
+// the number column's digits grouped as the grid's thousands format shows them,
+// LVSCW_AUTOSIZE of that column.
+ListTimes list_view(HWND parent, const std::vector<Row>& rows) {
   HWND lv = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 600, 400, parent, nullptr,
                             GetModuleHandleA(nullptr), nullptr);
   const char* titles[] = {"text", "number", "signed", "real", "time"};
@@ -96,9 +114,20 @@ double fill_list_view(HWND parent, const std::vector<Row>& rows) {
     ++r;
   }
   const double t = now() - t0;
+  r = 0;
+  for (const Row& row : rows) {
+    grouped(row.number, buf[0]);
+    LVITEMA sub{};
+    sub.iSubItem = 1;
+    sub.pszText = buf[0];
+    SendMessageA(lv, LVM_SETITEMTEXTA, r++, reinterpret_cast<LPARAM>(&sub));
+  }
+  const double a0 = now();
+  SendMessageA(lv, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+  const double a = now() - a0;
   SendMessageA(lv, WM_SETREDRAW, TRUE, 0);
   DestroyWindow(lv);
-  return t;
+  return {t, a};
 }
 
 struct SizeCase {
@@ -165,9 +194,15 @@ int main(int argc, char** argv) {
   const DWORD n = argc > 1 ? strtoul(argv[1], nullptr, 10) : 100000;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
-  const auto rows = make_rows(n);
+  // A second argument repeats that many distinct texts, as a listing of names does.
+  const DWORD distinct = argc > 2 ? strtoul(argv[2], nullptr, 10) : 0;
+  auto rows = make_rows(n);
+  if (distinct)
+    for (DWORD i = distinct; i < n; ++i) rows[i].text = rows[i % distinct].text;
   HWND parent = parent_window();
-  std::printf("%lu rows x 5 columns (text, dword, long, double, time)\n", n);
+  std::printf("%lu rows x 5 columns (text, dword, long, double, time)", n);
+  if (distinct) std::printf(", %lu distinct texts", distinct);
+  std::printf("\n");
 
   const SIZE_T before = private_bytes();
   HWND grid = make_grid(parent);
@@ -196,8 +231,9 @@ int main(int argc, char** argv) {
   std::printf("  LumGetColCount x %lu   %7.3f s (instance lookup and lock)\n", 5 * n, now() - c0);
   DestroyWindow(grid);
 
-  const double lv_s = fill_list_view(parent, rows);
-  std::printf("  list view fill          %7.3f s (report mode, redraw off)\n", lv_s);
+  const ListTimes lv = list_view(parent, rows);
+  std::printf("  list view fill          %7.3f s (report mode, redraw off)\n", lv.fill);
+  std::printf("  list view LVSCW_AUTOSIZE %6.3f s (number column, grouped digits)\n", lv.autosize);
 
   autosize_all(parent, rows);
   DestroyWindow(parent);

@@ -13,7 +13,8 @@ using suite::kInvalidParameter;
 using suite::kOk;
 
 // Store type codes used by the grid's own tables.
-constexpr std::uint32_t kTypeText = 0, kTypeDword = 7, kTypeFixed = 9, kTypeBinary = 8;
+constexpr std::uint32_t kTypeText = 0, kTypeFixed = 9, kTypeBinary = 8;
+constexpr std::uint32_t kOptSorted = 0x2, kOptUndo = 0x4;
 
 // Bytes of a value of a cell column's type (texts excepted). Binary values carry no
 // length and are stored empty; fixed-length columns cannot be made by the grid.
@@ -27,7 +28,8 @@ std::size_t value_size(std::uint32_t type) {
   }
 }
 constexpr std::uint32_t kSortOff = 0x2000;
-constexpr std::uint32_t kAttrLen = sizeof(LumCellAttributes);
+
+bool has_borders(const LumCellAttributes& a) { return a.left || a.right || a.top || a.bottom; }
 
 LumCellAttributes builtin_defaults() {
   LumCellAttributes a{};
@@ -37,17 +39,18 @@ LumCellAttributes builtin_defaults() {
   return a;
 }
 
-std::uint32_t load_u32(const void* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // The store hands out its values read-only; the grid's own records are fixed-length
 // items that no other item shares, so the grid edits them where they lie.
 template <class T>
 T* live(const void* p) {
   return static_cast<T*>(const_cast<void*>(p));
+}
+
+// The column records' addresses, read again whenever the layout table may have
+// grown: it holds nothing else, so they stay put from one added column to the next.
+void fetch_column_records(Grid& g, Tables& t) {
+  for (std::uint32_t s = 0; s < g.col_recs.size(); ++s)
+    g.col_recs[s] = live<LumColumnRecord>(t.ptr(g.layout, kColumnRecords, s));
 }
 
 // "Data needed": the last error is 0 when the grid has rows and columns.
@@ -94,20 +97,30 @@ Status new_cell_record(const LumCellAttributes& defaults, Platform& p, LumCellAt
   return kOk;
 }
 
-// Removes items appended past `keep` (of `have`) from a cell column, freeing the
-// border blocks of attribute records on the way.
+// Removes the rows appended past `keep` (of `have`) from a cell column, freeing the
+// border blocks of own attribute records on the way.
 void drop_cells(Grid& g, Tables& t, Platform& p, std::uint32_t c, std::uint32_t keep, std::uint32_t cells_have,
                 std::uint32_t attrs_have) {
   while (cells_have > keep) t.remove_item(g.cells, c, --cells_have);
-  while (attrs_have > keep) {
-    --attrs_have;
-    if (const void* a = t.ptr(g.attrs, c, attrs_have)) {
-      LumCellAttributes rec;
-      std::memcpy(&rec, a, sizeof rec);
-      free_borders(rec, p);
-    }
-    t.remove_item(g.attrs, c, attrs_have);
+  g.attrs.truncate(c, keep, attrs_have, [&](LumCellAttributes& a) { free_borders(a, p); });
+}
+
+// Copies attributes into one cell. A cell that shares its column's copy gets a
+// record of its own only when the copy changes it; a record that cannot be made
+// stops the copy as a border block would.
+void copy_into_cell(Grid& g, Platform& p, std::uint32_t sc, std::uint32_t sr, const LumCellAttributes& src,
+                    bool& oom) {
+  const LumCellAttributes* now = g.attrs.find(sc, sr);
+  if (!now) return;
+  if (!has_borders(src) && src.text_color == now->text_color && src.back_color == now->back_color &&
+      src.reserved1 == now->reserved1 && src.format == now->format && src.reserved2 == now->reserved2)
+    return;
+  LumCellAttributes* dst = g.attrs.own(sc, sr);
+  if (!dst) {
+    oom = true;
+    return;
   }
+  copy_attributes(src, *dst, p, &oom);
 }
 
 LumColumnRecord new_column_record(const Grid& g, Platform& p) {
@@ -121,20 +134,18 @@ LumColumnRecord new_column_record(const Grid& g, Platform& p) {
   return r;
 }
 
-// Cell attributes of every cell of a display column or row.
-template <class F>
-void each_in_column(Grid& g, Tables& t, std::uint32_t c, F&& f) {
-  for (std::uint32_t r = 0; r < g.rows; ++r)
-    if (LumCellAttributes* a = cell_attributes(g, t, c, r)) f(*a);
-}
-template <class F>
-void each_in_row(Grid& g, Tables& t, std::uint32_t r, F&& f) {
-  for (std::uint32_t c = 0; c < g.cols; ++c)
-    if (LumCellAttributes* a = cell_attributes(g, t, c, r)) f(*a);
-}
-
 void set_color(LumCellAttributes& a, std::uint32_t color, std::uint32_t selector) {
   (selector ? a.text_color : a.back_color) = color;
+}
+
+// A colour into one cell; a cell that already has it keeps sharing its column's copy.
+Status color_cell(Grid& g, std::uint32_t sc, std::uint32_t sr, std::uint32_t color, std::uint32_t selector) {
+  const LumCellAttributes* now = g.attrs.find(sc, sr);
+  if (!now || (selector ? now->text_color : now->back_color) == color) return kOk;
+  LumCellAttributes* a = g.attrs.own(sc, sr);
+  if (!a) return suite::kOutOfMemory;
+  set_color(*a, color, selector);
+  return kOk;
 }
 }  // namespace
 
@@ -152,27 +163,33 @@ Status build(Grid& g, Tables& t, std::uint32_t style, std::uint32_t growth, std:
   g.growth = growth;
   g.id = id;
   g.pos = Positions{};
+  g.attrs.clear();
+  g.row_recs.clear();
+  g.types.clear();
+  g.options.clear();
+  g.col_recs.clear();
   if (g.layout) {
     t.destroy(g.layout);
     g.layout = nullptr;
   }
-  if (Status st = t.create(4, g.layout)) return st;
-  if (Status st = t.define(g.layout, kRowOrder, kTypeDword, 0, growth, 0)) return st;
-  if (Status st = t.define(g.layout, kColumnOrder, kTypeDword, 0, 4, 0)) return st;
-  if (Status st = t.define(g.layout, kRowRecords, kTypeFixed, 0, growth, sizeof(LumRowRecord))) return st;
+  try {
+    g.row_recs.add_column(0, LumRowRecord{});
+  } catch (const std::bad_alloc&) {
+    return suite::kOutOfMemory;
+  }
+  if (Status st = t.create(1, g.layout)) return st;
   return t.define(g.layout, kColumnRecords, kTypeFixed, 0, 4, sizeof(LumColumnRecord));
 }
 
 void tear_down(Grid& g, Tables& t, Platform& p) {
   if (g.cells) t.destroy(g.cells);
   g.cells = nullptr;
-  if (g.attrs) {
-    for (std::uint32_t c = 0; c < g.cols; ++c)
-      for (std::uint32_t r = 0; r < g.rows; ++r)
-        if (const void* a = t.ptr(g.attrs, c, r)) free_borders(*live<LumCellAttributes>(a), p);
-    t.destroy(g.attrs);
-  }
-  g.attrs = nullptr;
+  g.attrs.each_own([&](LumCellAttributes& a) { free_borders(a, p); });
+  g.attrs.clear();
+  g.row_recs.clear();
+  g.types.clear();
+  g.options.clear();
+  g.col_recs.clear();
   if (g.layout) t.destroy(g.layout);
   g.layout = nullptr;
   g.rows = g.cols = 0;
@@ -204,27 +221,29 @@ std::uint32_t storage_row(const Grid& g, Tables&, std::uint32_t r) {
   return r < g.rows ? g.pos.row_order[r] : kNone;
 }
 
-std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c) {
-  if (c >= g.cols) return kNone;
-  const void* v = t.ptr(g.layout, kColumnOrder, c);
-  return v ? load_u32(v) : kNone;
+// Columns are appended and never re-ordered.
+std::uint32_t storage_col(const Grid& g, Tables&, std::uint32_t c) { return c < g.cols ? c : kNone; }
+
+const LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r) {
+  const std::uint32_t s = storage_row(g, t, r);
+  return s == kNone ? nullptr : g.row_recs.find(0, s);
 }
 
-LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r) {
+LumRowRecord* own_row_record(Grid& g, Tables& t, std::uint32_t r) {
   const std::uint32_t s = storage_row(g, t, r);
-  return s == kNone ? nullptr : live<LumRowRecord>(t.ptr(g.layout, kRowRecords, s));
+  return s == kNone ? nullptr : g.row_recs.own(0, s);
 }
 
 LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c) {
   const std::uint32_t s = storage_col(g, t, c);
-  return s == kNone ? nullptr : live<LumColumnRecord>(t.ptr(g.layout, kColumnRecords, s));
+  return s == kNone || s >= g.col_recs.size() ? nullptr : g.col_recs[s];
 }
 
-LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r) {
+const LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r) {
   const std::uint32_t sc = storage_col(g, t, c);
   const std::uint32_t sr = storage_row(g, t, r);
-  if (sc == kNone || sr == kNone || !g.attrs) return nullptr;
-  return live<LumCellAttributes>(t.ptr(g.attrs, sc, sr));
+  if (sc == kNone || sr == kNone) return nullptr;
+  return g.attrs.find(sc, sr);
 }
 
 // Every row and column has its record (growth and new columns take back what they
@@ -260,18 +279,16 @@ void note(std::vector<std::uint32_t>& list, std::vector<bool>& seen, std::uint32
 std::int64_t row_offset(const Grid& g, std::uint32_t r) { return offset(g.pos.rows, g.first_row, r); }
 std::int64_t column_offset(const Grid& g, std::uint32_t c) { return offset(g.pos.cols, g.first_col, c); }
 
-void settle(const Grid& g, Tables& t) {
+void settle(const Grid& g, Tables&) {
   Positions& pos = g.pos;
   const auto row = [&](std::uint32_t s) {
     if (s >= pos.row_where.size() || pos.row_where[s] == kNone) return;
-    const void* rec = t.ptr(g.layout, kRowRecords, s);
-    if (rec) pos.rows.set(pos.row_where[s], static_cast<const LumRowRecord*>(rec)->height);
+    if (const LumRowRecord* rec = g.row_recs.find(0, s)) pos.rows.set(pos.row_where[s], rec->height);
   };
   // Columns are never re-ordered: the storage column is the display column.
   const auto col = [&](std::uint32_t s) {
     if (s >= pos.cols.size()) return;
-    const void* rec = t.ptr(g.layout, kColumnRecords, s);
-    if (rec) pos.cols.set(s, static_cast<const LumColumnRecord*>(rec)->width);
+    if (s < g.col_recs.size() && g.col_recs[s]) pos.cols.set(s, g.col_recs[s]->width);
   };
   if (pos.note_failed) {
     for (std::uint32_t s = 0; s < pos.row_where.size(); ++s) row(s);
@@ -295,13 +312,11 @@ Status begin_reorder(const Grid& g, Tables& t, std::vector<std::int32_t>& height
   return kOk;
 }
 
-void end_reorder(Grid& g, Tables& t, const std::vector<std::int32_t>& heights) {
+void end_reorder(Grid& g, Tables&, const std::vector<std::int32_t>& heights) {
   Positions& pos = g.pos;
   for (std::uint32_t d = 0; d < g.rows; ++d) pos.row_where[d] = kNone;
   for (std::uint32_t d = 0; d < g.rows; ++d) {
-    const void* v = t.ptr(g.layout, kRowOrder, d);
-    const std::uint32_t s = v ? load_u32(v) : kNone;
-    pos.row_order[d] = s;
+    const std::uint32_t s = pos.row_order[d];
     if (s < g.rows) {
       pos.row_where[s] = d;
       pos.rows.set(d, heights[s]);
@@ -312,7 +327,9 @@ void end_reorder(Grid& g, Tables& t, const std::vector<std::int32_t>& heights) {
 }
 
 bool set_row_height(Grid& g, Tables& t, std::uint32_t r, std::int32_t value) {
-  LumRowRecord* rec = row_record(g, t, r);
+  const LumRowRecord* now = row_record(g, t, r);
+  if (!now || now->height == value) return false;  // a row that keeps its height keeps sharing
+  LumRowRecord* rec = own_row_record(g, t, r);
   if (!rec || !set_extent(rec->height, rec->previous_height, value)) return false;
   g.pos.rows.set(r, value);
   return true;
@@ -332,12 +349,12 @@ bool cell_text(const Grid& g, Tables& t, Platform& p, Pass& pass, std::uint32_t 
     out[0] = 0;
     return true;
   }
-  std::uint32_t type = 0;
-  if (t.data_type(g.cells, sc, type) != kOk) return false;
+  if (sc >= g.types.size()) return false;
+  const std::uint32_t type = g.types[sc];
   if (type == kTypeBinary || type == kTypeFixed) return false;
   const void* value = t.ptr(g.cells, sc, sr);
-  const void* a = g.attrs ? t.ptr(g.attrs, sc, sr) : nullptr;
-  const std::uint32_t format = a ? static_cast<const LumCellAttributes*>(a)->format : 0;
+  const LumCellAttributes* a = g.attrs.find(sc, sr);
+  const std::uint32_t format = a ? a->format : 0;
   return value_text(type, value, format, p, pass, out, kTextBuffer);
 }
 
@@ -445,7 +462,7 @@ void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platf
   }
 }
 
-Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
+Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t value_col, const void* value) {
   if (n <= g.rows) return kOk;
   // Room for the kept positions first, so that nothing past the store can fail.
   Positions& pos = g.pos;
@@ -455,34 +472,50 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
   std::uint32_t c = 0;
   std::uint32_t cells_have = g.rows, attrs_have = g.rows;
   for (; c < g.cols; ++c) {
-    const void* rec = t.ptr(g.layout, kColumnRecords, c);
-    const LumCellAttributes defaults = rec ? static_cast<const LumColumnRecord*>(rec)->defaults : builtin_defaults();
+    // Only a holder of the record's address can have changed a column's defaults
+    // (handed out records are noted); the others keep the built-in ones.
+    const bool handed_out = pos.note_failed || (c < pos.col_noted.size() && pos.col_noted[c]);
+    const LumColumnRecord* rec = handed_out && c < g.col_recs.size() ? g.col_recs[c] : nullptr;
+    const LumCellAttributes defaults = rec ? rec->defaults : builtin_defaults();
     cells_have = attrs_have = g.rows;
     for (std::uint32_t r = g.rows; r < n && st == kOk; ++r) {
-      if ((st = t.add_item(g.cells, c, nullptr)) != kOk) break;
+      const bool set_now = r == n - 1 && c == value_col;
+      if ((st = t.add_item(g.cells, c, set_now ? value : nullptr)) != kOk) break;
       ++cells_have;
-      LumCellAttributes a;
-      if ((st = new_cell_record(defaults, p, a)) != kOk) break;
-      if ((st = t.add_item(g.attrs, c, &a)) != kOk) {
-        free_borders(a, p);
-        break;
+    }
+    if (st != kOk) break;
+    // Borders are copied into each new cell, which so needs a record of its own;
+    // without them, the new rows share one copy of the defaults.
+    try {
+      if (!has_borders(defaults)) {
+        g.attrs.share(c, g.rows, defaults);
+        attrs_have = n;
       }
-      ++attrs_have;
+      for (; attrs_have < n; ++attrs_have) {
+        LumCellAttributes a;
+        if ((st = new_cell_record(defaults, p, a)) != kOk) break;
+        try {
+          g.attrs.own_new(c, attrs_have, a);
+        } catch (const std::bad_alloc&) {
+          free_borders(a, p);
+          throw;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      st = suite::kOutOfMemory;
     }
     if (st != kOk) break;
   }
-  std::uint32_t order_have = g.rows, records_have = g.rows;
   if (st == kOk) {
     LumRowRecord rec{};
     rec.height = rec.previous_height = g.row_height;
     rec.text_color = p.window_text_color();
     rec.back_color = p.button_face_color();
     rec.reserved1 = 0xFFFFFFFF;
-    for (std::uint32_t r = g.rows; r < n; ++r) {
-      if ((st = t.add_item(g.layout, kRowOrder, &r)) != kOk) break;
-      ++order_have;
-      if ((st = t.add_item(g.layout, kRowRecords, &rec)) != kOk) break;
-      ++records_have;
+    try {
+      g.row_recs.share(0, g.rows, rec);
+    } catch (const std::bad_alloc&) {
+      st = suite::kOutOfMemory;
     }
   }
   if (st == kOk) {
@@ -498,8 +531,7 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n) {
   // c is the column that failed, or the column count when the row records did.
   for (std::uint32_t k = 0; k < c; ++k) drop_cells(g, t, p, k, g.rows, n, n);
   if (c < g.cols) drop_cells(g, t, p, c, g.rows, cells_have, attrs_have);
-  while (records_have > g.rows) t.remove_item(g.layout, kRowRecords, --records_have);
-  while (order_have > g.rows) t.remove_item(g.layout, kRowOrder, --order_have);
+  g.row_recs.truncate(0, g.rows, n);
   return st;
 }
 
@@ -509,25 +541,12 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
   Status st = kOk;
   if (first) {
     if ((st = t.create(1, g.cells)) != kOk) return st;
-    if ((st = t.create(1, g.attrs)) != kOk) {
-      t.destroy(g.cells);
-      g.cells = nullptr;
-      return st;
-    }
   } else {
     if ((st = t.add_column(g.cells)) != kOk) return st;
-    if ((st = t.add_column(g.attrs)) != kOk) {
-      t.delete_column(g.cells, c);
-      return st;
-    }
   }
-  bool order_added = false, record_added = false;
+  bool record_added = false, attrs_added = false;
   st = t.define(g.cells, c, type, options, g.growth, 0);
-  if (st == kOk) {
-    t.set_name(g.cells, c, title);
-    st = t.define(g.attrs, c, kTypeFixed, 0, g.growth, kAttrLen);
-  }
-  if (st == kOk && (st = t.add_item(g.layout, kColumnOrder, &c)) == kOk) order_added = true;
+  if (st == kOk) t.set_name(g.cells, c, title);
   if (st == kOk) {
     const LumColumnRecord rec = new_column_record(g, p);
     if ((st = t.add_item(g.layout, kColumnRecords, &rec)) == kOk) record_added = true;
@@ -535,26 +554,38 @@ Status add_column(Grid& g, Tables& t, Platform& p, const char* title, std::uint3
   // Every row exists in every column: a column added late gets null cells with the
   // built-in default attributes for the rows that are already there.
   if (st == kOk) {
-    const LumCellAttributes a = builtin_defaults();
-    for (std::uint32_t r = 0; r < g.rows; ++r) {
-      if ((st = t.add_item(g.cells, c, nullptr)) != kOk || (st = t.add_item(g.attrs, c, &a)) != kOk) break;
+    try {
+      g.attrs.add_column(g.rows, builtin_defaults());
+      attrs_added = true;
+      g.types.reserve(c + 1);
+      g.options.reserve(c + 1);
+      g.col_recs.reserve(c + 1);
+    } catch (const std::bad_alloc&) {
+      st = suite::kOutOfMemory;
     }
+  }
+  if (st == kOk) {
+    for (std::uint32_t r = 0; r < g.rows; ++r)
+      if ((st = t.add_item(g.cells, c, nullptr)) != kOk) break;
   }
   if (st == kOk && !g.pos.cols.reserve(c + 1)) st = suite::kOutOfMemory;
   if (st == kOk) {
     g.pos.cols.push(g.rowbar_width);
+    g.types.push_back(type);  // room reserved above
+    g.options.push_back(options);
+    g.col_recs.push_back(nullptr);
+    fetch_column_records(g, t);
     ++g.cols;
     return kOk;
   }
+  if (attrs_added) g.attrs.drop_last_column();
   if (record_added) t.remove_item(g.layout, kColumnRecords, c);
-  if (order_added) t.remove_item(g.layout, kColumnOrder, c);
+  fetch_column_records(g, t);
   if (first) {
     t.destroy(g.cells);
-    t.destroy(g.attrs);
-    g.cells = g.attrs = nullptr;
+    g.cells = nullptr;
   } else {
     t.delete_column(g.cells, c);
-    t.delete_column(g.attrs, c);
   }
   return st;
 }
@@ -600,16 +631,21 @@ Status get_col_data(Grid& g, Tables& t, std::uint32_t col, std::uint32_t* out, s
 
 Status set_col_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t color, std::uint32_t selector) {
   if (Status st = check_column(g, col)) return st;
-  each_in_column(g, t, col - 1, [&](LumCellAttributes& a) { set_color(a, color, selector); });
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  if (sc != kNone) g.attrs.each_record(sc, [&](LumCellAttributes& a) { set_color(a, color, selector); });
   return kOk;
 }
 
 Status set_col_cells(Grid& g, Tables& t, Platform& p, std::uint32_t col, const LumCellAttributes* src) {
   if (!src || bad_col(g, col)) return kInvalidParameter;
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  if (sc == kNone) return kOk;
   bool oom = false;
-  each_in_column(g, t, col - 1, [&](LumCellAttributes& a) {
-    if (!oom) copy_attributes(*src, a, p, &oom);
-  });
+  if (!has_borders(*src)) {  // the same change for every cell: each record once, nothing to allocate
+    g.attrs.each_record(sc, [&](LumCellAttributes& a) { copy_attributes(*src, a, p, &oom); });
+    return kOk;
+  }
+  for (std::uint32_t r = 0; r < g.rows && !oom; ++r) copy_into_cell(g, p, sc, storage_row(g, t, r), *src, oom);
   return oom ? kBordersLost : kOk;
 }
 
@@ -644,8 +680,11 @@ Status get_col_attributes(Grid& g, Tables& t, std::uint32_t col, LumColumnRecord
 Status set_row_data(Grid& g, Tables& t, std::uint32_t row, std::uint32_t value, std::uint32_t selector) {
   if (Status st = need_data(g)) return st;
   if (bad_row(g, row)) return kInvalidParameter;
-  LumRowRecord* rec = row_record(g, t, row - 1);
-  if (!rec) return kNothing;
+  const LumRowRecord* now = row_record(g, t, row - 1);
+  if (!now) return kNothing;
+  if ((selector ? now->user1 : now->user2) == value) return kOk;
+  LumRowRecord* rec = own_row_record(g, t, row - 1);
+  if (!rec) return suite::kOutOfMemory;
   (selector ? rec->user1 : rec->user2) = value;
   return kOk;
 }
@@ -662,7 +701,10 @@ Status get_row_data(Grid& g, Tables& t, std::uint32_t row, std::uint32_t* out, s
 Status set_row_color(Grid& g, Tables& t, std::uint32_t row, std::uint32_t color, std::uint32_t selector) {
   if (Status st = need_data(g)) return st;
   if (bad_row(g, row)) return kInvalidParameter;
-  each_in_row(g, t, row - 1, [&](LumCellAttributes& a) { set_color(a, color, selector); });
+  const std::uint32_t sr = storage_row(g, t, row - 1);
+  if (sr == kNone) return kOk;
+  for (std::uint32_t c = 0; c < g.cols; ++c)
+    if (Status st = color_cell(g, storage_col(g, t, c), sr, color, selector)) return st;
   return kOk;
 }
 
@@ -670,10 +712,10 @@ Status set_row_cells(Grid& g, Tables& t, Platform& p, std::uint32_t row, const L
   if (!src || row == 0) return kInvalidParameter;
   if (row > g.rows)
     if (Status st = grow_rows(g, t, p, row)) return st;
+  const std::uint32_t sr = storage_row(g, t, row - 1);
+  if (sr == kNone) return kOk;
   bool oom = false;
-  each_in_row(g, t, row - 1, [&](LumCellAttributes& a) {
-    if (!oom) copy_attributes(*src, a, p, &oom);
-  });
+  for (std::uint32_t c = 0; c < g.cols && !oom; ++c) copy_into_cell(g, p, storage_col(g, t, c), sr, *src, oom);
   return oom ? kBordersLost : kOk;
 }
 
@@ -685,8 +727,10 @@ Status autosize_rows(Grid& g, Tables& t) {
 
 Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** out) {
   if (!out || bad_row(g, row)) return kInvalidParameter;
-  LumRowRecord* rec = row_record(g, t, row - 1);
-  if (!rec) return kInvalidParameter;
+  if (!row_record(g, t, row - 1)) return kInvalidParameter;
+  // The caller may write through the address: the row needs a record of its own.
+  LumRowRecord* rec = own_row_record(g, t, row - 1);
+  if (!rec) return suite::kOutOfMemory;
   note(g.pos.noted_rows, g.pos.row_noted, storage_row(g, t, row - 1), g.pos.note_failed);
   *out = rec;
   return kOk;
@@ -695,6 +739,7 @@ Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** 
 Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
                 const LumCellAttributes* a) {
   if (bad_col(g, col) || row == 0) return kInvalidParameter;
+  bool added = false;  // the growth added the value itself
   // The value and attributes may come from this grid's own stores (LumGetCellDir,
   // LumGetCellAttributes), which growing the rows moves: they are copied first.
   std::string text;
@@ -702,8 +747,7 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
   LumCellAttributes held{};
   if (row > g.rows) {
     if (value) {
-      std::uint32_t type = 0;
-      if (Status st = t.data_type(g.cells, storage_col(g, t, col - 1), type)) return st;
+      const std::uint32_t type = g.types[storage_col(g, t, col - 1)];
       if (type == kTypeText) {
         text = static_cast<const char*>(value);
         value = text.c_str();
@@ -716,18 +760,23 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
       held = *a;
       a = &held;
     }
-    if (Status st = grow_rows(g, t, p, row)) return st;
+    // In a column that keeps neither a sort order nor versions, adding the value
+    // leaves the store as adding a null and updating it would (and the value
+    // shares the record of an equal one): one store call less per new row.
+    const std::uint32_t sc = storage_col(g, t, col - 1);
+    added = value && !(g.options[sc] & (kOptSorted | kOptUndo));
+    if (Status st = grow_rows(g, t, p, row, added ? sc : kNone, value)) return st;
   }
   const std::uint32_t sc = storage_col(g, t, col - 1);
   const std::uint32_t sr = storage_row(g, t, row - 1);
   if (sc == kNone || sr == kNone) return kInvalidParameter;
-  if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
-  if (a)
-    if (const void* dst = t.ptr(g.attrs, sc, sr)) {
-      bool oom = false;
-      copy_attributes(*a, *live<LumCellAttributes>(dst), p, &oom);
-      if (oom) return kBordersLost;
-    }
+  if (!added)
+    if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
+  if (a) {
+    bool oom = false;
+    copy_into_cell(g, p, sc, sr, *a, oom);
+    if (oom) return kBordersLost;
+  }
   return kOk;
 }
 
@@ -739,9 +788,9 @@ Status get_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
   if (sc == kNone || sr == kNone) return kInvalidParameter;
   if (Status st = t.get_item(g.cells, sc, sr, buffer)) return st;
   if (a)
-    if (const void* src = t.ptr(g.attrs, sc, sr)) {
+    if (const LumCellAttributes* src = g.attrs.find(sc, sr)) {
       bool oom = false;
-      copy_attributes(*static_cast<const LumCellAttributes*>(src), *a, p, &oom);
+      copy_attributes(*src, *a, p, &oom);
       if (oom) return kBordersLost;
     }
   return kOk;
@@ -759,14 +808,18 @@ Status get_cell_dir(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, co
 Status set_cell_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, std::uint32_t color,
                       std::uint32_t selector) {
   if (bad_row(g, row) || bad_col(g, col)) return kInvalidParameter;
-  if (LumCellAttributes* a = cell_attributes(g, t, col - 1, row - 1)) set_color(*a, color, selector);
-  return kOk;
+  const std::uint32_t sc = storage_col(g, t, col - 1), sr = storage_row(g, t, row - 1);
+  if (sc == kNone || sr == kNone) return kOk;
+  return color_cell(g, sc, sr, color, selector);
 }
 
 Status get_cell_attributes(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, LumCellAttributes** out) {
   if (!out || bad_col(g, col) || bad_row(g, row)) return kInvalidParameter;
-  LumCellAttributes* a = cell_attributes(g, t, col - 1, row - 1);
-  if (!a) return kInvalidParameter;
+  const std::uint32_t sc = storage_col(g, t, col - 1), sr = storage_row(g, t, row - 1);
+  if (sc == kNone || sr == kNone || !g.attrs.find(sc, sr)) return kInvalidParameter;
+  // The caller may write through the address: the cell needs a record of its own.
+  LumCellAttributes* a = g.attrs.own(sc, sr);
+  if (!a) return suite::kOutOfMemory;
   *out = a;
   return kOk;
 }

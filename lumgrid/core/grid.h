@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lumgrid/core/binding.h"
+#include "lumgrid/core/shared_records.h"
 #include "lumgrid/core/extents.h"
 #include "lumgrid_records.h"
 
@@ -27,8 +28,9 @@ inline constexpr std::uint32_t kStyleDefault = 0x1, kStyleBorder = 0x2, kStyleRo
 // The style LUMS_DEFAULT asks for, from the caller's style.
 std::uint32_t default_style(std::uint32_t style);
 
-// Layout table columns and the widths of their records.
-inline constexpr std::uint32_t kRowOrder = 0, kColumnOrder = 1, kRowRecords = 2, kColumnRecords = 3;
+// The layout table holds the column records. The rows' records and display order
+// are the grid's own (row_recs, Positions::row_order); columns are never re-ordered.
+inline constexpr std::uint32_t kColumnRecords = 0;
 
 struct Rect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -39,7 +41,7 @@ struct Rect {
 // the grid writes their extents through set_row_height and set_column_extent, and a
 // record handed out by pointer (LumGetRowAttributes, LumGetColAttributes) is noted,
 // since its holder may write the extent there; settle reads the noted ones again
-// before geometry is used. The row order is mirrored too (the sort rewrites it).
+// before geometry is used. The row order lives here alone (the sort rewrites it).
 struct Positions {
   Extents rows, cols;                     // by display position
   std::vector<std::uint32_t> row_order;   // storage row of each display row
@@ -67,7 +69,11 @@ struct Grid {
   std::uint32_t growth = 1;
   std::uint32_t rows = 0, cols = 0;
   std::uint32_t focus_row = 0, focus_col = 0;
-  Table cells = nullptr, attrs = nullptr, layout = nullptr;
+  Table cells = nullptr, layout = nullptr;
+  SharedRecords<LumCellAttributes> attrs;  // by storage column and row
+  SharedRecords<LumRowRecord> row_recs;     // one column, by storage row
+  std::vector<std::uint32_t> types, options;  // each storage column's, fixed when it is made
+  std::vector<LumColumnRecord*> col_recs;     // where the layout table keeps each column's record
   std::uint32_t id = 0;
   std::int32_t rowbar_width = 0;
   std::int32_t row_height = 0;
@@ -92,9 +98,13 @@ void rowbar_for_count(Grid& g, Platform& p);
 // Lookups (0-based display positions).
 std::uint32_t storage_row(const Grid& g, Tables& t, std::uint32_t r);
 std::uint32_t storage_col(const Grid& g, Tables& t, std::uint32_t c);
-LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r);
+// A row's record to read, and its own record to write or hand out (null when
+// memory is short).
+const LumRowRecord* row_record(const Grid& g, Tables& t, std::uint32_t r);
+LumRowRecord* own_row_record(Grid& g, Tables& t, std::uint32_t r);
 LumColumnRecord* column_record(const Grid& g, Tables& t, std::uint32_t c);
-LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r);
+// What a cell's attributes are (its own record or the copy it shares), to read.
+const LumCellAttributes* cell_attributes(const Grid& g, Tables& t, std::uint32_t c, std::uint32_t r);
 // Geometry reads a row's height or a column's width held to [0, kMaxExtent]: the
 // records can be written directly with any int, and the sums below are taken in 64
 // bits and held to +-kMaxPixels, so no position overflows, even two of them added.
@@ -175,8 +185,10 @@ Status enable_sort(Grid& g, bool on);
 // Setting a width or height: the previous one keeps the old value; false when
 // nothing changes.
 bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value);
-// Grows the grid to n rows in every column.
-Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n);
+// Grows the grid to n rows in every column; the last new cell of storage column
+// value_col holds `value` in place of the null value.
+Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t value_col = kNone,
+                 const void* value = nullptr);
 // Copies attributes into a cell's record: never removes a border; a border block
 // that cannot be made leaves ERROR_OUTOFMEMORY in *oom and stops the copy.
 void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platform& p, bool* oom);

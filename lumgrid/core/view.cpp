@@ -563,14 +563,15 @@ void right_down(Grid& g, Tables& t, std::int32_t x, std::int32_t y, Effects& fx)
 }
 
 namespace {
-// The row order map in the order of storage column sc.
-Status write_order(Grid& g, Tables& t, std::uint32_t sc, std::uint32_t direction) {
+// The row order in the order of storage column sc; a row whose sort position
+// cannot be read keeps its place.
+void write_order(Grid& g, Tables& t, std::uint32_t sc, std::uint32_t direction) {
   const std::uint32_t n = g.rows;
   if (direction == 0) {
     for (std::uint32_t s = 0; s < n; ++s) {
       std::uint32_t item = 0;
       if (t.item_from_sort(g.cells, sc, s, item) != kOk) continue;
-      if (Status st = t.update_item(g.layout, kRowOrder, s, &item)) return st;
+      g.pos.row_order[s] = item;
     }
   } else {
     std::uint32_t top = 0, bottom = n - 1;
@@ -579,14 +580,13 @@ Status write_order(Grid& g, Tables& t, std::uint32_t sc, std::uint32_t direction
       if (t.item_from_sort(g.cells, sc, s, item) != kOk) break;
       // Rows with a value fill the display from the top, blank ones from the bottom.
       const bool blank = t.ptr(g.cells, sc, item) == nullptr;
-      if (Status st = t.update_item(g.layout, kRowOrder, blank ? bottom : top, &item)) return st;
+      g.pos.row_order[blank ? bottom : top] = item;
       if (blank)
         --bottom;
       else
         ++top;
     }
   }
-  return kOk;
 }
 }  // namespace
 
@@ -600,9 +600,9 @@ Status sort_by(Grid& g, Tables& t, std::uint32_t c) {
   std::vector<std::int32_t> heights;
   if (Status st = begin_reorder(g, t, heights)) return st;
   rec->sort_direction = rec->sort_direction == 0 ? 1 : 0;
-  const Status st = write_order(g, t, sc, rec->sort_direction);
+  write_order(g, t, sc, rec->sort_direction);
   end_reorder(g, t, heights);
-  return st;
+  return kOk;
 }
 
 Status sort_column(Grid& g, Tables& t, std::uint32_t col, std::uint32_t direction) {

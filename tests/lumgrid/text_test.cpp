@@ -118,6 +118,41 @@ TEST_F(CellTextTest, ThousandsSeparatorFromTheUsersSettings) {
   }
 }
 
+// Autosizing adds up character widths where that gives the text's extent: in fonts
+// with kerning pairs, in several sizes and faces, for texts that kern and texts
+// outside printable ASCII, the widest cell (after more cells than are checked both
+// ways) must come out as measured whole.
+TEST_F(CellTextTest, WidthsAsTheTextIsMeasuredWhole) {
+  grid_ = create();
+  struct Font {
+    const char* face;
+    int height, weight;
+    BOOL italic;
+  } const fonts[] = {{nullptr, 0, 0, FALSE}, {"Tahoma", -24, FW_BOLD, FALSE}, {"Times New Roman", -17, 0, TRUE},
+                     {"Courier New", -15, 0, FALSE}, {"Arial", -31, 0, FALSE}};
+  std::string ascii;
+  for (char ch = 0x20; ch < 0x7F; ++ch) ascii += ch;
+  const std::string texts[] = {"AVAVA To Wa Ty LT", "1,234,567.89", ascii, "caf\xE9 \xC6on \xA0 \x80", "\tx"};
+  for (const Font& f : fonts) {
+    HFONT font = f.face ? CreateFontA(f.height, 0, 0, 0, f.weight, f.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, f.face)
+                        : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    ASSERT_NE(font, nullptr);
+    SendMessageA(grid_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    for (const std::string& text : texts) {
+      ASSERT_TRUE(LumClear(grid_));
+      ASSERT_TRUE(LumAddColumn(grid_, nullptr, TAV_TYPE_TEXT, 0));
+      for (DWORD r = 1; r <= 12; ++r) ASSERT_TRUE(LumSetCell(grid_, 1, r, "i", nullptr));
+      ASSERT_TRUE(LumSetCell(grid_, 1, 13, text.c_str(), nullptr));
+      ASSERT_TRUE(LumAutoSizeColumn(grid_, 1));
+      DWORD w = 0;
+      ASSERT_TRUE(ZonCalcStringLengthWnd(grid_, font, text.c_str(), &w));
+      EXPECT_EQ(LumGetColumnWidth(grid_, 1), static_cast<int>(w) + 12) << (f.face ? f.face : "GUI") << ": " << text;
+    }
+    SendMessageA(grid_, WM_SETFONT, 0, 0);
+    if (f.face) DeleteObject(font);
+  }
+}
+
 TEST_F(CellTextTest, TitleAndWidestCell) {
   grid_ = create();
   ASSERT_TRUE(LumAddColumn(grid_, "A rather long title", TAV_TYPE_TEXT, 0));

@@ -40,11 +40,10 @@ class GridTest : public ::testing::Test {
   void expect_square() {
     for (std::uint32_t c = 0; c < g.cols; ++c) {
       EXPECT_EQ(t.count(g.cells, c), g.rows) << c;
-      EXPECT_EQ(t.count(g.attrs, c), g.rows) << c;
+      EXPECT_TRUE(g.attrs.covers(c, g.rows)) << c;
     }
-    EXPECT_EQ(t.count(g.layout, lum::kRowOrder), g.rows);
-    EXPECT_EQ(t.count(g.layout, lum::kRowRecords), g.rows);
-    EXPECT_EQ(t.count(g.layout, lum::kColumnOrder), g.cols);
+    EXPECT_EQ(g.pos.row_order.size(), g.rows);
+    EXPECT_TRUE(g.row_recs.covers(0, g.rows));
     EXPECT_EQ(t.count(g.layout, lum::kColumnRecords), g.cols);
   }
   std::string text(std::uint32_t c, std::uint32_t r) {
@@ -138,9 +137,9 @@ TEST_F(GridTest, AFailedGrowthTakesBackWhatItAdded) {
   columns(3);
   const std::uint32_t v = 9;
   ASSERT_EQ(lum::set_cell(g, t, p, 1, 2, &v, nullptr), 0u);
-  // Fail each addition of a growth by 3 rows in turn (3 columns x 2 items x 3 rows,
-  // then 2 layout items x 3 rows): the grid stays as it was every time.
-  for (int k = 0; k < 24; ++k) {
+  // Fail each addition of a growth by 3 rows in turn (3 columns x 3 rows): the
+  // grid stays as it was every time.
+  for (int k = 0; k < 9; ++k) {
     t.adds = 0;
     t.fail_add_at = k;
     EXPECT_EQ(lum::set_cell(g, t, p, 2, 5, &v, nullptr), 14u) << k;
@@ -171,7 +170,7 @@ TEST_F(GridTest, CopyingAttributesNeverRemovesABorder) {
   a.left = &red;
   const std::uint32_t v = 255;
   ASSERT_EQ(lum::set_cell(g, t, p, 1, 3, &v, &a), 0u);
-  LumCellAttributes* live = lum::cell_attributes(g, t, 0, 2);
+  const LumCellAttributes* live = lum::cell_attributes(g, t, 0, 2);
   ASSERT_NE(live, nullptr);
   ASSERT_NE(line(live->left), nullptr);
   EXPECT_NE(line(live->left), &red);  // the cell owns its own copy
@@ -227,6 +226,96 @@ TEST_F(GridTest, ColoursReachEveryCellOfAColumnOrRow) {
   EXPECT_EQ(lum::cell_attributes(g, t, 2, 0)->back_color, 0xCCu);
   EXPECT_EQ(lum::cell_attributes(g, t, 0, 0)->text_color, 0u);
   EXPECT_EQ(lum::set_cell_color(g, t, 3, 4, 0, 0), 87u);
+}
+
+// Cells that share their column's copy of the defaults must still act as if each
+// had its own: a copy taken when the row was made, written alone through its address.
+TEST_F(GridTest, EveryCellActsAsItsOwnCopyOfTheDefaults) {
+  columns(2);
+  const std::uint32_t v = 5;
+  ASSERT_EQ(lum::set_cell(g, t, p, 1, 3, &v, nullptr), 0u);
+  LumColumnRecord* col = nullptr;
+  ASSERT_EQ(lum::get_col_attributes(g, t, 2, &col), 0u);
+  col->defaults.text_color = 0x0000AA;  // only rows made from now on take it
+  ASSERT_EQ(lum::set_cell(g, t, p, 1, 5, &v, nullptr), 0u);
+  const auto text_color = [&](std::uint32_t c, std::uint32_t r) { return lum::cell_attributes(g, t, c, r)->text_color; };
+  EXPECT_EQ(text_color(1, 2), 0u);
+  EXPECT_EQ(text_color(1, 3), 0xAAu);
+  EXPECT_EQ(text_color(0, 3), 0u);
+  // Addresses handed out stay valid while others are handed out, and each writes one cell.
+  LumCellAttributes *a2 = nullptr, *a4 = nullptr, *again = nullptr;
+  ASSERT_EQ(lum::get_cell_attributes(g, t, 2, 2, &a2), 0u);
+  ASSERT_EQ(lum::get_cell_attributes(g, t, 2, 4, &a4), 0u);
+  ASSERT_EQ(lum::get_cell_attributes(g, t, 2, 2, &again), 0u);
+  EXPECT_EQ(again, a2);
+  ASSERT_EQ(lum::set_cell(g, t, p, 2, 1, &v, nullptr), 0u);
+  ASSERT_EQ(lum::set_cell(g, t, p, 2, 2, &v, nullptr), 0u);
+  a2->format = 0x1;
+  a4->back_color = 0x123456;
+  EXPECT_EQ(text(1, 1), "00000005");
+  EXPECT_EQ(text(1, 0), "5");
+  EXPECT_EQ(lum::cell_attributes(g, t, 1, 3)->back_color, 0x123456u);
+  EXPECT_EQ(lum::cell_attributes(g, t, 1, 4)->back_color, 0xFFFFFFu);
+  // Column-wide writes reach shared and own records alike; a cell write reaches one cell.
+  ASSERT_EQ(lum::set_col_color(g, t, 2, 0x00BB00, 0), 0u);
+  for (std::uint32_t r = 0; r < 5; ++r) EXPECT_EQ(lum::cell_attributes(g, t, 1, r)->back_color, 0x00BB00u) << r;
+  EXPECT_EQ(a4->back_color, 0x00BB00u);
+  LumCellAttributes plain = *lum::cell_attributes(g, t, 1, 0);
+  plain.format = 0x10;
+  ASSERT_EQ(lum::set_cell(g, t, p, 2, 1, &v, &plain), 0u);
+  EXPECT_EQ(lum::cell_attributes(g, t, 1, 0)->format, 0x10u);
+  EXPECT_EQ(lum::cell_attributes(g, t, 1, 4)->format, 0u);
+  ASSERT_EQ(lum::set_cell_color(g, t, 2, 5, 0x0C, 1), 0u);
+  ASSERT_EQ(lum::set_row_color(g, t, 4, 0x0D, 1), 0u);
+  EXPECT_EQ(text_color(1, 4), 0x0Cu);
+  EXPECT_EQ(text_color(0, 3), 0x0Du);
+  EXPECT_EQ(text_color(1, 3), 0x0Du);
+  EXPECT_EQ(text_color(1, 2), 0u);
+  // A record without borders set into the column keeps every cell's own fields in step.
+  LumCellAttributes all{};
+  all.back_color = 0x0E;
+  ASSERT_EQ(lum::set_col_cells(g, t, p, 2, &all), 0u);
+  for (std::uint32_t r = 0; r < 5; ++r) EXPECT_EQ(lum::cell_attributes(g, t, 1, r)->text_color, 0u) << r;
+  EXPECT_EQ(a2->format, 0u);
+  col = nullptr;
+  ASSERT_EQ(lum::get_col_attributes(g, t, 2, &col), 0u);
+  EXPECT_EQ(col->defaults.text_color, 0xAAu);  // the defaults stay as they were
+  expect_square();
+}
+
+// Rows share their growth's record the same way: each still acts as its own.
+TEST_F(GridTest, EveryRowActsAsItsOwnRecord) {
+  columns(1);
+  const std::uint32_t v = 5;
+  ASSERT_EQ(lum::set_cell(g, t, p, 1, 3, &v, nullptr), 0u);
+  g.row_height = 20;  // a new font: rows made from now on take its height
+  ASSERT_EQ(lum::set_cell(g, t, p, 1, 5, &v, nullptr), 0u);
+  const auto height = [&](std::uint32_t r) { return lum::row_record(g, t, r)->height; };
+  EXPECT_EQ(height(2), 16);
+  EXPECT_EQ(height(3), 20);
+  LumRowRecord *r1 = nullptr, *r2 = nullptr, *again = nullptr;
+  ASSERT_EQ(lum::get_row_attributes(g, t, 2, &r1), 0u);
+  ASSERT_EQ(lum::get_row_attributes(g, t, 3, &r2), 0u);
+  ASSERT_EQ(lum::get_row_attributes(g, t, 2, &again), 0u);
+  EXPECT_EQ(again, r1);
+  r1->user1 = 77;
+  r2->height = 30;
+  std::uint32_t out = 0;
+  ASSERT_EQ(lum::get_row_data(g, t, 2, &out, 1), 0u);
+  EXPECT_EQ(out, 77u);
+  ASSERT_EQ(lum::get_row_data(g, t, 1, &out, 1), 0u);
+  EXPECT_EQ(out, 0u);
+  ASSERT_EQ(lum::set_row_data(g, t, 5, 9, 0), 0u);
+  ASSERT_EQ(lum::get_row_data(g, t, 4, &out, 0), 0u);
+  EXPECT_EQ(out, 0u);
+  // Every row to the grid's height: each changed row keeps its old height as the previous one.
+  ASSERT_EQ(lum::autosize_rows(g, t), 0u);
+  for (std::uint32_t r = 0; r < 5; ++r) EXPECT_EQ(height(r), 20) << r;
+  EXPECT_EQ(lum::row_record(g, t, 0)->previous_height, 16);
+  EXPECT_EQ(lum::row_record(g, t, 2)->previous_height, 30);
+  EXPECT_EQ(lum::row_record(g, t, 3)->previous_height, 20);
+  EXPECT_EQ(lum::row_record(g, t, 4)->user2, 9u);
+  expect_square();
 }
 
 TEST_F(GridTest, WidthsHeightsAndUserValues) {
