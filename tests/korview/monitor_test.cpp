@@ -2,6 +2,7 @@
 // Changes after Update, and after Terminate (which asks first) it is reported ended;
 // a saved monitor reopens with what it saw; the monitor's and the Memory Usage
 // window's context menus; As Explorer on a running module.
+#include "korlib/probe_replay.h"
 #include "korview/drive.h"
 #include "tools/korview/core/monitor_doc.h"
 
@@ -124,6 +125,44 @@ TEST_F(Monitors, AStartedProcessShowsInChangesAndEndsWithTerminate) {
   }
   update();
   EXPECT_EQ(changes_of("Ended", pid), 1u);
+}
+
+// No 16-bit subsystem runs here: the probe replays a recorded task. Terminate on its
+// row asks with the task's own warning, and ends it through the probe only on OK.
+TEST_F(Monitors, ATaskEndsThroughTheProbeAfterItsWarning) {
+  probe_replay::Replay replay;
+  replay.put("tasks.bin", probe_replay::bytes_of(probe_replay::task(0x1234, 0, 0, "C:\\WINDOWS\\CLOCK.EXE")));
+  start(nullptr);
+  new_monitor();
+  choose(fen_text_of(2006));
+  bind();
+  ASSERT_GE(rows(), 1u);
+  const auto terminations = [&] {
+    std::size_t n = 0;
+    for (const std::string& c : replay.commands()) n += c.find("/TASKTERM:4660") != std::string::npos;
+    return n;
+  };
+  for (bool agree : {false, true}) {
+    ASSERT_TRUE(click_row(grid_, 0));
+    std::string asked;
+    DialogWatchdog dog([&](HWND dlg) {
+      asked = box_text(dlg);
+      agree ? DialogWatchdog::ok(dlg) : DialogWatchdog::cancel(dlg);
+    });
+    TEXTMETRICA tm{};
+    HDC dc = GetDC(grid_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(grid_, WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(grid_, dc);
+    const int line = tm.tmHeight + 2;
+    right_click(grid_, POINT{LumGetColumnWidth(grid_, 0) + 20, line + line / 2});
+    chord({'T'});
+    EXPECT_TRUE(pump_until(main_, [&] { return dog.acted() && !FindWindowA("#32770", nullptr); }, 8000));
+    EXPECT_EQ(asked.rfind(fen_text_of(2095), 0), 0u) << asked;
+    EXPECT_NE(asked.find("CLOCK.EXE (4660)"), std::string::npos) << asked;
+    EXPECT_EQ(terminations(), agree ? 1u : 0u);
+  }
 }
 
 TEST_F(Monitors, SavedMonitorReopensWithWhatItSawWithoutAskingTheSystem) {

@@ -67,6 +67,8 @@ DWORD selected_process(const Ctx& c) {
   return n && n->kind == NodeKind::ProcessModules ? n->index : 0;
 }
 bool has_selected_process(const Ctx& c) { return selected_process(c) != 0; }
+DWORD selected_task(const Ctx& c) { return c.mon ? c.mon->selected_task() : 0; }
+bool has_selected_program(const Ctx& c) { return has_selected_process(c) || selected_task(c) != 0; }
 bool has_document_text(const Ctx& c) { return c.ex || c.mon; }
 bool clipboard_has_files(const Ctx&) {
   return IsClipboardFormatAvailable(CF_HDROP) || IsClipboardFormatAvailable(CF_TEXT);
@@ -340,8 +342,30 @@ void do_as_monitor(Ctx& c, UINT) { new_monitor(c.app, selected_process(c)); }
 void do_update(Ctx& c, UINT) { c.mon->update(); }
 void do_changes(Ctx& c, UINT) { c.mon->show_changes(); }
 
-// Ends the selected process once the user agrees to what that can cost.
+// Ends the selected 16-bit task, through the probe, once the user agrees to what that
+// can cost.
+void terminate_task(Ctx& c, DWORD handle) {
+  KorTaskEntry t{}, found{};
+  while (KorEnumTasks(&t))
+    if (t.task_handle == handle) found = t;
+  if (!found.task_handle) {
+    message(c.app.frame, fen_text(2157), 2029, MB_ICONINFORMATION);
+    return;
+  }
+  const std::string who = base_name(field_text(found.exe_path, sizeof found.exe_path)) + " (" + std::to_string(handle) + ")";
+  if (MessageBoxA(c.app.frame, (fen_text(2095) + "\n\n" + who).c_str(), fen_text(2033).c_str(),
+                  MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+    return;
+  if (!KorTerminateTask(&found)) {
+    message(c.app.frame, who + "\n\n" + error_text(GetLastError()), 2030, MB_ICONERROR);
+    return;
+  }
+  c.doc->refresh();
+}
+
+// Ends the selected process (or 16-bit task) once the user agrees to what that can cost.
 void do_terminate(Ctx& c, UINT) {
+  if (const DWORD task = selected_task(c)) return terminate_task(c, task);
   const DWORD pid = selected_process(c);
   KorProcessEntry p{}, found{};
   while (KorEnumProcesses(&p))
@@ -420,7 +444,7 @@ constexpr Command kCommands[] = {
     {770, 770, always, do_about, nullptr},
     {772, 773, has_selected_file, do_explore, nullptr},
     {775, 775, has_registry_row, do_registry_entry, nullptr},
-    {776, 776, has_selected_process, do_terminate, nullptr},
+    {776, 776, has_selected_program, do_terminate, nullptr},
     {FEN_CMD_NEXT_PANE, FEN_CMD_NEXT_PANE, has_document, do_next_pane, nullptr},
 };
 

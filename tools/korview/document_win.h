@@ -111,6 +111,8 @@ class Monitor : public Document {
   void show_changes();
   // The process of the selected item of Contents, or 0.
   DWORD selected_process() const;
+  // The 16-bit task of the selected row of the tasks' view, or 0.
+  DWORD selected_task() const;
   // The file of the selected sheet row (a module, task or process) or else of the
   // selected process; empty when there is none.
   std::string selected_path() const;

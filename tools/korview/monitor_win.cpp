@@ -167,6 +167,12 @@ DWORD Monitor::selected_process() const {
   return n && n->kind == NodeKind::MonitorProcess ? n->index : 0;
 }
 
+DWORD Monitor::selected_task() const {
+  const TreeNode* n = pane.selected_node();
+  if (!n || n->kind != NodeKind::MonitorTasks || pane.selected_text("Kind") != "Task") return 0;
+  return pane.selected_number("Handle");
+}
+
 std::string Monitor::selected_path() const {
   std::string p = pane.selected_text("Path");
   if (!p.empty()) return p;
@@ -246,7 +252,7 @@ void Monitor::chosen(const TreeNode* n) {
 }
 
 UINT Monitor::context_menu_id(HWND from) const {
-  if (from == pane.grid) return FEN_MENU_MONITOR;
+  if (from == pane.grid) return selected_task() ? FEN_MENU_TERMINATE : FEN_MENU_MONITOR;
   if (from == pane.tree && selected_process()) return FEN_MENU_TERMINATE;
   return from == pane.tree ? FEN_MENU_MONITOR : 0;
 }

@@ -291,6 +291,17 @@ std::string Pane::selected_text(const char* title) const {
   return std::string();
 }
 
+DWORD Pane::selected_number(const char* title) const {
+  LumSelection sel{};
+  if (!has_sheet() || !LumGetSelectedArea(grid, &sel) || sel.first_row >= rows) return 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].title != title || columns[c].kind == Num::Text) continue;
+    DWORD v = 0;
+    return LumGetCell(grid, static_cast<DWORD>(c + 1), sel.first_row + 1, &v, nullptr) ? v : 0;
+  }
+  return 0;
+}
+
 void Pane::set_font(bool sheet, HFONT font, COLORREF colour) {
   SendMessageA(sheet ? grid : tree, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   if (!sheet) return;

@@ -55,6 +55,8 @@ class Pane {
   // The text in column `title` of the sheet's first selected row; empty when no row
   // is selected or the sheet has no such column.
   std::string selected_text(const char* title) const;
+  // The number in column `title` of that row; 0 likewise.
+  DWORD selected_number(const char* title) const;
   // The tree's or the sheet's font (and the sheet's text colour); the caller keeps it.
   void set_font(bool sheet, HFONT font, COLORREF colour);
   // Every number column takes the current View formats.
