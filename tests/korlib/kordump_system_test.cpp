@@ -230,7 +230,7 @@ TEST(KordumpSystem, WhereFindsEveryInstance) {
             std::string::npos)
       << t.out;
   EXPECT_NE(t.out.find("  processes (2)\n"), std::string::npos);
-  EXPECT_NE(t.out.find("kordump: --where Z:\\no\\such.exe: no such file (error 3)"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("kordump: --where Z:\\no\\such.exe: no such file (error 0x3 ERROR_PATH_NOT_FOUND)"), std::string::npos) << t.out;
 }
 
 // Keys and values made for one test in the prefix's registry, removed afterwards
@@ -416,6 +416,9 @@ TEST(KordumpSystem, SourcesListWhatTheRegistryHolds) {
     EXPECT_EQ(got, want) << bits32;
     if (error) {
       EXPECT_EQ(t["error"]["code"].integer(), error) << bits32;
+      // A list this system's registry does not hold is said to be missing.
+      if (error == ERROR_FILE_NOT_FOUND)
+        EXPECT_EQ(t["error"]["message"].str, "the registry key does not exist on this system") << bits32;
     } else {
       EXPECT_TRUE(t["error"].is_null()) << bits32;
     }

@@ -97,7 +97,7 @@ TEST(Kordump, TablesErrorsAndExitStatus) {
   const ToolRun bad = kordump("--json \"" + kortest::sample("pe/dllfw.dll") + "\" C:\\no\\such.dll");
   EXPECT_EQ(bad.exit_code, 1u);
   EXPECT_NE(bad.out.find("\"forwarder\": \"msvcrt.printf\""), std::string::npos) << bad.out;
-  EXPECT_NE(bad.out.find("kordump: C:\\no\\such.dll: no such file (error 3)"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("kordump: C:\\no\\such.dll: no such file (error 0x3 ERROR_PATH_NOT_FOUND)"), std::string::npos) << bad.out;
   const ToolRun self = kordump("");
   EXPECT_EQ(self.exit_code, 0u);
   EXPECT_NE(self.out.find("korlib.dll"), std::string::npos);

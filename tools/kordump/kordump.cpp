@@ -296,7 +296,7 @@ bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& ou
       out.flush();  // what came before the message stays before it
       std::string f;
       plain(f, r.file);
-      err.text() += "kordump: " + f + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
+      err.text() += "kordump: " + f + ": " + r.message + " (error " + error_code(r.error) + ")\n";
       err.flush();
     }
     if (opt.json && i) out.text() += ",\n";
@@ -359,19 +359,25 @@ Report where_one(const std::wstring& given, const Options& opt) {
 // The system's lists after the files: in JSON each under its own key beside
 // "files", in text each as a block titled like a file. False when a --where file
 // could not be opened.
+// A list the registry does not hold on this system is said to be missing.
+std::string registry_error_text(DWORD e) {
+  return e == ERROR_FILE_NOT_FOUND ? "the registry key does not exist on this system" : error_text(e);
+}
+
 bool system_sections(const Options& opt, Output& out, Output& err) {
   struct Section {
     bool wanted;
     const char* key;
     const char* title;
     std::vector<Table> (*tables)(std::size_t, ErrorText);
+    ErrorText texts;
   };
-  const Section sections[] = {{opt.com, "com", "COM registry", com_tables},
-                              {opt.sources, "sources", "registry sources", source_tables},
-                              {opt.processes, "running", "running processes", running_tables}};
+  const Section sections[] = {{opt.com, "com", "COM registry", com_tables, registry_error_text},
+                              {opt.sources, "sources", "registry sources", source_tables, registry_error_text},
+                              {opt.processes, "running", "running processes", running_tables, error_text}};
   for (const Section& s : sections) {
     if (!s.wanted || out.failed()) continue;
-    std::vector<Table> tables = s.tables(opt.max_rows, error_text);
+    std::vector<Table> tables = s.tables(opt.max_rows, s.texts);
     if (opt.json) {
       out.text() += ",\n";
       print_json_tables(out.text(), s.key, tables);
@@ -393,7 +399,7 @@ bool system_sections(const Options& opt, Output& out, Output& err) {
       out.flush();
       std::string f;
       plain(f, r.file);
-      err.text() += "kordump: --where " + f + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
+      err.text() += "kordump: --where " + f + ": " + r.message + " (error " + error_code(r.error) + ")\n";
       err.flush();
     }
     if (opt.json) {

@@ -163,7 +163,7 @@ Result dump_one(const std::string& name, const Options& opt, bool print) {
     res.ok = false;
     std::string shown_name;
     plain(shown_name, r.file);
-    res.err = "kordump: " + shown_name + ": " + r.message + " (error " + std::to_string(r.error) + ")\n";
+    res.err = "kordump: " + shown_name + ": " + r.message + " (error " + error_code(r.error) + ")\n";
   }
   if (print) {
     print_report(res.out, r, opt);

@@ -933,6 +933,28 @@ void plain(Out& o, std::string_view s, bool clean = false) {
   if (clean || s.empty()) o.put(s);
   else plain_all(o, s);
 }
+// An error code as the text output shows it: in hexadecimal, with its name where it
+// is one the suite or the platform gives here ("0x20000001 KOR_ERROR_NOT_EXECUTABLE").
+inline std::string error_code(std::uint32_t code) {
+  static const struct {
+    std::uint32_t code;
+    const char* name;
+  } kNames[] = {{2, "ERROR_FILE_NOT_FOUND"}, {3, "ERROR_PATH_NOT_FOUND"}, {5, "ERROR_ACCESS_DENIED"},
+                {8, "ERROR_NOT_ENOUGH_MEMORY"}, {14, "ERROR_OUTOFMEMORY"}, {18, "ERROR_NO_MORE_FILES"},
+                {30, "ERROR_READ_FAULT"}, {87, "ERROR_INVALID_PARAMETER"}, {110, "ERROR_OPEN_FAILED"},
+                {120, "ERROR_CALL_NOT_IMPLEMENTED"}, {127, "ERROR_PROC_NOT_FOUND"}, {259, "ERROR_NO_MORE_ITEMS"},
+                {1812, "ERROR_RESOURCE_DATA_NOT_FOUND"}, {1813, "ERROR_RESOURCE_TYPE_NOT_FOUND"},
+                {1814, "ERROR_RESOURCE_NAME_NOT_FOUND"}, {0x20000001, "KOR_ERROR_NOT_EXECUTABLE"},
+                {0x20000003, "KOR_ERROR_VERSION_ITEM"}, {0x20000005, "KOR_ERROR_NO_VERSION"},
+                {0x20000006, "KOR_ERROR_NOT_OPEN"}, {0x20000008, "KOR_ERROR_NOT_APPLICABLE"},
+                {0x20000009, "KOR_ERROR_REGISTER_NOTHING"}};
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%X", code);
+  for (const auto& n : kNames)
+    if (n.code == code) return std::string(hex) + " " + n.name;
+  return hex;
+}
+
 inline void plain(std::string& o, std::string_view s) {
   StringSink out{o};
   plain(out, s);
@@ -1170,7 +1192,7 @@ inline void print_text(std::string& o, const Report& r, const Drain* drain = nul
     o += "\n  " + label(t.key) + " (" + std::to_string(t.rows.size()) + (t.cut ? " shown" : "") + ")\n";
     if (t.rows.empty() && !t.error) continue;
     print_rows(o, t, drain);
-    if (t.error) o += "    (walk ended early: error " + std::to_string(t.error) + ": " + t.error_text + ")\n";
+    if (t.error) o += "    (walk ended early: error " + error_code(t.error) + ": " + t.error_text + ")\n";
     if (t.cut) o += "    (stopped after " + std::to_string(t.rows.size()) + " records: --max=N to change)\n";
   }
   for (const Group& g : r.closing) group(g);

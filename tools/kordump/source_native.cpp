@@ -688,7 +688,7 @@ std::string native_error_text(Status code) {
     case suite::kOutOfMemory: return "out of memory";
     case suite::kInvalidParameter: return "invalid parameter";
     case suite::kOpenFailed: return "the file cannot be opened";
-    default: return "error " + std::to_string(code);
+    default: return "error " + error_code(code);
   }
 }
 

@@ -43,7 +43,7 @@ inline std::string error_text(DWORD code) {
   if (!known.empty()) return known;
   wchar_t buf[512] = {};
   if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, 512, nullptr))
-    return "error " + std::to_string(code);
+    return "error " + error_code(code);
   std::string s = utf8(buf);
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
   return s;

@@ -158,3 +158,13 @@ TEST(KordumpNative, CutSamples) {
     }
   }
 }
+
+// Error codes are shown in hexadecimal, named where the name is known.
+TEST(KordumpNative, ErrorCodesInHexWithTheirNames) {
+  const std::pair<std::uint32_t, const char*> cases[] = {{0x20000001, "0x20000001 KOR_ERROR_NOT_EXECUTABLE"},
+                                                         {2, "0x2 ERROR_FILE_NOT_FOUND"},
+                                                         {30, "0x1E ERROR_READ_FAULT"},
+                                                         {0x20000077, "0x20000077"}};
+  for (const auto& [code, want] : cases) EXPECT_EQ(error_code(code), want);
+  EXPECT_EQ(native_error_text(0x12345), "error 0x12345");
+}
