@@ -194,16 +194,8 @@ bool register_classes(HINSTANCE inst) {
   static const bool ok = [inst] {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = frame_proc;
-    wc.hInstance = inst;
-    wc.hIcon = FenIcon(FEN_ICON_FIRST, 0);
-    wc.hIconSm = FenIcon(FEN_ICON_FIRST, 1);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
-    wc.lpszClassName = kFrameClass;
-    return RegisterClassExA(&wc) != 0 && register_document_class(inst);
+    return register_window_class(inst, frame_proc, COLOR_APPWORKSPACE, kFrameClass) &&
+           register_document_class(inst);
   }();
   return ok;
 }

@@ -125,16 +125,7 @@ bool read_whole(const std::string& path, std::string& out, std::string& why) {
 }  // namespace
 
 bool register_document_class(HINSTANCE inst) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = doc_proc;
-  wc.hInstance = inst;
-  wc.hIcon = FenIcon(FEN_ICON_FIRST, 0);
-  wc.hIconSm = FenIcon(FEN_ICON_FIRST, 1);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-  wc.lpszClassName = kDocumentClass;
-  return RegisterClassExA(&wc) != 0;
+  return register_window_class(inst, doc_proc, COLOR_3DFACE, kDocumentClass);
 }
 
 Document* doc_of(HWND child) {

@@ -312,6 +312,19 @@ void Pane::set_font(bool sheet, HFONT font, COLORREF colour) {
   InvalidateRect(grid, nullptr, TRUE);
 }
 
+bool register_window_class(HINSTANCE inst, WNDPROC proc, int background, const char* name) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = inst;
+  wc.hIcon = FenIcon(FEN_ICON_FIRST, 0);
+  wc.hIconSm = FenIcon(FEN_ICON_FIRST, 1);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
+  wc.lpszClassName = name;
+  return RegisterClassExA(&wc) != 0;
+}
+
 std::string label(const TreeNode& n) { return n.label_id ? fen_text(n.label_id) : n.label; }
 
 std::string error_text(DWORD code) {

@@ -81,6 +81,9 @@ class Pane {
 
 // The node's label: its fenres text or its own.
 std::string label(const TreeNode& n);
+// A window class of the application: its icons from fenres, the arrow, the background
+// of the system colour `background`; false when it cannot be registered.
+bool register_window_class(HINSTANCE inst, WNDPROC proc, int background, const char* name);
 // "System Error %d: %s" or the application's own code and text, from fenres.
 std::string error_text(DWORD code);
 void message(HWND owner, const std::string& text, UINT caption_id, UINT icon);
