@@ -125,10 +125,16 @@ int main(int argc, char** argv) {
   HWND doc = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
   if (doc) ShowWindow(doc, SW_MAXIMIZE);
   HWND tree = doc ? FindWindowExA(doc, nullptr, WC_TREEVIEWA, nullptr) : nullptr;
-  if (HTREEITEM item = find(tree, TreeView_GetRoot(tree), argc > 3 ? argv[3] : "Exports")) {
-    TreeView_SelectItem(tree, item);
-    TreeView_EnsureVisible(tree, item);
+  const char* node = argc > 3 ? argv[3] : "Exports";
+  HTREEITEM item = find(tree, TreeView_GetRoot(tree), node);
+  if (!item) {
+    // A picture of some other node would pass for the one asked for.
+    std::fprintf(stderr, "korsnap: the tree has no node \"%s\"\n", node);
+    DestroyWindow(w);
+    return 2;
   }
+  TreeView_SelectItem(tree, item);
+  TreeView_EnsureVisible(tree, item);
   pump(700);
   const bool ok = write_bmp(argv[1], w);
   DestroyWindow(w);
