@@ -305,10 +305,9 @@ inline std::string fen_text_of(UINT id) {
   return FenStr(id, buf);
 }
 
-// Clicks the cell of display row `row` (from 0) in the sheet's first data column, which
-// selects it: rows, like the title bar, are one line of the sheet's font and two
-// pixels high. True when the grid then reports that row selected.
-inline bool click_row(HWND grid, DWORD row) {
+// A point in the cell of display row `row` (from 0) in the sheet's first data column:
+// rows, like the title bar, are one line of the sheet's font and two pixels high.
+inline POINT row_point(HWND grid, DWORD row) {
   TEXTMETRICA tm{};
   HDC dc = GetDC(grid);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(grid, WM_GETFONT, 0, 0)));
@@ -316,7 +315,11 @@ inline bool click_row(HWND grid, DWORD row) {
   SelectObject(dc, old);
   ReleaseDC(grid, dc);
   const int line = tm.tmHeight + 2;
-  click(grid, POINT{LumGetColumnWidth(grid, 0) + 20, line * static_cast<int>(row + 1) + line / 2});
+  return POINT{LumGetColumnWidth(grid, 0) + 20, line * static_cast<int>(row + 1) + line / 2};
+}
+// Clicks that cell, which selects the row; true when the grid then reports it selected.
+inline bool click_row(HWND grid, DWORD row) {
+  click(grid, row_point(grid, row));
   const DWORD t0 = GetTickCount();
   LumSelection sel{};
   do {

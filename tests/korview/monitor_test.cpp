@@ -149,14 +149,7 @@ TEST_F(Monitors, ATaskEndsThroughTheProbeAfterItsWarning) {
       asked = box_text(dlg);
       agree ? DialogWatchdog::ok(dlg) : DialogWatchdog::cancel(dlg);
     });
-    TEXTMETRICA tm{};
-    HDC dc = GetDC(grid_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(grid_, WM_GETFONT, 0, 0)));
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(grid_, dc);
-    const int line = tm.tmHeight + 2;
-    right_click(grid_, POINT{LumGetColumnWidth(grid_, 0) + 20, line + line / 2});
+    right_click(grid_, row_point(grid_, 0));
     chord({'T'});
     EXPECT_TRUE(pump_until(main_, [&] { return dog.acted() && !FindWindowA("#32770", nullptr); }, 8000));
     EXPECT_EQ(asked.rfind(fen_text_of(2095), 0), 0u) << asked;
