@@ -26,6 +26,7 @@
 #include "lumgrid.h"
 #include "fenres.h"
 #include "tools/korview/app_win.h"
+#include "tools/korview/pane_win.h"
 #include "tools/korview/start_win.h"
 #include "zonutil.h"
 
@@ -134,23 +135,10 @@ inline void type_file_name(HWND dlg, const std::string& name) {
   SendMessageTimeoutA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_ABORTIFHUNG, 2000, &r);
 }
 
-inline std::string item_text(HWND tree, HTREEITEM item) {
-  char buf[260] = {};
-  TVITEMA it{};
-  it.mask = TVIF_TEXT;
-  it.hItem = item;
-  it.pszText = buf;
-  it.cchTextMax = sizeof buf;
-  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-  return buf;
-}
-
+// The window's own tree reading (tools/korview/pane_win.h).
+inline std::string item_text(HWND tree, HTREEITEM item) { return korview::tree_item_text(tree, item); }
 inline HTREEITEM find_item(HWND tree, HTREEITEM item, const std::string& text) {
-  for (; item; item = TreeView_GetNextSibling(tree, item)) {
-    if (item_text(tree, item) == text) return item;
-    if (HTREEITEM hit = find_item(tree, TreeView_GetChild(tree, item), text)) return hit;
-  }
-  return nullptr;
+  return korview::find_tree_item(tree, item, text);
 }
 
 inline std::vector<std::string> split(const std::string& line, char sep) {

@@ -325,6 +325,25 @@ bool register_window_class(HINSTANCE inst, WNDPROC proc, int background, const c
   return RegisterClassExA(&wc) != 0;
 }
 
+std::string tree_item_text(HWND tree, HTREEITEM item) {
+  char buf[260] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return buf;
+}
+
+HTREEITEM find_tree_item(HWND tree, HTREEITEM item, const std::string& text) {
+  for (; item; item = TreeView_GetNextSibling(tree, item)) {
+    if (tree_item_text(tree, item) == text) return item;
+    if (HTREEITEM hit = find_tree_item(tree, TreeView_GetChild(tree, item), text)) return hit;
+  }
+  return nullptr;
+}
+
 std::string label(const TreeNode& n) { return n.label_id ? fen_text(n.label_id) : n.label; }
 
 std::string error_text(DWORD code) {

@@ -81,6 +81,10 @@ class Pane {
 
 // The node's label: its fenres text or its own.
 std::string label(const TreeNode& n);
+// A tree item's text, and the first item at or below `item` (siblings in order, each
+// before its children) whose text is `text`; null when there is none.
+std::string tree_item_text(HWND tree, HTREEITEM item);
+HTREEITEM find_tree_item(HWND tree, HTREEITEM item, const std::string& text);
 // A window class of the application: its icons from fenres, the arrow, the background
 // of the system colour `background`; false when it cannot be registered.
 bool register_window_class(HINSTANCE inst, WNDPROC proc, int background, const char* name);

@@ -27,20 +27,7 @@ void pump(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
-HTREEITEM find(HWND tree, HTREEITEM item, const std::string& text) {
-  for (; item; item = TreeView_GetNextSibling(tree, item)) {
-    char buf[260] = {};
-    TVITEMA it{};
-    it.mask = TVIF_TEXT;
-    it.hItem = item;
-    it.pszText = buf;
-    it.cchTextMax = sizeof buf;
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-    if (text == buf) return item;
-    if (HTREEITEM hit = find(tree, TreeView_GetChild(tree, item), text)) return hit;
-  }
-  return nullptr;
-}
+using korview::find_tree_item;
 
 bool write_bmp(const char* path, HWND w) {
   // The client area and the menu bar above it: without a window manager nothing
@@ -97,7 +84,7 @@ int frame_picture(const char* out, const char* first, const char* second) {
   korview::App* app = w ? korview::app_of(w) : nullptr;
   auto* ex = app ? static_cast<korview::Explorer*>(korview::active_document(*app)) : nullptr;
   if (!ex || !ex->add(second)) return 1;
-  HTREEITEM item = find(ex->pane.tree, TreeView_GetRoot(ex->pane.tree), "Exports");
+  HTREEITEM item = find_tree_item(ex->pane.tree, TreeView_GetRoot(ex->pane.tree), "Exports");
   if (item) TreeView_SelectItem(ex->pane.tree, item);
   korview::Monitor* m = korview::new_monitor(*app, 0);
   if (!m) return 1;
@@ -126,7 +113,7 @@ int main(int argc, char** argv) {
   if (doc) ShowWindow(doc, SW_MAXIMIZE);
   HWND tree = doc ? FindWindowExA(doc, nullptr, WC_TREEVIEWA, nullptr) : nullptr;
   const char* node = argc > 3 ? argv[3] : "Exports";
-  HTREEITEM item = find(tree, TreeView_GetRoot(tree), node);
+  HTREEITEM item = find_tree_item(tree, TreeView_GetRoot(tree), node);
   if (!item) {
     // A picture of some other node would pass for the one asked for.
     std::fprintf(stderr, "korsnap: the tree has no node \"%s\"\n", node);
