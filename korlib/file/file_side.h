@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/status.h"
 #include "korlib/file/context.h"
@@ -54,6 +55,10 @@ public:
 
 // The context's Host, or the one of no platform.
 Host& host_of(const KorContext& ctx);
+
+// Module, procedure and resource type names compare without regard to the case
+// of A-Z, as the queries compare them.
+bool same_nocase(std::string_view a, std::string_view b);
 
 // The data directories' names as the library's string table gives them.
 const char* data_directory_name(std::uint32_t index);

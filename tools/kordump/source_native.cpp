@@ -17,17 +17,6 @@ namespace kordump {
 using namespace kor;
 
 namespace {
-bool same_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The resources the platform's readers look for, by type: id or name (PE type
 // names, NE type texts). `ok` false when the tree cannot be read to its end.
 struct ResourceKey {

@@ -2,3 +2,5 @@
 # tool itself is built without them).
 target_sources(native_korlib_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/kordump/source_native.cpp
                ${CMAKE_SOURCE_DIR}/companions/pelfile/core/text_search.cpp)
+# The library's own sources, for what the tests hold the core to (its string table).
+target_compile_definitions(native_korlib_test PRIVATE SOURCE_DIR="${CMAKE_SOURCE_DIR}")
