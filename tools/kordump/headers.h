@@ -300,6 +300,24 @@ inline Group lx_header(const kor::ByteView& b) {
   r.u32("debug_info_size", X::kDebugInfoSize);
   r.u32("heap_size", X::kHeapSize, true);
   r.u32("stack_size", X::kStackSize, true);
+  r.u32("fixup_section_checksum", X::kFixupSectionChecksum, true);
+  r.u32("loader_section_checksum", X::kLoaderSectionChecksum, true);
+  r.u32("nonresident_names_checksum", X::kNonResidentNamesChecksum, true);
+  r.u32("instance_preload_pages", X::kInstancePreloadPages);
+  r.u32("instance_demand_pages", X::kInstanceDemandPages);
+  // The tables' offsets, as stored: from the header's start.
+  r.u32("object_table_offset", X::kObjectTable, true);
+  r.u32("object_page_table_offset", X::kObjectPageTable, true);
+  r.u32("iterated_pages_offset", X::kIteratedPages, true);
+  r.u32("resource_table_offset", X::kResourceTable, true);
+  r.u32("resident_names_offset", X::kResidentNames, true);
+  r.u32("entry_table_offset", X::kEntryTable, true);
+  r.u32("module_directives_offset", X::kModuleDirectives, true);
+  r.u32("fixup_page_table_offset", X::kFixupPageTable, true);
+  r.u32("fixup_records_offset", X::kFixupRecords, true);
+  r.u32("imported_modules_offset", X::kImportedModules, true);
+  r.u32("imported_procedures_offset", X::kImportedProcedures, true);
+  r.u32("page_checksums_offset", X::kPageChecksums, true);
   return g;
 }
 
