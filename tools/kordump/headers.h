@@ -53,10 +53,11 @@ struct Reader {
     g.add(key, text(bytes ? std::to_string(x) + "." + std::to_string(y) : std::to_string(a) + "." + std::to_string(c)));
     return true;
   }
-  // segment:offset from two words (offset first, as the headers store them).
-  bool seg_off(const char* key, std::uint32_t off) {
+  // segment:offset from two words (offset first, as the headers store them,
+  // unless `segment_first`, as the DOS header keeps its stack).
+  bool seg_off(const char* key, std::uint32_t off, bool segment_first = false) {
     std::uint16_t o, s;
-    if (b.u16(off, o) || b.u16(off + 2, s)) return false;
+    if (b.u16(off + (segment_first ? 2 : 0), o) || b.u16(off + (segment_first ? 0 : 2), s)) return false;
     char t[16];
     std::snprintf(t, sizeof t, "%04X:%04X", s, o);
     g.add(key, text(t));
@@ -81,11 +82,13 @@ inline Group dos_header(const kor::ByteView& b) {
   r.u16("header_paragraphs", M::kHeaderParagraphs);
   r.u16("min_extra_paragraphs", M::kMinExtraParagraphs);
   r.u16("max_extra_paragraphs", M::kMaxExtraParagraphs);
-  r.seg_off("initial_ss_sp", M::kInitialSsSp);
+  r.seg_off("initial_ss_sp", M::kInitialSsSp, true);
   r.u16("checksum", M::kChecksum, true);
   r.seg_off("initial_cs_ip", M::kInitialCsIp);
   r.u16("relocation_table_offset", M::kRelocationTable, true);
   r.u16("overlay", M::kOverlay);
+  r.u16("oem_id", M::kOemId, true);
+  r.u16("oem_info", M::kOemInfo, true);
   r.u32("new_header_offset", M::kNewHeader, true);
   return g;
 }

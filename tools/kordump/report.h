@@ -770,6 +770,7 @@ struct Table {
   bool cut = false;
   std::uint32_t error = 0;  // the walk ended with this failure
   std::string error_text;
+  std::int64_t count = -1;  // the records the heading counts where rows fold runs (-1: the rows)
 };
 struct Report {
   std::string file;     // as the user gave it
@@ -1189,7 +1190,8 @@ inline void print_text(std::string& o, const Report& r, const Drain* drain = nul
   };
   for (const Group& g : r.groups) group(g);
   for (const Table& t : r.tables) {
-    o += "\n  " + label(t.key) + " (" + std::to_string(t.rows.size()) + (t.cut ? " shown" : "") + ")\n";
+    o += "\n  " + label(t.key) + " (" + std::to_string(t.count >= 0 ? static_cast<std::size_t>(t.count) : t.rows.size()) +
+         (t.cut ? " shown" : "") + ")\n";
     if (t.rows.empty() && !t.error) continue;
     print_rows(o, t, drain);
     if (t.error) o += "    (walk ended early: error " + error_code(t.error) + ": " + t.error_text + ")\n";

@@ -411,8 +411,10 @@ inline void fold_unused_entries(Table& t, bool fold = true) {
   t.columns.push_back("count");
   Rows rows;
   auto unused = [&](std::size_t r) { return fold && t.rows[r][kind].text == "unused"; };
+  if (fold) t.count = 0;  // the heading counts the used entries
   for (std::size_t i = 0; i < t.rows.size();) {
     if (!unused(i)) {
+      if (fold) ++t.count;
       rows.start_row();
       for (const CellView& c : t.rows[i]) rows.put(c);
       rows.put(num(1));

@@ -69,9 +69,9 @@ inline Group export_directory(const kor::PeImage& pe) {
   r.version("version", L::kExportVersion, false);
   const std::uint32_t name = d.get32(L::kExportName);
   g.add("name_address", hex(name));
+  // The text where the address points, even 0 (the headers): the loader never reads it.
   std::string text;
-  std::uint32_t name_pos;
-  if (name && !pe_dirs::pos_of(pe, name, name_pos) && !text_at(pe, name, 260, text)) g.add("name", kordump::text(text));
+  if (!text_at(pe, name, 260, text)) g.add("name", kordump::text(text));
   r.u32("ordinal_base", L::kExportBase);
   const std::uint32_t functions = d.get32(L::kExportFunctionCount);
   r.u32("functions", L::kExportFunctionCount);
@@ -109,7 +109,7 @@ inline const char* base_relocation_type(unsigned t, std::uint16_t machine) {
 }
 
 // Base relocations (directory 5): one row per block and one per entry. A block
-// of size 0 ends the table as it ends the loader's walk; one smaller than its
+// of size 0 ends the table (its row the last) as it ends the loader's walk; one smaller than its
 // header or running past the directory is a fault, its fitting entries shown.
 inline void base_relocations(const kor::PeImage& pe, std::size_t max_rows, Table& blocks, Table& entries) {
   blocks = {"base_relocation_blocks", {"page", "size", "entries", "file_offset"}, {}, false, 0, {}};
@@ -130,7 +130,10 @@ inline void base_relocations(const kor::PeImage& pe, std::size_t max_rows, Table
       blocks.error = kReadFault;
       return;
     }
-    if (!block) return;
+    if (!block) {  // shown, as it stands in the directory, and the end
+      if (!full(blocks, max_rows)) blocks.rows.add(hex(page), hex(0), num(0), hex(pos + at, 8));
+      return;
+    }
     const bool overruns = block < L::kRelocBlockHeader || block > size - at;
     const std::uint32_t span = overruns ? (block < L::kRelocBlockHeader ? 0 : size - at - L::kRelocBlockHeader)
                                         : block - L::kRelocBlockHeader;
@@ -374,8 +377,8 @@ inline Table header_offsets(const kor::PeImage& pe, std::size_t max_rows) {
       {"relocations", M::kRelocations}, {"header_paragraphs", M::kHeaderParagraphs},
       {"min_extra_paragraphs", M::kMinExtraParagraphs}, {"max_extra_paragraphs", M::kMaxExtraParagraphs},
       {"initial_ss_sp", M::kInitialSsSp}, {"checksum", M::kChecksum}, {"initial_cs_ip", M::kInitialCsIp},
-      {"relocation_table_offset", M::kRelocationTable}, {"overlay", M::kOverlay},
-      {"new_header_offset", M::kNewHeader}};
+      {"relocation_table_offset", M::kRelocationTable}, {"overlay", M::kOverlay}, {"oem_id", M::kOemId},
+      {"oem_info", M::kOemInfo}, {"new_header_offset", M::kNewHeader}};
   for (const auto& [name, off] : kDos) {
     const bool two = off == M::kInitialSsSp || off == M::kInitialCsIp || off == M::kNewHeader;
     add("dos_header", name, off, two ? 4 : 2);
