@@ -42,9 +42,7 @@ inline Status pos_of(const kor::PeImage& pe, std::uint32_t rva, std::uint32_t& p
   pos = pe.file_pos(rva, sec);
   return kOk;
 }
-// A time stamp with its date; from 2^31 on (-1 as "none", or a hash where the
-// build is reproducible) without one, as both platforms' calendars agree only below.
-inline Cell stamp_cell(std::uint32_t v) { return v && v < 0x80000000u ? time_stamp(v) : hex(v); }
+inline Cell stamp_cell(std::uint32_t v) { return v ? time_stamp(v) : hex(0); }
 inline std::string guid_text(const std::uint8_t* g) {
   char b[40];
   std::snprintf(b, sizeof b, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
