@@ -63,7 +63,8 @@ def kor_more(j):
     rows = lambda t: j.get(t, {}).get('rows', [])
     e = j.get('export_directory', {})
     exp = {k: e[k] for k, _ in EXPORT + [('version', '')] if k in e}
-    blocks = [(b['page'], b['size'], b['entries']) for b in rows('base_relocation_blocks')]
+    # objdump stops at the closing block of size 0 without printing it
+    blocks = [(b['page'], b['size'], b['entries']) for b in rows('base_relocation_blocks') if b['size']]
     relocs = [(r['address'], r.get('type_name', str(r['type']))) for r in rows('base_relocations')]
     debug = [(d['type'], d['size'], d['address'], d['file_offset']) for d in rows('debug_directory')]
     def raw_guid(g):  # objdump prints the GUID's fields as numbers, then its last eight bytes

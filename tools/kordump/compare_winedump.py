@@ -22,7 +22,11 @@ def rows(j, table):
 
 def compare_ne(w, j, diff):
     we = [(int(m[1]), int(m[3]), int(m[4], 16), m[5].strip())
-          for m in re.finditer(r'^\s+(\d+) (MOVABLE|FIXED) (\d+):([0-9a-f]+) ?(.*)$', w, re.M)]
+          for m in re.finditer(r'^\s+(\d+) (MOVABLE|FIXED) +(\d+):([0-9a-f]+) ?(.*)$', w, re.M)]
+    # a constant (segment 254) is "CONST value": no segment
+    we += [(int(m[1]), 254, int(m[2], 16), m[3].strip())
+           for m in re.finditer(r'^\s+(\d+) CONST +([0-9a-f]+) ?(.*)$', w, re.M)]
+    we.sort()
     ke = [(e['ordinal'], e['segment'], e['offset'], e['name'])
           for e in rows(j, 'entries') if e['kind'] != 'unused']
     if we != ke: diff('entries', we[:3], ke[:3])
