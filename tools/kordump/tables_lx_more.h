@@ -28,7 +28,7 @@ struct LinearFile {
   bool open(ByteView file) {
     f = file;
     std::uint16_t sig;
-    if (f.u32(kor::layout::mz::kNewHeader, hdr) || f.u16(hdr, sig)) return false;
+    if (f.u32(kor::layout::mz::kNewHeader, hdr) || hdr > 0xFFFFFF00u || f.u16(hdr, sig)) return false;
     le = sig == 0x454C;
     return sig == 0x454C || sig == 0x584C;
   }

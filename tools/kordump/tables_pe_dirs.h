@@ -124,7 +124,8 @@ inline void base_relocations(const kor::PeImage& pe, std::size_t max_rows, Table
   bool entries_full = false;
   for (std::uint32_t at = 0; at < size && size - at >= L::kRelocBlockHeader;) {
     std::uint32_t page, block;
-    if (pos + at < pos || f.u32(pos + at + L::kRelocPage, page) || f.u32(pos + at + L::kRelocBlockSize, block)) {
+    if (std::uint64_t{pos} + at > 0xFFFFFFFFu - L::kRelocBlockHeader || f.u32(pos + at + L::kRelocPage, page) ||
+        f.u32(pos + at + L::kRelocBlockSize, block)) {
       blocks.error = kReadFault;
       return;
     }
@@ -179,6 +180,11 @@ inline void tls(const kor::PeImage& pe, std::size_t max_rows, Report& r) {
   }
   const ByteView& f = pe.file();
   const std::uint32_t w = pe.form().word;
+  if (pos > 0xFFFFFFFFu - 64) {  // no directory ends there without passing 4 GiB
+    callbacks.error = kReadFault;
+    r.tables.push_back(std::move(callbacks));
+    return;
+  }
   Group g{"tls_directory", {}};
   static const char* const kPointers[L::kTlsPointers] = {"raw_data_start", "raw_data_end", "index_address",
                                                          "callbacks_address"};
