@@ -65,6 +65,7 @@ TEST_P(ExportsSheet, RowsSortAndSaveAgreeWithKorlibAndKordump) {
   // kordump's exports of the same file: the same rows, cell for cell.
   Rows dumped = kordump_table(file, "exports");
   ASSERT_EQ(dumped.size(), walked);
+  for (auto& row : dumped) row.resize(file_rows.at(0).size());  // kordump's run count: no column of the sheet
   // kordump writes numbers in decimal where the sheet shows addresses in hexadecimal.
   Rows mine(file_rows.begin() + 1, file_rows.end());
   for (auto& row : mine)

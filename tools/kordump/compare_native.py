@@ -94,7 +94,7 @@ def scan_counts(report):
     if fmt == "PE":
         parts = {"sections": t("sections"), "imported_modules": t("imported_modules"),
                  "imports": t("imports"), "exports": t("exports")}
-        keep = {}
+        keep = {"exports": lambda r: r["kind"] != "unused"}
     elif fmt == "NE":
         parts = {"sections": t("segments"), "imported_modules": t("imported_modules"),
                  "imports": t("relocations"), "exports": t("entries")}

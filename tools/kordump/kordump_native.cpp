@@ -238,7 +238,8 @@ Result scan_one(const std::string& name, std::size_t max_rows) {
       if (!is_cut("imports")) count("imports", Walk::kImports, imports);
       return true;
     });
-    count("exports", Walk::kExports, exports);
+    // The used slots: unused ones fold into runs in the table.
+    count("exports", Walk::kExports, exports, [](const void* r) { return static_cast<const KorPeExport*>(r)->kind != KOR_EXPORT_UNUSED; });
   } else if (format == KOR_FORMAT_NE) {
     count("sections", Walk::kSegments, sections);
     count("imported_modules", Walk::kModules, modules);

@@ -258,11 +258,13 @@ Cell flags(std::uint32_t v, int digits, const FlagName (&names)[N]) {
 // A time stamp in seconds since 1970, with its date in UTC.
 inline Cell time_stamp(std::uint32_t v) {
   Cell c = hex(v, 8);
-  const std::time_t t = static_cast<std::time_t>(v);
   std::tm tm{};
 #ifdef _WIN32
-  if (gmtime_s(&tm, &t) != 0) return c;
+  // 64 bits wide: the 32-bit time_t ends in 2038, the stamps in 2106.
+  const __time64_t t = v;
+  if (_gmtime64_s(&tm, &t) != 0) return c;
 #else
+  const std::time_t t = static_cast<std::time_t>(v);
   if (!gmtime_r(&t, &tm)) return c;
 #endif
   char b[32];
@@ -770,6 +772,7 @@ struct Table {
   bool cut = false;
   std::uint32_t error = 0;  // the walk ended with this failure
   std::string error_text;
+  std::int64_t count = -1;  // the records the heading counts where rows fold runs (-1: the rows)
 };
 struct Report {
   std::string file;     // as the user gave it
@@ -1189,7 +1192,8 @@ inline void print_text(std::string& o, const Report& r, const Drain* drain = nul
   };
   for (const Group& g : r.groups) group(g);
   for (const Table& t : r.tables) {
-    o += "\n  " + label(t.key) + " (" + std::to_string(t.rows.size()) + (t.cut ? " shown" : "") + ")\n";
+    o += "\n  " + label(t.key) + " (" + std::to_string(t.count >= 0 ? static_cast<std::size_t>(t.count) : t.rows.size()) +
+         (t.cut ? " shown" : "") + ")\n";
     if (t.rows.empty() && !t.error) continue;
     print_rows(o, t, drain);
     if (t.error) o += "    (walk ended early: error " + error_code(t.error) + ": " + t.error_text + ")\n";

@@ -13,6 +13,8 @@
 #include "tools/kordump/pe_extra.h"
 #include "tools/kordump/report.h"
 #include "tools/kordump/source.h"
+#include "tools/kordump/tables_lx_more.h"
+#include "tools/kordump/tables_pe_dirs.h"
 
 namespace kordump {
 
@@ -409,8 +411,10 @@ inline void fold_unused_entries(Table& t, bool fold = true) {
   t.columns.push_back("count");
   Rows rows;
   auto unused = [&](std::size_t r) { return fold && t.rows[r][kind].text == "unused"; };
+  if (fold) t.count = 0;  // the heading counts the used entries
   for (std::size_t i = 0; i < t.rows.size();) {
     if (!unused(i)) {
+      if (fold) ++t.count;
       rows.start_row();
       for (const CellView& c : t.rows[i]) rows.put(c);
       rows.put(num(1));
@@ -506,6 +510,7 @@ inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
       pe_headers(nt, false, fh, oh);
     else if (src.header(KOR_HEADER_PE, header))
       pe_headers(ByteView(header, sizeof header), true, fh, oh);
+    if (have) r.groups.push_back(dos_header(bytes));
     if (!fh.fields.empty()) {
       r.groups.push_back(std::move(fh));
       r.groups.push_back(std::move(oh));
@@ -524,8 +529,13 @@ inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
       resources(pe, max_rows, res);
       texts(res);
       r.tables.push_back(std::move(res));
+      pe_directory_tables(pe, max_rows, all, r);
     } else {
       r.tables.push_back(exports(src, max_rows));
+    }
+    for (Table& t : r.tables) {
+      if (t.key == "exports") fold_unused_entries(t, !all);
+      if (t.error && t.error_text.empty()) texts(t);
     }
   } else if (format == KOR_FORMAT_NE) {
     if (src.header(KOR_HEADER_NE, header)) r.groups.push_back(ne_header(ByteView(header, KOR_HEADER_NE_SIZE)));
@@ -538,7 +548,9 @@ inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
   }
   r.facts.push_back({"has_imports", truth(src.has_imports())});
   if (format >= KOR_FORMAT_NE) r.facts.push_back({"has_exports", truth(src.has_exports())});
-  for (Table& t : ne_lx_tables(src, max_rows, module_names)) {
+  std::vector<Table> nx = ne_lx_tables(src, max_rows, module_names);
+  lx_more_tables(src.bytes(), format, max_rows, module_names, nx);
+  for (Table& t : nx) {
     texts(t);
     if (t.key == "entries") fold_unused_entries(t, !all);
     r.tables.push_back(std::move(t));

@@ -58,10 +58,13 @@ TEST(KordumpNative, TablesOfTheSamples) {
         {"entries", 33}, {"resources", 13}, {"resource_names", 0}}},
       {"lx/hellolx.dll",
        {{"table_sizes", 12}, {"imported_modules", 1}, {"resident_names", 1}, {"nonresident_names", 0},
-        {"objects", 2}, {"object_pages", 3}, {"imported_procedures", 0}, {"resources", 0}}},
+        {"objects", 2}, {"object_pages", 3}, {"imported_procedures", 0}, {"resources", 0}, {"fixup_pages", 3},
+        {"fixups", 314}, {"entries", 0}}},
       {"pe/hello-mingw32",
        {{"sections", 5}, {"data_directories", 16}, {"imported_modules", 2}, {"imports", 20},
-        {"delay_imported_modules", 0}, {"delay_imports", 0}, {"exports", 0}, {"resources", 0}}},
+        {"delay_imported_modules", 0}, {"delay_imports", 0}, {"exports", 0}, {"resources", 0},
+        {"base_relocation_blocks", 0}, {"base_relocations", 0}, {"debug_directory", 0}, {"codeview", 0},
+        {"tls_callbacks", 0}}},
   };
   for (const Want& w : want) {
     SCOPED_TRACE(w.file);
