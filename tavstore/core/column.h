@@ -212,7 +212,7 @@ class Column {
   Vec<char> texts_;                   // kText: every record's bytes and NUL
   std::size_t text_waste_ = 0;        // bytes of replaced texts not yet compacted away
   mutable SortSeq seq_;               // kSorted only
-  mutable Vec<std::uint32_t> unplaced_;  // kSorted: placed, not yet in seq_, in placement order
+  mutable Vec<SortSeq::Entry> unplaced_;  // kSorted: placed, not yet in seq_, in placement order, with keys
   Vec<std::uint32_t> slots_;          // value index: ID | chained bit 28 | hash tag << 29 (kNone = free)
   std::uint32_t slot_count_ = 0;
   mutable bool nan_placed_ = false;  // a NaN was ever placed: the exact search is needed
