@@ -134,7 +134,9 @@ void grid_line(HDC dc, int x1, int y1, int x2, int y2) {
   LineTo(dc, x2, y2);
 }
 
-void paint_grid(Instance& in, HDC dc) {
+// `update`: the part of the client that will be shown. Rows wholly outside it are
+// not drawn (a scroll by a line exposes one row); whatever is drawn is drawn whole.
+void paint_grid(Instance& in, HDC dc, const RECT& update) {
   lum::Grid& g = in.grid;
   lum::Tables& t = tables();
   WinPlatform platform(in);
@@ -157,9 +159,15 @@ void paint_grid(Instance& in, HDC dc) {
   // Edges of the visible rows and columns, from the kept positions.
   const auto row_top = [&](std::uint32_t r) { return lum::to_pixels(da.top + lum::row_offset(g, r)); };
   const auto col_left = [&](std::uint32_t c) { return lum::to_pixels(da.left + lum::column_offset(g, c)); };
+  // A row's drawing stays inside its band but for a border or button edge one pixel
+  // beyond it.
+  const auto row_shown = [&](std::uint32_t r) {
+    return row_top(r) - 2 < update.bottom && row_top(r) + lum::row_height(g, t, r) + 2 > update.top;
+  };
   if (rowbar) {
     fill(dc, RECT{0, da.top, da.left, da.top + g.visible_height}, face);
     for (std::uint32_t r = g.first_row; r < last_row; ++r) {
+      if (!row_shown(r)) continue;
       const int y = row_top(r);
       const RECT b{0, y, da.left, y + lum::row_height(g, t, r)};
       const bool down = lum::row_selected(g, r);
@@ -211,6 +219,7 @@ void paint_grid(Instance& in, HDC dc) {
   }
   const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT), hi_text = GetSysColor(COLOR_HIGHLIGHTTEXT);
   for (std::uint32_t r = g.first_row; r < last_row; ++r) {
+    if (!row_shown(r)) continue;
     for (std::uint32_t c = g.first_col; c < last_col; ++c) {
       const LumCellAttributes* a = lum::cell_attributes(g, t, c, r);
       Rect cr;
@@ -264,11 +273,11 @@ HDC off_screen(Instance& in, HDC screen, const RECT& client) {
   return in.paint_dc.get();
 }
 
-void paint_into(Instance& in, HDC dc, const RECT& client) {
+void paint_into(Instance& in, HDC dc, const RECT& client, const RECT& update) {
   suite::Selected font(dc, in.font);
   SetBkMode(dc, TRANSPARENT);
   if (in.grid.rows && in.grid.cols)
-    paint_grid(in, dc);
+    paint_grid(in, dc, update);
   else
     paint_empty(in, dc, client);
 }
@@ -317,12 +326,12 @@ void on_paint(HWND wnd) {
   // Off screen first; without the memory for it, straight onto the screen.
   HDC mem = off_screen(*in, dc, client);
   if (!mem) {
-    paint_into(*in, dc, client);
+    paint_into(*in, dc, client, paint.ps().rcPaint);
     return;
   }
-  FillRect(mem, &client, in->empty_brush.get());  // what erasing left on the screen
-  paint_into(*in, mem, client);
   const RECT& u = paint.ps().rcPaint;
+  FillRect(mem, &u, in->empty_brush.get());  // what erasing left on the screen
+  paint_into(*in, mem, client, u);
   BitBlt(dc, u.left, u.top, u.right - u.left, u.bottom - u.top, mem, u.left, u.top, SRCCOPY);
 }
 }  // namespace lumw

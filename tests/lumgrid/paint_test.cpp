@@ -282,3 +282,31 @@ TEST_F(GridTest, CellTextsWhereDrawTextPutsThem) {
   DeleteDC(ref);
 }
 }  // namespace
+
+namespace {
+// A scroll moves what stays and draws only what it exposes: the window then shows
+// what a full repaint at the new position shows, for lines and pages either way.
+TEST_F(GridTest, ScrolledPixelsAreThoseOfAFullRepaint) {
+  filled(4, 200);
+  ASSERT_TRUE(LumShowRowbarNumeric(grid_, TRUE));
+  LumCellAttributes a{0, 0x00FFFF, 0, LUMF_RIGHT, 0, nullptr, nullptr, nullptr, nullptr};
+  for (DWORD r = 1; r <= 200; r += 7) ASSERT_TRUE(LumSetCell(grid_, 2, r, &r, &a));
+  show(parent_, grid_);
+  const struct {
+    WORD code;
+    int times;
+  } steps[] = {{SB_LINEDOWN, 1}, {SB_LINEDOWN, 3}, {SB_PAGEDOWN, 1}, {SB_LINEUP, 2}, {SB_PAGEDOWN, 2}, {SB_PAGEUP, 1}};
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.times; ++i) SendMessageA(grid_, WM_VSCROLL, step.code, 0);
+    UpdateWindow(grid_);
+    const Shot scrolled(grid_);
+    InvalidateRect(grid_, nullptr, TRUE);
+    UpdateWindow(grid_);
+    const Shot full(grid_);
+    int differ = 0;
+    for (int y = 0; y < full.rc.bottom; ++y)
+      for (int x = 0; x < full.rc.right; ++x) differ += scrolled.at(x, y) != full.at(x, y);
+    EXPECT_EQ(differ, 0) << "after scroll code " << step.code << " x" << step.times;
+  }
+}
+}  // namespace
