@@ -148,7 +148,7 @@ bool Column::owns(const void* p, std::size_t n) const {
     const auto b = reinterpret_cast<std::uintptr_t>(base);
     return base && at + n > b && at < b + size;
   };
-  return in(texts_.data(), texts_.capacity()) || in(fixed_store_.data(), fixed_store_.capacity()) ||
+  return texts_.holds(p, n) || in(fixed_store_.data(), fixed_store_.capacity()) ||
          in(recs_.data(), recs_.capacity() * sizeof(Record));
 }
 
@@ -159,22 +159,17 @@ void Column::release_value(Record& r) noexcept {
 
 void Column::reserve_text(std::uint32_t len) {
   if (type_ != kText || !len) return;
-  const std::size_t need = texts_.size() + len + 1;
-  if (need <= texts_.capacity()) return;
+  if (texts_.fits(std::size_t{len} + 1)) return;
   if (text_waste_ < texts_.size() / 2) {
-    reserve_blocks(texts_, need, 4096);
+    texts_.reserve(std::size_t{len} + 1);
     return;
   }
   // Mostly replaced texts: copy the live ones into a fresh store instead of growing.
   const std::size_t live = texts_.size() - text_waste_ + len + 1;
-  Vec<char> fresh;
+  TextStore fresh;
   fresh.reserve(live + live / 2);
   for (Record& r : recs_)
-    if (r.length) {
-      const std::size_t off = fresh.size();
-      fresh.insert(fresh.end(), text_of(r), text_of(r) + r.length + 1);
-      r.v.off = static_cast<std::uint32_t>(off);
-    }
+    if (r.length) r.v.off = fresh.append(text_of(r), r.length);
   texts_.swap(fresh);
   text_waste_ = 0;
 }
@@ -188,9 +183,7 @@ void Column::store_into(std::uint32_t id, Incoming& in) noexcept {
   r.marks = (r.marks & (kSuperseded | kSlot)) | in.marks;
   if (type_ == kText) {
     if (in.length) {
-      r.v.off = static_cast<std::uint32_t>(texts_.size());
-      texts_.insert(texts_.end(), in.src, in.src + in.length);  // room reserved
-      texts_.push_back(0);
+      r.v.off = texts_.append(in.src, in.length);  // room reserved
     }
   } else if (type_ == kFixed) {
     // The slot of a record is its item ID; flushing renumbers both together.
@@ -1132,14 +1125,14 @@ Status Column::flush() {
   Vec<Record> recs;
   Vec<Versions> ver;
   Vec<unsigned char> store;
-  Vec<char> texts;
+  TextStore texts;
   recs.reserve(recs_.capacity() > n ? recs_.capacity() : n);
   ver.reserve(recs.capacity());
   if (type_ == kFixed) store.reserve(recs.capacity() * std::size_t{fixed_});
   if (type_ == kText) {
     std::size_t bytes = 0;
     for (std::uint32_t i = 0; i < n; ++i) bytes += current(ids_[i]).length + 1;
-    texts.reserve(bytes);
+    if (bytes) texts.reserve(bytes);
   }
   Vec<std::uint32_t> slots;
   if (indexed()) {
@@ -1158,8 +1151,7 @@ Status Column::flush() {
     r.first = i;
     r.marks &= ~kSuperseded;
     if (type_ == kText && r.length) {
-      r.v.off = static_cast<std::uint32_t>(texts.size());
-      texts.insert(texts.end(), text_of(old), text_of(old) + r.length + 1);
+      r.v.off = texts.append(text_of(old), r.length);
     }
     recs.push_back(r);
     ver.push_back(Versions{kNone, kNone, i, i});
