@@ -118,9 +118,9 @@ LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_COMMAND:
-      // Menu items and accelerators (no control window); the window list's items go
-      // on to the default, which activates the chosen child.
-      if (a && !lp && LOWORD(wp) < kFirstChild) {
+      // Menu items, accelerators (no control window) and the toolbar's buttons; the
+      // window list's items go on to the default, which activates the chosen child.
+      if (a && (!lp || reinterpret_cast<HWND>(lp) == a->toolbar) && LOWORD(wp) < kFirstChild) {
         run_command(*a, LOWORD(wp));
         return 0;
       }

@@ -194,7 +194,7 @@ bool may_close(App& a) {
     char buf[600];
     const std::string name = fen_text(2029);
     wsprintfA(buf, fen_text(2118).c_str(), name.c_str());
-    if (MessageBoxA(a.frame, buf, name.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (!confirm(a.frame, buf)) return false;
   }
   if (a.options.save_on_exit) store_settings(current_settings(a));
   return true;

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fenres.h"
@@ -41,15 +42,26 @@ struct CellTip {
   DWORD column = 0, row = 0;  // shown for, 0: none
 };
 
+// The column bar is one line of the sheet's font and two pixels high, as the grid
+// lays it out.
+int title_height(HWND grid) {
+  TEXTMETRICA tm{};
+  HDC dc = GetDC(grid);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(grid, WM_GETFONT, 0, 0)));
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(grid, dc);
+  return tm.tmHeight + 2;
+}
+
 // The display column and row at `pt` in the grid and the cell's rectangle; false when
-// the point is on no data cell. The grid's bars are column 0 and row 0; the scroll
-// positions count the columns and rows scrolled past.
+// the point is on no data cell. The row bar is column 0; the scroll positions count
+// the columns and rows scrolled past.
 bool cell_at(HWND grid, POINT pt, DWORD& column, DWORD& row, RECT& cell) {
   DWORD cols = 0, rows = 0;
   if (!LumGetColCount(grid, &cols) || !LumGetRowCount(grid, &rows) || !cols || !rows) return false;
-  LumRowRecord* title = nullptr;
-  const int rowbar = LumGetColumnWidth(grid, 0);
-  const int titles = LumGetRowAttributes(grid, 0, &title) && title ? title->height : 0;
+  const int rowbar = std::max(0, LumGetColumnWidth(grid, 0));
+  const int titles = title_height(grid);
   if (pt.x < rowbar || pt.y < titles) return false;
   int x = rowbar;
   DWORD c = static_cast<DWORD>(GetScrollPos(grid, SB_HORZ)) + 1;
@@ -115,7 +127,8 @@ LRESULT CALLBACK cell_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWO
       POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       DWORD c = 0, r = 0;
       RECT cell{};
-      if (!cell_at(w, pt, c, r, cell)) {
+      const bool hit = cell_at(w, pt, c, r, cell);
+            if (!hit) {
         hide_tip(*a, tip);
         break;
       }
