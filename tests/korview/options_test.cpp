@@ -354,6 +354,60 @@ TEST_F(Options, SettingsSurviveARestart) {
   EXPECT_EQ(stored().documents.size(), 1u);
 }
 
+// The program itself, started twice: what the first run saves on exit, the second
+// starts with.
+TEST_F(Options, TheProgramKeepsItsSettingsAcrossRuns) {
+  korview::Settings s;
+  s.toolbar = false;
+  s.window = korview::Placement{true, 50, 60, 700, 500, false};
+  store_text(korview::write_settings(s));
+  const auto run = [&](korview::Placement move) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string cmd = "\"" + bin_dir() + "\\korview.exe\" \"" + file_ + "\"";
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      ADD_FAILURE() << "korview.exe did not start: " << GetLastError();
+      return std::pair<RECT, bool>{};
+    }
+    WaitForInputIdle(pi.hProcess, 10000);
+    HWND frame = nullptr;
+    for (const DWORD t0 = GetTickCount(); !frame && GetTickCount() - t0 < 10000; Sleep(100)) {
+      for (HWND w = FindWindowA("KorviewFrame", nullptr); w; w = FindWindowExA(nullptr, w, "KorviewFrame", nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == pi.dwProcessId) frame = w;
+      }
+    }
+    std::pair<RECT, bool> seen{};
+    if (frame) {
+      Sleep(300);
+      GetWindowRect(frame, &seen.first);
+      HWND tb = FindWindowExA(frame, nullptr, TOOLBARCLASSNAMEA, nullptr);
+      seen.second = tb && IsWindowVisible(tb);
+      if (move.set) MoveWindow(frame, move.left, move.top, move.width, move.height, TRUE);
+      PostMessageA(frame, WM_CLOSE, 0, 0);  // as the close box: saved on exit
+    }
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 15000), WAIT_OBJECT_0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return seen;
+  };
+  auto [first, toolbar] = run(korview::Placement{true, 80, 90, 720, 520, false});
+  EXPECT_EQ(first.left, 50);
+  EXPECT_EQ(first.top, 60);
+  EXPECT_EQ(first.right - first.left, 700);
+  EXPECT_FALSE(toolbar);
+  auto [second, toolbar2] = run(korview::Placement{});
+  EXPECT_EQ(second.left, 80);
+  EXPECT_EQ(second.top, 90);
+  EXPECT_EQ(second.bottom - second.top, 520);
+  EXPECT_FALSE(toolbar2);
+  const korview::Settings after = stored();
+  ASSERT_EQ(after.documents.size(), 1u);
+  EXPECT_EQ(after.documents[0].files.size(), 1u) << "the file of the command line's explorer";
+}
+
 TEST_F(Options, DamagedSettingsStartWithTheDefaultsAndShiftResets) {
   store_text("Ondrik Settings\r\nVersion: 1\r\nToolbar: 0\r\nConfirmExit: maybe\r\nMonitor: 0\r\nEnd\r\n");
   start(nullptr);
