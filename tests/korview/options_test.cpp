@@ -266,6 +266,9 @@ TEST_F(Options, BarsAndTooltipsShowAndHideFromTheOptionsMenu) {
   hover(grid_, cell);
   pump(main_, 800);
   EXPECT_FALSE(IsWindowVisible(cell_tip));
+  hover(toolbar(), button(703));
+  pump(main_, 1500);
+  EXPECT_FALSE(IsWindowVisible(tips));
 
   // Show Toolbar and Show Status Bar off: the documents take the whole client area.
   menu('O', {'T'});
