@@ -350,7 +350,7 @@ TEST_F(Options, SettingsSurviveARestart) {
   SendMessageA(client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(active()), 0);
   {
     DialogWatchdog dog([&](HWND dlg) { DialogWatchdog::ok(dlg); });
-    menu('F', {'X'});
+    chord({VK_MENU, VK_F4});  // with the focus in a pane, as a person leaves it
     EXPECT_TRUE(pump_until(main_, [&] { return !IsWindow(main_); }, 8000));
   }
   main_ = nullptr;

@@ -283,6 +283,12 @@ bool translate(HWND main, MSG* m) {
   App* a = IsWindow(main) ? app_of(main) : nullptr;
   if (!a || (m->hwnd != main && !IsChild(main, m->hwnd))) return false;
   if (a->client && TranslateMDISysAccel(a->client, m)) return true;
+  // Alt+F4 in a pane would stop at the pane under Wine: it closes the frame, as File >
+  // Exit says.
+  if (m->message == WM_SYSKEYDOWN && m->wParam == VK_F4 && (HIWORD(m->lParam) & KF_ALTDOWN)) {
+    PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+  }
   return a->accel && TranslateAcceleratorA(main, a->accel, m);
 }
 
