@@ -153,6 +153,11 @@ TEST_F(Explorer, CommandsTheSuiteCannotCarryOutAreGreyed) {
   ASSERT_TRUE(korview::open_file(main_, (bin_dir() + "\\korlib.dll").c_str()));
   choose("Exports");
   struct Case { UINT id; bool on; };
+  // The Tools follow what this system has: the registry editor is in the Windows
+  // folder here, a device manager nowhere.
+  char win[MAX_PATH] = {};
+  GetWindowsDirectoryA(win, MAX_PATH);
+  const bool regedit = GetFileAttributesA((std::string(win) + "\\regedit.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
   // Paste follows the clipboard: empty it first.
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
@@ -161,8 +166,8 @@ TEST_F(Explorer, CommandsTheSuiteCannotCarryOutAreGreyed) {
                         {706, false} /* a DLL does not run */, {707, true}, {711, true}, {712, true}, {713, true},
                         {714, false}, {715, true}, {716, true}, {717, true}, {718, false}, {721, false},
                         {722, false}, {725, false}, {726, true}, {733, true}, {737, true}, {741, false},
-                        {745, true}, {746, true}, {747, false}, {752, false}, {753, false}, {759, true},
-                        {763, true}, {764, false}, {768, false}};
+                        {745, true}, {746, true}, {747, true}, {752, true}, {753, regedit}, {757, false},
+                        {759, true}, {763, true}, {764, true}};
   for (const Case& c : cases) EXPECT_EQ(enabled(main_, c.id), c.on) << c.id;
 }
 

@@ -2,6 +2,7 @@
 // node titled NODE (default "Exports") and writes what the screen shows of the window
 // (menu bar and client area) to a 24-bit BMP. korsnap OUT.bmp --frame FILE1 FILE2: an
 // explorer of both files beside a monitor's Changes, which saw a program start and end.
+// korsnap OUT.bmp --toolbar FILE: the toolbar's tooltip and the status bar in use.
 // The screenshot script runs it under the display server.
 #include <windows.h>
 #include <commctrl.h>
@@ -98,12 +99,42 @@ int frame_picture(const char* out, const char* first, const char* second) {
   return ok ? 0 : 1;
 }
 
+// The toolbar and the status bar in use: FILE's exports shown, the pointer resting on
+// the Open button, so that its tooltip and its explanation in the status bar show.
+int toolbar_picture(const char* out, const char* file) {
+  HWND w = korview::create_main_window(GetModuleHandleA(nullptr), file, false, SW_SHOWNORMAL);
+  korview::App* app = w ? korview::app_of(w) : nullptr;
+  korview::Document* d = app ? korview::active_document(*app) : nullptr;
+  if (!d || !app->toolbar) return 1;
+  ShowWindow(d->wnd, SW_MAXIMIZE);
+  HTREEITEM item = find_tree_item(d->pane.tree, TreeView_GetRoot(d->pane.tree), "Exports");
+  if (item) TreeView_SelectItem(d->pane.tree, item);
+  pump(500);
+  RECT r{};
+  SendMessageA(app->toolbar, TB_GETRECT, 701, reinterpret_cast<LPARAM>(&r));
+  POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(app->toolbar, &pt);
+  SetCursorPos(pt.x - 2, pt.y);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = 2;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE;
+  SendInput(1, &in, sizeof in);
+  pump(1500);
+  const bool ok = write_bmp(out, w);
+  DestroyWindow(w);
+  pump(50);
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: korsnap OUT.bmp FILE [NODE] | korsnap OUT.bmp --frame FILE1 FILE2\n", stderr);
+    std::fputs("usage: korsnap OUT.bmp FILE [NODE] | korsnap OUT.bmp --frame FILE1 FILE2 | korsnap OUT.bmp --toolbar FILE\n",
+               stderr);
     return 2;
   }
   if (std::string(argv[2]) == "--frame") return argc == 5 ? frame_picture(argv[1], argv[3], argv[4]) : 2;
+  if (std::string(argv[2]) == "--toolbar") return argc == 4 ? toolbar_picture(argv[1], argv[3]) : 2;
   HWND w = korview::create_main_window(GetModuleHandleA(nullptr), argv[2], false, SW_SHOWNORMAL);
   if (!w) return 1;
   pump(300);
