@@ -11,6 +11,7 @@
 #include "korlib/file/detect.h"
 #include "korlib/file/table_size.h"
 #include "korlib/file/typelib_check.h"
+#include "tools/kordump/native_version_typelib.h"
 #include "tools/kordump/pe_extra.h"
 #include "tools/kordump/tables.h"
 
@@ -587,10 +588,12 @@ bool resource_keys(const KorContext& ctx, ByteView file, std::vector<ResourceKey
 }
 
 // The platform reads version information from the VERSION resource of PE and NE
-// files only: without one the answer is none, read from the file; its size as
-// the platform counts it needs the platform.
+// files only: without one the answer is none, read from the file. A PE file's
+// is read as the platform reads it (native_version_typelib.cpp); an NE file's
+// size as the platform counts it needs the platform.
 Answer<std::uint32_t> NativeSource::version_info_bytes() {
-  if (ctx_.format != kFormatPe && ctx_.format != kFormatNe) return answer<std::uint32_t>(0);
+  if (ctx_.format == kFormatPe) return pe_version_info_bytes(file_);
+  if (ctx_.format != kFormatNe) return answer<std::uint32_t>(0);
   std::vector<ResourceKey> keys;
   const bool whole = resource_keys(ctx_, file_, keys);
   constexpr std::uint32_t kVersion = 16;
@@ -600,37 +603,33 @@ Answer<std::uint32_t> NativeSource::version_info_bytes() {
   return answer<std::uint32_t>(0);
 }
 
-// The loader finds a type library in an executable as its first TYPELIB
-// resource, which korlib checks before it asks the loader. Without one (or with
-// a damaged one) the answer is no, read from the file; only a sound one needs
-// the platform's loader to say yes or no.
+void NativeSource::version_info(std::size_t max_rows, Report& r) {
+  if (ctx_.format == kFormatPe) pe_version_info(file_, max_rows, native_error_text, r);
+}
+
+// The loader reads a type library file, or an executable's first TYPELIB
+// resource, which korlib checks before it asks the loader: read here as the
+// loader reads it (native_version_typelib.cpp). Without one (or with a damaged
+// one) the answer is no; an NE file's needs the platform's loader.
 Answer<bool> NativeSource::has_type_library() {
   if (typelib_ < 0) {
     typelib_ = 0;
-    std::vector<ResourceKey> keys;
-    if (ctx_.format == kFormatTypeLib) {
-      typelib_ = 2;
-    } else if (ctx_.format == kFormatPe || ctx_.format == kFormatNe) {
+    if (ctx_.format == kFormatTypeLib || ctx_.format == kFormatPe) {
+      const Answer<bool> a = file_has_type_library(file_, ctx_.format == kFormatPe);
+      typelib_ = a.unavailable ? 2 : a.value ? 1 : 0;
+    } else if (ctx_.format == kFormatNe) {
+      std::vector<ResourceKey> keys;
       if (!resource_keys(ctx_, file_, keys)) typelib_ = 2;
-      for (const ResourceKey& k : keys) {
-        if (!k.named || !same_nocase(k.type_name, "TYPELIB")) continue;
-        if (ctx_.format == kFormatNe) {
-          typelib_ = 2;
-          break;
-        }
-        if (!k.name_is_id || k.name_id != 1) continue;
-        PeImage pe;
-        ByteView data;
-        typelib_ = pe.open(file_) == kOk && file_.sub(pe.file_pos(k.rva, kNoSection), k.size, data) == kOk &&
-                           type_library_sound(data)
-                       ? 2
-                       : 0;
-        break;
-      }
+      for (const ResourceKey& k : keys)
+        if (k.named && same_nocase(k.type_name, "TYPELIB")) typelib_ = 2;
     }
   }
   if (typelib_ == 2) return unavailable<bool>();
-  return answer(false);
+  return answer(typelib_ == 1);
+}
+
+void NativeSource::type_library(std::size_t max_rows, Report& r) {
+  if (typelib_ == 1) file_type_library(file_, ctx_.format == kFormatPe, max_rows, r);
 }
 
 bool NativeSource::has_objects() {
@@ -666,6 +665,7 @@ Answer<bool> NativeSource::can_register(bool reg) {
   if (reg) {
     const Answer<bool> typelib = has_type_library();
     if (typelib.unavailable) return unavailable<bool>();
+    if (typelib.value) return answer(true);  // registered through the type library
   }
   if (ctx_.format == kFormatPe && ctx_.type == kTypeDll)
     return answer(exports_entry(reg ? "DllRegisterServer" : "DllUnregisterServer"));

@@ -51,8 +51,8 @@ public:
   Answer<bool> has_type_library() override;
   bool has_objects() override;
   Answer<bool> can_register(bool reg) override;
-  void version_info(std::size_t, Report&) override {}
-  void type_library(std::size_t, Report&) override {}
+  void version_info(std::size_t max_rows, Report& r) override;
+  void type_library(std::size_t max_rows, Report& r) override;
   std::string error_text(Status code) override;
 
   struct Walks;  // the walks in progress, one slot per table
@@ -67,7 +67,7 @@ private:
   std::string path_;
   KorContext ctx_;
   std::unique_ptr<Walks> walks_;
-  int typelib_ = -1;  // -1: not asked yet; 2: only the loader could tell
+  int typelib_ = -1;  // -1: not asked yet; 0 no, 1 yes; 2: only the loader could tell
   int objects_ = -1;
   static int entry_bits(const KorPeExport& rec);
   int entries_ = -1;       // bits of the entry points exports_entry looks for
