@@ -1,7 +1,40 @@
 #include "korlib/file/pe_resource.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kor {
 namespace L = layout::pe;
+
+bool mapped_bytes(const PeImage& pe, std::uint32_t rva, std::uint32_t size, std::vector<std::uint8_t>& out) {
+  out.clear();
+  const ByteView& f = pe.file();
+  if (size > f.size() * 2ull + 0x100000) return false;  // more than any section of this file can map
+  for (const PeSection& s : pe.sections()) {
+    const std::uint32_t virtual_size = f.get32(s.header + L::kSectionVirtualSize);
+    const std::uint32_t extent = virtual_size ? virtual_size : s.raw_size;
+    if (rva < s.va || rva - s.va >= extent) continue;
+    const std::uint32_t off = rva - s.va;
+    // Raw data past the virtual size, or a range past the section: other rules.
+    if (size > extent - off || (virtual_size && s.raw_size > virtual_size && off + size > virtual_size)) return false;
+    // Where the range runs from raw data into zeros, the loader's rounding of the
+    // raw data (offset to 512 bytes, size to the file alignment) would decide.
+    const std::uint32_t from_file = off < s.raw_size ? std::min(size, s.raw_size - off) : 0;
+    const std::uint32_t alignment = f.get32(pe.optional() + L::kFileAlignment);
+    if (from_file < size && (s.raw_offset % 512 || !alignment || s.raw_size % alignment)) return false;
+    ByteView raw;
+    if (from_file && f.sub(s.raw_offset + off, from_file, raw)) return false;  // the file ends inside its raw data
+    out.assign(size, 0);
+    if (from_file) std::memcpy(out.data(), raw.data(), from_file);
+    return true;
+  }
+  // The headers map as the file holds them.
+  int sec = kNoSection;
+  ByteView raw;
+  if (pe.locate(rva, sec) != kOk || sec != kNoSection || f.sub(pe.file_pos(rva, sec), size, raw)) return false;
+  out.assign(raw.data(), raw.data() + raw.size());
+  return true;
+}
 
 ResourceFound find_resource(const PeImage& pe, std::uint32_t type_id, std::string_view type_name,
                             std::uint32_t name_id, ResourceData& out) {
@@ -73,8 +106,9 @@ ResourceFound find_resource(const PeImage& pe, std::uint32_t type_id, std::strin
   const std::uint32_t data = root + entry;
   if (data < root || f.u32(data + L::kResourceDataAddress, out.rva) || f.u32(data + L::kResourceDataSize, out.size))
     return ResourceFound::kDamaged;
+  out.mapped = mapped_bytes(pe, out.rva, out.size, out.bytes);
   sec = kNoSection;
-  if (pe.locate(out.rva, sec) == kOk && f.sub(pe.file_pos(out.rva, sec), out.size, out.data) == kOk) out.whole = true;
+  out.whole = pe.locate(out.rva, sec) == kOk && f.sub(pe.file_pos(out.rva, sec), out.size, out.in_file) == kOk;
   return ResourceFound::kOne;
 }
 

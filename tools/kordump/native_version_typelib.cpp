@@ -24,10 +24,9 @@ constexpr const char* kValueNames[] = {
     "FileDescription", "ProductName",  "CompanyName",  "FileVersion",      "ProductVersion", "LegalCopyright",
     "LegalTrademarks", "Comments",     "InternalName", "OriginalFilename", "PrivateBuild",   "SpecialBuild"};
 
-// The block as the platform hands it out: the 32-bit form is copied into a
-// buffer twice its size and four bytes more (room the platform keeps for its
-// own conversions), marked after the block's stated length. The 16-bit form in
-// a PE file is sized by other rules: not read here.
+// The block as the platform hands it out: the resource copied into a buffer
+// twice its size and four bytes more (room the platform keeps for its own
+// conversions); the 32-bit form is marked after the block's stated length.
 struct VersionRead {
   enum { kNone, kRead, kUnknown } state = kUnknown;
   std::vector<std::uint8_t> block;
@@ -44,12 +43,13 @@ VersionRead read_version(ByteView file) {
   }
   std::uint8_t key = 0;
   std::uint16_t stated = 0;
-  if (!d.whole || d.data.u8(4, key) || key >= ' ' || d.data.u16(0, stated)) return v;
+  if (!d.mapped || d.view().u8(4, key) || d.view().u16(0, stated)) return v;
   const std::uint64_t size = 2ull * d.size + 4;
   if (size > 0xFFFFFFFFull) return v;
   v.block.assign(static_cast<std::size_t>(size), 0);
-  std::memcpy(v.block.data(), d.data.data(), d.size);
-  if (stated <= 2ull * d.size) std::memcpy(v.block.data() + stated, "FE2X", 4);
+  std::memcpy(v.block.data(), d.bytes.data(), d.size);
+  const bool wide = key < ' ';  // the 32-bit form's type word stands where the 16-bit form's key begins
+  if (wide && stated <= 2ull * d.size) std::memcpy(v.block.data() + stated, "FE2X", 4);
   v.state = VersionRead::kRead;
   return v;
 }
@@ -100,8 +100,9 @@ Cell version_date(std::uint32_t high, std::uint32_t low) {
 
 // A value's text as the Windows tool shows it: up to its first NUL, line breaks
 // and tabs blanked. The 32-bit form's UTF-16 goes through the ANSI code page
-// there; a character that page (1252) lacks would be replaced by the platform's
-// own choice, so such a value is not available here.
+// (1252) there: a control character that page lacks becomes "?"; for any other
+// character it lacks the platform picks a look-alike of its own, so such a
+// value is not available here.
 enum class ValueText { kShown, kNone, kUnknown };
 ValueText value_text(const kor::ver::Value& v, std::string& out) {
   out.clear();
@@ -118,9 +119,11 @@ ValueText value_text(const kor::ver::Value& v, std::string& out) {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    for (const std::uint16_t ch : units)
-      if (ch >= 0x80 && !(ch >= 0xA0 && ch <= 0xFF) && std::find(kHigh, kHigh + 32, ch) == kHigh + 32)
-        return ValueText::kUnknown;
+    for (std::uint16_t& ch : units) {
+      if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF) || std::find(kHigh, kHigh + 32, ch) != kHigh + 32) continue;
+      if (ch >= 0xA0) return ValueText::kUnknown;
+      ch = '?';
+    }
     out = utf16_to_utf8(units.data(), units.size());
     return ValueText::kShown;
   }
@@ -199,11 +202,14 @@ void pe_version_info(ByteView file, std::size_t max_rows, std::string (*error_te
 
 namespace {
 // The bytes the loader would read: the file itself, or the PE file's TYPELIB
-// resource 1. `decided` false where the platform's own search would decide.
-bool type_library_bytes(ByteView file, bool pe, ByteView& out, bool& decided) {
+// resource 1 as the image maps it. `checked` is what korlib checks before it
+// asks the loader: the resource where the file places it when it is there.
+// `decided` false where the platform's own search would decide.
+bool type_library_bytes(ByteView file, bool pe, std::vector<std::uint8_t>& held, ByteView& out, ByteView& checked,
+                        bool& decided) {
   decided = true;
   if (!pe) {
-    out = file;
+    out = checked = file;
     return true;
   }
   kor::PeImage image;
@@ -215,34 +221,40 @@ bool type_library_bytes(ByteView file, bool pe, ByteView& out, bool& decided) {
   switch (kor::find_resource(image, 0, "TYPELIB", 1, d)) {
     case kor::ResourceFound::kNone: return false;
     case kor::ResourceFound::kOne:
-      if (d.whole) {
-        out = d.data;
+      if (d.mapped) {
+        held = std::move(d.bytes);
+        out = ByteView(held.data(), static_cast<std::uint32_t>(held.size()));
+        checked = d.whole ? d.in_file : out;
         return true;
       }
       [[fallthrough]];
     default: decided = false; return false;
   }
 }
+
+// The library when the loader would take it: korlib hands it only libraries
+// whose structure it has checked.
+enum class Loaded { kNo, kYes, kUnknown };
+Loaded load(ByteView file, bool pe, kor::tlb::Library& lib) {
+  std::vector<std::uint8_t> held;
+  ByteView bytes, checked;
+  bool decided = true;
+  if (!type_library_bytes(file, pe, held, bytes, checked, decided)) return decided ? Loaded::kNo : Loaded::kUnknown;
+  if (!kor::type_library_sound(checked)) return Loaded::kNo;
+  return kor::tlb::read_library(bytes, lib) == kor::tlb::Outcome::kRead ? Loaded::kYes : Loaded::kUnknown;
+}
 }  // namespace
 
 Answer<bool> file_has_type_library(ByteView file, bool pe) {
-  ByteView bytes;
-  bool decided = true;
-  if (!type_library_bytes(file, pe, bytes, decided)) return decided ? answer(false) : unavailable<bool>();
-  // korlib hands the loader only libraries whose structure it has checked.
-  if (!kor::type_library_sound(bytes)) return answer(false);
   kor::tlb::Library lib;
-  if (kor::tlb::read_library(bytes, lib) != kor::tlb::Outcome::kRead) return unavailable<bool>();
-  return answer(true);
+  const Loaded l = load(file, pe, lib);
+  return l == Loaded::kUnknown ? unavailable<bool>() : answer(l == Loaded::kYes);
 }
 
 void file_type_library(ByteView file, bool pe, std::size_t max_rows, Report& r) {
   namespace tlb = kor::tlb;
-  ByteView bytes;
-  bool decided = true;
-  if (!type_library_bytes(file, pe, bytes, decided) || !kor::type_library_sound(bytes)) return;
   tlb::Library lib;
-  if (tlb::read_library(bytes, lib) != tlb::Outcome::kRead) return;
+  if (load(file, pe, lib) != Loaded::kYes) return;
   Group g{"type_library", {}};
   g.add("name", text(file_text(lib.name)));
   g.add("description", text(file_text(lib.doc)));
