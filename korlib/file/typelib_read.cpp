@@ -398,9 +398,10 @@ Target target(const Library& lib, std::int32_t hreftype) {
   return {};
 }
 
-// A base chain may loop back on itself: followed no deeper than this.
+// A base chain may loop back on itself: followed no deeper than this, and a
+// chain that goes deeper fails the whole view.
 constexpr unsigned kMaxBases = 32;
-enum class Step { kOk, kFail, kUnknown };
+enum class Step { kOk, kFail, kUnknown, kLoop };
 
 // The dispatch view's functions: the base's (and its base's) first, then the
 // type's own. `funcs` is how many the type and its bases hold, when it is known;
@@ -413,7 +414,8 @@ Step dispatch_function(const Library& lib, const TypeInfo& t, std::uint32_t inde
   if (!t.implemented.empty()) {
     const Target base = target(lib, t.implemented[0]);
     if (!base.known) return Step::kUnknown;
-    if (!base.type || depth >= kMaxBases) return Step::kFail;
+    if (depth >= kMaxBases) return Step::kLoop;
+    if (!base.type) return Step::kFail;
     std::uint32_t sub = 0;
     const Step st = dispatch_function(*base.lib, *base.type, index, depth + 1, out, sub);
     if (st != Step::kFail) return st;
@@ -515,7 +517,7 @@ FunctionView function_view(const Library& lib, std::uint32_t type, std::uint32_t
     v.f = nullptr;
     return v;
   }
-  if (st == Step::kFail) {
+  if (st == Step::kFail || st == Step::kLoop) {
     v.f = nullptr;
     return v;
   }
