@@ -1,7 +1,9 @@
 // kordump's Source without the platform: korlib's portable walkers run over the
 // file's bytes directly, with the checks and the order of korlib's exports. What
 // only the platform can answer (where imported modules are found, short names,
-// version information, the type-library loader) is "not available".
+// what rests on its locale or other libraries) is "not available"; version
+// information and type libraries are read as its readers present them
+// (native_version_typelib.h).
 #pragma once
 #include <memory>
 #include <string>
