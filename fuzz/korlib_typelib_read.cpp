@@ -13,11 +13,13 @@ void read_and_view(kor::ByteView bytes) {
   if (kor::tlb::read_library(bytes, lib) != kor::tlb::Outcome::kRead) return;
   for (std::uint32_t t = 0; t < lib.types.size(); ++t) {
     const std::uint32_t n = kor::tlb::shown_function_count(lib, lib.types[t]);
-    for (std::uint32_t f = 0; f < n && f < 4096; ++f) {
-      const kor::tlb::FunctionView v = kor::tlb::function_view(lib, t, f);
-      if (v.ok) (void)kor::tlb::member_name(lib, t, v.f->memid);
+    const kor::tlb::FunctionList list = kor::tlb::functions_of(lib, t);
+    const kor::tlb::MemberNames names(lib, t);
+    for (std::uint32_t f = 0; f < n; ++f) {
+      const kor::tlb::FunctionView v = kor::tlb::view_at(lib, t, list, f);
+      if (v.ok) (void)names.find(v.f->memid);
     }
-    for (const kor::tlb::Variable& v : lib.types[t].variables) (void)kor::tlb::member_name(lib, t, v.memid);
+    for (const kor::tlb::Variable& v : lib.types[t].variables) (void)names.find(v.memid);
     for (const std::int32_t h : lib.types[t].implemented) (void)lib.resolve(h);
   }
 }

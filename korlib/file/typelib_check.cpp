@@ -14,8 +14,8 @@ constexpr std::uint32_t kTypeInfoSize = 0x64;
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 enum Segment { kTypeInfoTab, kImpInfo, kImpFiles, kRefTab, kGuidHash, kGuidTab, kNameHash, kNameTab, kStringTab,
                kTypeDescTab, kArrayDesc, kCustData, kCdGuids };
-constexpr std::uint32_t kGuidEntry = 24, kNameEntry = 12, kRefEntry = 16, kCdGuidEntry = 12;
-constexpr std::uint32_t kCoclass = 5, kAlias = 6;
+constexpr std::uint32_t kGuidEntry = 24, kNameEntry = 12, kRefEntry = 16, kCdGuidEntry = 12, kImpInfoEntry = 12;
+constexpr std::uint32_t kInterface = 3, kDispatch = 4, kCoclass = 5;
 
 struct Seg {
   std::uint32_t off = kNone, len = 0;
@@ -261,8 +261,9 @@ private:
   }
 
   // Each type's base (its first implemented interface), as the loader finds it:
-  // the type whose name entry carries the reference. The loader follows a chain
-  // of bases by recursion, so one that loops would never end.
+  // the type whose name entry carries the reference, or an entry of the import
+  // table. The loader follows a chain of bases by recursion, so one that loops
+  // would never end; nor does its search for a base that is not there.
   bool bases_end(std::uint32_t count) const {
     const Seg& ti = seg_[kTypeInfoTab];
     // The first type carrying each reference.
@@ -281,9 +282,16 @@ private:
       (void)f_.u32(ti.off + i * kTypeInfoSize, kind);
       (void)f_.u32(ti.off + i * kTypeInfoSize + 0x54, ref);
       kind &= 0xF;
-      if (kind == kCoclass || kind == kAlias || ref == kNone || (ref & 3)) continue;  // none, or another library's
+      if ((kind != kInterface && kind != kDispatch) || ref == kNone) continue;  // only interfaces have bases
+      // A base the file does not hold: the loader's search for it never ends
+      // when the reference looks like one of its own dispatch references.
+      if (ref & 1) {
+        if (!this->ref(kImpInfo, ref & ~3u, kImpInfoEntry)) return false;  // another library's: its import entry
+        continue;
+      }
       const auto it = std::lower_bound(by_ref.begin(), by_ref.end(), std::make_pair(ref, 0u));
-      if (it != by_ref.end() && it->first == ref) next[i] = it->second;
+      if (it == by_ref.end() || it->first != ref) return false;
+      next[i] = it->second;
     }
     // Each chain walked once: 1 on the walk in progress, 2 known to end.
     std::vector<std::uint8_t> state(count, 0);

@@ -1,6 +1,8 @@
 #include "korlib/file/typelib_read.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace kor::tlb {
 namespace {
@@ -59,6 +61,7 @@ public:
     lib.types.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
       if (!type_info(i, lib.types[i])) return Outcome::kDamaged;
+    lib.index_refs();
     // Type texts name the library's own types: known once all are read.
     for (TypeInfo& t : lib.types) {
       for (Function& fn : t.functions) {
@@ -375,6 +378,7 @@ const Library& standard_interfaces() {
             param("pdispparams", 1), param("pvarResult", 2), param("pexcepinfo", 2), param("puArgErr", 2)})};
     l.form = Form::kMsft;
     l.types = {unknown, dispatch};
+    l.index_refs();
     return l;
   }();
   return lib;
@@ -401,47 +405,122 @@ Target target(const Library& lib, std::int32_t hreftype) {
 // A base chain may loop back on itself: followed no deeper than this, and a
 // chain that goes deeper fails the whole view.
 constexpr unsigned kMaxBases = 32;
-enum class Step { kOk, kFail, kUnknown, kLoop };
 
-// The dispatch view's functions: the base's (and its base's) first, then the
-// type's own. `funcs` is how many the type and its bases hold, when it is known;
-// a base that cannot be found fails the whole view, one that fails lower down
-// counts as holding none.
-Step dispatch_function(const Library& lib, const TypeInfo& t, std::uint32_t index, unsigned depth,
-                       const Function*& out, std::uint32_t& funcs) {
-  funcs = 0;
-  std::uint32_t implemented = 0;
-  if (!t.implemented.empty()) {
-    const Target base = target(lib, t.implemented[0]);
-    if (!base.known) return Step::kUnknown;
-    if (depth >= kMaxBases) return Step::kLoop;
-    if (!base.type) return Step::kFail;
-    std::uint32_t sub = 0;
-    const Step st = dispatch_function(*base.lib, *base.type, index, depth + 1, out, sub);
-    if (st != Step::kFail) return st;
-    implemented = sub;
+// The chain of a type and its bases, the type first, as far as the loader
+// follows it. `end` says how it ends: at a type without a base, at a base that
+// cannot be found, at one in a library not at hand, or too deep.
+struct Chain {
+  enum End { kBaseless, kMissing, kUnknown, kLoop } end = kBaseless;
+  std::vector<std::pair<const Library*, const TypeInfo*>> types;
+};
+Chain chain_of(const Library& lib, const TypeInfo& t) {
+  Chain c;
+  c.types.emplace_back(&lib, &t);
+  while (!c.types.back().second->implemented.empty()) {
+    const auto [l, at] = c.types.back();
+    if (c.types.size() > kMaxBases) {
+      c.end = Chain::kLoop;
+      break;
+    }
+    const Target base = target(*l, at->implemented[0]);
+    if (!base.known) {
+      c.end = Chain::kUnknown;
+      break;
+    }
+    if (!base.type) {
+      c.end = Chain::kMissing;
+      break;
+    }
+    c.types.emplace_back(base.lib, base.type);
   }
-  funcs = implemented + static_cast<std::uint32_t>(t.functions.size());
-  if (index < implemented || index - implemented >= t.functions.size()) return Step::kFail;
-  out = &t.functions[index - implemented];
-  return Step::kOk;
-}
-
-NameView name_in(const Library& lib, const TypeInfo& t, std::int32_t memid, unsigned depth) {
-  NameView v;
-  if (memid == -1) return {true, true, t.name};
-  for (const Function& f : t.functions)
-    if (f.memid == memid) return {true, true, f.name};
-  for (const Variable& x : t.variables)
-    if (x.memid == memid) return {true, true, x.name};
-  if (!t.implemented.empty() && (t.kind == kInterface || t.kind == kDispatch) && depth < kMaxBases) {
-    const Target base = target(lib, t.implemented[0]);
-    if (!base.known) v.known = false;
-    else if (base.type) return name_in(*base.lib, *base.type, memid, depth + 1);
-  }
-  return v;
+  return c;
 }
 }  // namespace
+
+FunctionList functions_of(const Library& lib, std::uint32_t type) {
+  FunctionList out;
+  if (type >= lib.types.size()) return out;
+  const TypeInfo& t = lib.types[type];
+  if (t.kind != kDispatch) {
+    for (const Function& f : t.functions) out.functions.push_back(&f);
+    return out;
+  }
+  // The dispatch view: the deepest base's functions first, then each type's own
+  // up to this one. A base that cannot be found takes the type that names it out
+  // with it (a missing base of this type's own: no functions at all).
+  const Chain c = chain_of(lib, t);
+  if (c.end == Chain::kUnknown) {
+    out.known = false;
+    return out;
+  }
+  if (c.end == Chain::kLoop) return out;
+  std::size_t from = c.types.size();
+  if (c.end == Chain::kMissing) --from;
+  for (std::size_t i = from; i-- > 0;)
+    for (const Function& f : c.types[i].second->functions) out.functions.push_back(&f);
+  return out;
+}
+
+FunctionView view_at(const Library& lib, std::uint32_t type, const FunctionList& list, std::uint32_t index) {
+  FunctionView v;
+  if (!list.known) {
+    v.known = false;
+    return v;
+  }
+  if (type >= lib.types.size() || index >= list.functions.size()) return v;
+  const TypeInfo& t = lib.types[type];
+  v.f = list.functions[index];
+  v.params = static_cast<std::uint32_t>(v.f->params.size());
+  // A dual interface's function seen through dispatch hands its [retval]
+  // parameter back as the result; that parameter must be a pointer.
+  constexpr std::uint16_t kDual = 0x40;
+  if (t.kind == kDispatch && (t.flags & kDual) && v.f->funckind != 4 && v.params && (v.f->params.back().flags & 8)) {
+    if (v.f->params.back().vt != kVtPtr) {
+      v.f = nullptr;
+      return v;
+    }
+    --v.params;
+  }
+  v.ok = true;
+  return v;
+}
+
+MemberNames::MemberNames(const Library& lib, std::uint32_t type) {
+  if (type >= lib.types.size()) return;
+  const TypeInfo& t = lib.types[type];
+  name_ = t.name;
+  // The bases are searched only from interfaces and dispatch interfaces.
+  Chain c;
+  c.types.emplace_back(&lib, &t);
+  if (t.kind == kInterface || t.kind == kDispatch) c = chain_of(lib, t);
+  unknown_tail_ = c.end == Chain::kUnknown;
+  for (const auto& [l, at] : c.types) {
+    (void)l;
+    Level level;
+    for (const Function& f : at->functions) level.emplace_back(f.memid, &f.name);
+    for (const Variable& x : at->variables) level.emplace_back(x.memid, &x.name);
+    // The first member with an id answers: stable sort keeps them in order.
+    std::stable_sort(level.begin(), level.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    levels_.push_back(std::move(level));
+    if (at->kind != kInterface && at->kind != kDispatch) {
+      unknown_tail_ = false;  // a base of another kind searches no further
+      break;
+    }
+  }
+}
+
+NameView MemberNames::find(std::int32_t memid) const {
+  if (memid == -1) return {true, true, name_};
+  for (const Level& level : levels_) {
+    const auto it = std::lower_bound(level.begin(), level.end(), memid,
+                                     [](const auto& e, std::int32_t id) { return e.first < id; });
+    if (it != level.end() && it->first == memid) return {true, true, *it->second};
+  }
+  NameView v;
+  v.known = !unknown_tail_;
+  return v;
+}
+
 
 Form form_of(ByteView file) {
   std::uint32_t magic = 0;
@@ -458,27 +537,33 @@ std::string guid_text(const Guid& g) {
   return b;
 }
 
+void Library::index_refs() {
+  by_ref.clear();
+  for (std::uint32_t i = 0; i < types.size(); ++i)
+    if (types[i].hreftype != kNoRef) by_ref.emplace_back(static_cast<std::uint32_t>(types[i].hreftype), i);
+  std::sort(by_ref.begin(), by_ref.end());
+  std::sort(imports.begin(), imports.end(), [](const Import& a, const Import& b) { return a.hreftype < b.hreftype; });
+}
+
 Ref Library::resolve(std::int32_t hreftype) const {
   Ref r;
   if (hreftype == kNoRef) return r;
   const auto h = static_cast<std::uint32_t>(hreftype);
   if (h & 1) {
-    for (const Import& imp : imports)
-      if (static_cast<std::uint32_t>(imp.hreftype) == ((h & ~3u) | 1u)) {
-        r.kind = Ref::kImported;
-        r.guid = imp.guid;
-        r.file = imp.file;
-        return r;
-      }
+    const std::int32_t key = static_cast<std::int32_t>((h & ~3u) | 1u);
+    const auto it = std::lower_bound(imports.begin(), imports.end(), key,
+                                     [](const Import& a, std::int32_t k) { return a.hreftype < k; });
+    if (it == imports.end() || it->hreftype != key) return r;
+    r.kind = Ref::kImported;
+    r.guid = it->guid;
+    r.file = it->file;
     return r;
   }
   // A type of this library answers to the reference its name entry gives it.
-  for (std::uint32_t i = 0; i < types.size(); ++i)
-    if (types[i].hreftype != kNoRef && static_cast<std::uint32_t>(types[i].hreftype) == (h & ~3u)) {
-      r.kind = Ref::kLocal;
-      r.local = i;
-      return r;
-    }
+  const auto it = std::lower_bound(by_ref.begin(), by_ref.end(), std::make_pair(h & ~3u, 0u));
+  if (it == by_ref.end() || it->first != (h & ~3u)) return r;
+  r.kind = Ref::kLocal;
+  r.local = it->second;
   return r;
 }
 
@@ -500,45 +585,11 @@ std::uint32_t shown_function_count(const Library& lib, const TypeInfo& t) {
 }
 
 FunctionView function_view(const Library& lib, std::uint32_t type, std::uint32_t index) {
-  FunctionView v;
-  if (type >= lib.types.size()) return v;
-  const TypeInfo& t = lib.types[type];
-  if (t.kind != kDispatch) {
-    if (index >= t.functions.size()) return v;
-    v.ok = true;
-    v.f = &t.functions[index];
-    v.params = static_cast<std::uint32_t>(v.f->params.size());
-    return v;
-  }
-  std::uint32_t funcs = 0;
-  const Step st = dispatch_function(lib, t, index, 0, v.f, funcs);
-  if (st == Step::kUnknown) {
-    v.known = false;
-    v.f = nullptr;
-    return v;
-  }
-  if (st == Step::kFail || st == Step::kLoop) {
-    v.f = nullptr;
-    return v;
-  }
-  v.params = static_cast<std::uint32_t>(v.f->params.size());
-  // A dual interface's function seen through dispatch hands its [retval]
-  // parameter back as the result; that parameter must be a pointer.
-  constexpr std::uint16_t kDual = 0x40;
-  if ((t.flags & kDual) && v.f->funckind != 4 && v.params && (v.f->params.back().flags & 8)) {
-    if (v.f->params.back().vt != kVtPtr) {
-      v.f = nullptr;
-      return v;
-    }
-    --v.params;
-  }
-  v.ok = true;
-  return v;
+  return view_at(lib, type, functions_of(lib, type), index);
 }
 
 NameView member_name(const Library& lib, std::uint32_t type, std::int32_t memid) {
-  if (type >= lib.types.size()) return {};
-  return name_in(lib, lib.types[type], memid, 0);
+  return MemberNames(lib, type).find(memid);
 }
 
 }  // namespace kor::tlb

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korlib/file/byte_view.h"
@@ -101,6 +102,10 @@ struct Library {
 
   // What a reference in this library stands for.
   Ref resolve(std::int32_t hreftype) const;
+  // The references sorted for resolve: (reference, type index), the first type
+  // carrying a reference before the others. Made by read_library.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_ref;
+  void index_refs();
 };
 
 enum class Outcome {
@@ -124,6 +129,15 @@ struct FunctionView {
   const Function* f = nullptr;
   std::uint32_t params = 0;  // a dual interface's [retval] is its result, not a parameter
 };
+// The functions of a type's view in the loader's order, worked out once for all
+// its rows; `known` false when they lie in a library not at hand.
+struct FunctionList {
+  bool known = true;
+  std::vector<const Function*> functions;
+};
+FunctionList functions_of(const Library& lib, std::uint32_t type);
+FunctionView view_at(const Library& lib, std::uint32_t type, const FunctionList& list, std::uint32_t index);
+// One row alone (works the list out each time).
 FunctionView function_view(const Library& lib, std::uint32_t type, std::uint32_t index);
 
 // The name the loader gives a member id of a type: its own functions first,
@@ -132,6 +146,18 @@ FunctionView function_view(const Library& lib, std::uint32_t type, std::uint32_t
 struct NameView {
   bool found = false, known = true;
   std::string name;
+};
+// The names of a type and its bases, indexed once for all its rows.
+class MemberNames {
+public:
+  MemberNames(const Library& lib, std::uint32_t type);
+  NameView find(std::int32_t memid) const;
+
+private:
+  using Level = std::vector<std::pair<std::int32_t, const std::string*>>;  // by id, first first
+  std::vector<Level> levels_;
+  std::string name_;
+  bool unknown_tail_ = false;
 };
 NameView member_name(const Library& lib, std::uint32_t type, std::int32_t memid);
 

@@ -271,12 +271,14 @@ void file_type_library(ByteView file, bool pe, std::size_t max_rows, Report& r) 
     const std::uint32_t funcs = tlb::shown_function_count(lib, t);
     types.rows.push_back({num(i), text(type_name), text(t.kind < 8 ? kKinds[t.kind] : "?"), text(tlb::guid_text(t.guid)),
                           num(funcs), num(t.variables.size()), num(t.impl_count)});
+    const tlb::MemberNames names(lib, i);
     auto name_cell = [&](std::int32_t memid) {
-      const tlb::NameView n = tlb::member_name(lib, i, memid);
+      const tlb::NameView n = names.find(memid);
       return n.known ? text(file_text(n.name)) : unavailable();
     };
+    const tlb::FunctionList list = tlb::functions_of(lib, i);
     for (std::uint32_t f = 0; f < funcs; ++f) {
-      const tlb::FunctionView v = tlb::function_view(lib, i, f);
+      const tlb::FunctionView v = tlb::view_at(lib, i, list, f);
       if (!v.known) {
         // A function of an imported library this one does not describe.
         if (!full(members, max_rows))

@@ -68,8 +68,8 @@ TEST(TypeLibraryCheck, CorruptionsThatFaultTheLoaderAreRefused) {
 }
 
 // The loader follows a chain of base interfaces by recursion and reads the
-// type-info records in order: a chain that loops, or a record it reads that the
-// offsets leave out, is refused.
+// type-info records in order: a chain that loops, a base that is not there, or a
+// record it reads that the offsets leave out, is refused.
 TEST(TypeLibraryCheck, LoopingBasesAndUncheckedRecordsAreRefused) {
   std::ifstream in(std::string(__FILE__).substr(0, std::string(__FILE__).find_last_of('/')) +
                        "/../../fixtures/typelib/rich_types.tlb",
@@ -85,6 +85,9 @@ TEST(TypeLibraryCheck, LoopingBasesAndUncheckedRecordsAreRefused) {
   // Type 2 (IDispatch) made to derive from type 10 (IRichDual), which derives from it.
   const std::uint32_t dual_ref = u32(names + u32(infos + 10 * 0x64 + 0x34));
   EXPECT_FALSE(sound(with(good, infos + 2 * 0x64 + 0x54, dual_ref)));
+  // A base that is not there: one of its own, one of another library.
+  EXPECT_FALSE(sound(with(good, infos + 10 * 0x64 + 0x54, 0x7FFFFF00)));
+  EXPECT_FALSE(sound(with(good, infos + 10 * 0x64 + 0x54, 0x7FFFFF01)));
   // A type based on itself.
   EXPECT_FALSE(sound(with(good, infos + 8 * 0x64 + 0x54, u32(names + u32(infos + 8 * 0x64 + 0x34)))));
   // Every offset naming the first record: the others are still read, and checked.
