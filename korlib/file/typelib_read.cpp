@@ -27,7 +27,7 @@ struct Seg {
 
 class Msft {
 public:
-  explicit Msft(ByteView f) : f_(f) {}
+  explicit Msft(ByteView f) : f_(f), budget_(f.size()) {}
 
   Outcome read(Library& lib) {
     std::uint32_t magic = 0, varflags = 0, count = 0;
@@ -174,6 +174,11 @@ private:
     if (f_.u32(block, len) || !f_.has(block + 4, len)) return false;
     const std::uint32_t n = funcs + vars, recs = block + 4, ids = recs + len;
     if (n > (f_.size() - ids) / 12) return false;
+    // Types may share one member block: all of them together may not read more
+    // than the file holds, or a small file would make an unbounded library.
+    const std::uint64_t cost = std::uint64_t{len} + 12ull * n;
+    if (cost > budget_) return false;
+    budget_ -= cost;
     auto id = [&](std::uint32_t i) { return static_cast<std::int32_t>(f_.get32(ids + i * 4)); };
     auto name_of = [&](std::uint32_t i) { return f_.get32(ids + (n + i) * 4); };
     auto offset_of = [&](std::uint32_t i) { return f_.get32(ids + (2 * n + i) * 4); };
@@ -297,6 +302,7 @@ private:
 
   ByteView f_;
   Seg seg_[kSegments];
+  std::uint64_t budget_;  // bytes of member blocks left to read
 };
 
 // The older form: a header, a directory of blocks chained by 1-based indexes, a

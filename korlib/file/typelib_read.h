@@ -112,7 +112,8 @@ enum class Outcome {
   kRead,           // an MSFT library, read whole
   kNotTypeLibrary, // neither form
   kSltgNotRead,    // the SLTG form with a sound block directory: recognised, not read
-  kDamaged,        // an offset, count or length that leaves the file or its segment
+  kDamaged,        // an offset, count or length that leaves the file or its segment, or
+                   // member blocks shared by more types than the file's size bears
 };
 Outcome read_library(ByteView file, Library& out);
 

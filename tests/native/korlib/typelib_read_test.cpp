@@ -239,6 +239,28 @@ TEST(TypeLibraryRead, DamagedCopiesReadAsDamaged) {
     EXPECT_EQ(o, Outcome::kDamaged);
     EXPECT_TRUE(lib.types.empty());
   }
+  // Types sharing one member block: bounded by the file's size in all, or a
+  // small file would make an unbounded library.
+  {
+    Bytes b = good;
+    const auto block = static_cast<std::uint32_t>(b.size());
+    b.resize(b.size() + 4 + 4000 + 12, 0);
+    put32(b, block, 4000);            // the records' length
+    put32(b, block + 4, 0x14);        // one variable record of 20 bytes
+    put32(b, block + 8, 0x80030003);  // of type long
+    put32(b, block + 4 + 4000 + 4, 0xFFFFFFFF);  // without a name
+    auto sharing = [&](std::uint32_t types) {
+      Bytes c = b;
+      for (std::uint32_t i = 0; i < types; ++i) {
+        put32(c, type_info(c, i) + 0x04, block);
+        put32(c, type_info(c, i) + 0x18, 0x00010000);  // one variable, no functions
+      }
+      Library lib;
+      return read_library(view(c), lib);
+    };
+    EXPECT_EQ(sharing(2), Outcome::kRead);
+    EXPECT_EQ(sharing(14), Outcome::kDamaged);
+  }
   // A member record longer than its block, or with more parameters than it holds.
   {
     Bytes b = good;
