@@ -10,6 +10,7 @@
 #include "korlib/file/detect.h"
 #include "korlib/file/table_size.h"
 #include "korlib/file/typelib_check.h"
+#include "tools/kordump/native_version_typelib.h"
 #include "tools/kordump/pe_extra.h"
 #include "tools/kordump/tables.h"
 
@@ -244,11 +245,18 @@ Status NativeSource::Host::find_text(const KorContext& ctx, const char* text, bo
 }
 
 // The platform reads version information from the VERSION resource of PE and NE
-// files only: without one the answer is none, read from the file; its size as
-// the platform counts it needs the platform.
+// files only: without one the answer is none, read from the file. A PE file's
+// is read as the platform reads it (native_version_typelib.cpp); an NE file's
+// size as the platform counts it needs the platform.
 Status NativeSource::Host::version_info_size(KorContext& ctx, std::uint32_t& size) {
   size = 0;
-  if (ctx.format != kFormatPe && ctx.format != kFormatNe) return kOk;
+  if (ctx.format == kFormatPe) {
+    const Answer<std::uint32_t> a = pe_version_info_bytes(ctx.bytes());
+    if (a.unavailable) return kNotSupported;
+    size = a.value;
+    return kOk;
+  }
+  if (ctx.format != kFormatNe) return kOk;
   std::vector<ResourceKey> keys;
   const bool whole = resource_keys(ctx, keys);
   constexpr std::uint32_t kVersion = 16;
@@ -257,38 +265,35 @@ Status NativeSource::Host::version_info_size(KorContext& ctx, std::uint32_t& siz
   return whole ? kOk : kNotSupported;
 }
 
-// The loader finds a type library in an executable as its first TYPELIB
-// resource, which korlib checks before it asks the loader. Without one (or with
-// a damaged one) the answer is no, read from the file; only a sound one needs
-// the platform's loader to say yes or no.
+// The loader reads a type library file, or an executable's first TYPELIB
+// resource, which korlib checks before it asks the loader: read here as the
+// loader reads it (native_version_typelib.cpp). Without one (or with a damaged
+// one) the answer is no; an NE file's needs the platform's loader.
 Status NativeSource::Host::type_library(const KorContext& ctx, bool& yes) {
   if (typelib_ < 0) {
     typelib_ = 0;
-    const ByteView file = ctx.bytes();
-    std::vector<ResourceKey> keys;
-    if (ctx.format == kFormatTypeLib) {
-      typelib_ = 1;
-    } else if (ctx.format == kFormatPe || ctx.format == kFormatNe) {
-      if (!resource_keys(ctx, keys)) typelib_ = 1;
-      for (const ResourceKey& k : keys) {
-        if (!k.named || !same_nocase(k.type_name, "TYPELIB")) continue;
-        if (ctx.format == kFormatNe) {
-          typelib_ = 1;
-          break;
-        }
-        if (!k.name_is_id || k.name_id != 1) continue;
-        PeImage pe;
-        ByteView data;
-        typelib_ = pe.open(file) == kOk && file.sub(pe.file_pos(k.rva, kNoSection), k.size, data) == kOk &&
-                           type_library_sound(data)
-                       ? 1
-                       : 0;
-        break;
-      }
+    if (ctx.format == kFormatTypeLib || ctx.format == kFormatPe) {
+      const Answer<bool> a = file_has_type_library(ctx.bytes(), ctx.format == kFormatPe);
+      typelib_ = a.unavailable ? 2 : a.value ? 1 : 0;
+    } else if (ctx.format == kFormatNe) {
+      std::vector<ResourceKey> keys;
+      if (!resource_keys(ctx, keys)) typelib_ = 2;
+      for (const ResourceKey& k : keys)
+        if (k.named && same_nocase(k.type_name, "TYPELIB")) typelib_ = 2;
     }
   }
-  yes = false;
-  return typelib_ ? kNotSupported : kOk;
+  yes = typelib_ == 1;
+  return typelib_ == 2 ? kNotSupported : kOk;
+}
+
+void NativeSource::version_info(std::size_t max_rows, Report& r) {
+  if (ctx_.format == kFormatPe) pe_version_info(ctx_.bytes(), max_rows, native_error_text, r);
+}
+
+void NativeSource::type_library(std::size_t max_rows, Report& r) {
+  const Answer<bool> has = has_type_library();
+  if (!has.unavailable && has.value && (ctx_.format == kFormatTypeLib || ctx_.format == kFormatPe))
+    file_type_library(ctx_.bytes(), ctx_.format == kFormatPe, max_rows, r);
 }
 
 std::string NativeSource::error_text(Status code) { return native_error_text(code); }

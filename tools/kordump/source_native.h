@@ -1,7 +1,8 @@
 // kordump's Source without the platform: korlib's own file side (file_side.h)
 // run over the file's bytes, through the same calls its exports make. What only
-// the platform can answer (where imported modules are found, short names,
-// version information, the type-library loader) is "not available".
+// the platform can answer (where imported modules are found, short names, what
+// rests on its locale or other libraries) is "not available"; version information
+// and type libraries are read as its readers present them (native_version_typelib.h).
 #pragma once
 #include <memory>
 #include <string>
@@ -50,8 +51,8 @@ public:
   Answer<bool> has_type_library() override;
   bool has_objects() override;
   Answer<bool> can_register(bool reg) override;
-  void version_info(std::size_t, Report&) override {}
-  void type_library(std::size_t, Report&) override {}
+  void version_info(std::size_t max_rows, Report& r) override;
+  void type_library(std::size_t max_rows, Report& r) override;
   std::string error_text(Status code) override;
 
 private:

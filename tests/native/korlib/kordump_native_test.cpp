@@ -135,14 +135,14 @@ TEST(KordumpNative, QueriesReadFromTheFile) {
   EXPECT_TRUE(table(cut, "exports")->cut);
   EXPECT_EQ(shown(*property(cut, "can_register")), "yes (DllRegisterServer)");
 
-  // A sound type library is one only the platform's loader can confirm; a
-  // damaged one is no executable at all.
+  // A sound type library is read as the platform's loader reads it; a damaged
+  // one is no executable at all.
   const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "../../korlib/data";
   const Report tlb = report(read(data / "sound.tlb"));
   ASSERT_EQ(tlb.error, 0u);
   EXPECT_EQ(tlb.facts[0].value.text, "type library");
-  EXPECT_EQ(shown(*property(tlb, "has_type_library")), "not available");
-  EXPECT_EQ(shown(*property(tlb, "can_register")), "not available");
+  EXPECT_EQ(shown(*property(tlb, "has_type_library")), "yes");
+  EXPECT_EQ(shown(*property(tlb, "can_register")), "yes (as a type library)");
   EXPECT_EQ(report(read(data / "damaged.tlb")).error, KOR_ERROR_NOT_EXECUTABLE);
 }
 
