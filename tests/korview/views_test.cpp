@@ -381,7 +381,9 @@ TEST_F(Views, DatesFollowTheViewMenu) {
     pump(main_, 200);
     EXPECT_TRUE(checked(main_, c.id)) << c.id;
     for (UINT other : {741u, 742u, 743u}) {
-      if (other != c.id) EXPECT_FALSE(checked(main_, other)) << other << " beside " << c.id;
+      if (other != c.id) {
+        EXPECT_FALSE(checked(main_, other)) << other << " beside " << c.id;
+      }
     }
 
     choose(fen_text_of(228));  // Imports: one row per module, with the located file's date
