@@ -148,7 +148,7 @@ bool scroll_reading(HWND grid, int bar, DWORD& first, DWORD& page) {
 // focus cell on it. The grid has no call for either, so it is driven as the user
 // drives it: a press on the row's button selects the row, and a right press on the
 // cell moves the focus there without touching the selection.
-void show_cell(HWND grid, DWORD r, DWORD c, std::size_t rows, std::size_t cols) {
+void show_cell(HWND grid, DWORD r, DWORD c, std::size_t rows) {
   DWORD* style = nullptr;
   const DWORD st = LumGetStyle(grid, &style) && style ? *style : 0;
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(grid, WM_GETFONT, 0, 0));
@@ -198,7 +198,6 @@ void show_cell(HWND grid, DWORD r, DWORD c, std::size_t rows, std::size_t cols) 
     SendMessageA(grid, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, to), 0);
     first_col = to;
   }
-  (void)cols;
   const int y = top + static_cast<int>(r - first_row) * line + line / 2;
   const int x = left + span(first_col, c) + (cw > 8 ? 4 : cw / 2);
   HWND before = GetFocus();
@@ -235,7 +234,7 @@ bool search_sheet(App& app, Document& d, const Matcher& match, bool down) {
     const DWORD r = static_cast<DWORD>(k / static_cast<long long>(cols));
     const DWORD c = static_cast<DWORD>(k % static_cast<long long>(cols));
     if (!cell_matches(grid, readers[c], c, r, match)) continue;
-    show_cell(grid, r, c, rows, cols);
+    show_cell(grid, r, c, rows);
     s.hit = FindHit{grid, r, c, false, 0};
     s.hit_node = p.shown;
     return true;
@@ -362,8 +361,11 @@ bool find_message(App& app, UINT msg, LPARAM lp) {
 
 bool find_translate(App& app, MSG* m) {
   FindState& s = state();
+  const UINT msg = m->message;
+  const bool dialog = s.dlg && s.frame == app.frame;
+  if (!dialog && msg != WM_KEYDOWN && msg != WM_LBUTTONDOWN && msg != WM_RBUTTONDOWN) return false;
   const bool own = m->hwnd == app.frame || IsChild(app.frame, m->hwnd) ||
-                   (s.dlg && (m->hwnd == s.dlg || IsChild(s.dlg, m->hwnd)));
+                   (dialog && (m->hwnd == s.dlg || IsChild(s.dlg, m->hwnd)));
   if (!own) return false;
   if (m->message == WM_KEYDOWN && m->wParam == VK_F3) {
     find_next(app);
@@ -373,7 +375,7 @@ bool find_translate(App& app, MSG* m) {
     if (Document* d = doc_of(GetParent(m->hwnd)))
       if (m->hwnd == d->pane.tree || m->hwnd == d->pane.grid) s.last_pane = m->hwnd;
   }
-  return s.dlg && s.frame == app.frame && IsWindow(s.dlg) && IsDialogMessageA(s.dlg, m);
+  return dialog && IsWindow(s.dlg) && IsDialogMessageA(s.dlg, m);
 }
 
 }  // namespace korview
