@@ -60,6 +60,46 @@ std::vector<Hit> hits_in(const Rows& shown, std::string what, bool match_case, b
   return out;
 }
 
+// While it lives, answers any message box of the test thread (a dialog without the
+// find dialog's text field) and keeps its text: a search that unexpectedly finds
+// nothing fails the test instead of waiting on the box for ever.
+class MessageGuard {
+ public:
+  MessageGuard() : owner_(GetCurrentThreadId()) {
+    stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+  }
+  ~MessageGuard() {
+    SetEvent(stop_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    CloseHandle(stop_);
+  }
+  MessageGuard(const MessageGuard&) = delete;
+  MessageGuard& operator=(const MessageGuard&) = delete;
+  std::string said() const { return said_; }
+
+ private:
+  static BOOL CALLBACK each(HWND w, LPARAM lp) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(w) && !GetDlgItem(w, edt1)) {
+      auto* self = reinterpret_cast<MessageGuard*>(lp);
+      if (self->said_.empty()) self->said_ = box_text(w) + " ";
+      DialogWatchdog::ok(w);
+    }
+    return TRUE;
+  }
+  static DWORD WINAPI run(void* p) {
+    auto* self = static_cast<MessageGuard*>(p);
+    while (WaitForSingleObject(self->stop_, 50) == WAIT_TIMEOUT) EnumThreadWindows(self->owner_, each, reinterpret_cast<LPARAM>(self));
+    return 0;
+  }
+  DWORD owner_;
+  HANDLE stop_ = nullptr, thread_ = nullptr;
+  std::string said_;
+};
+
 class Views : public Explorer {
  protected:
   HWND find_dialog() {
@@ -85,8 +125,10 @@ class Views : public Explorer {
     SetForegroundWindow(dlg);
     SetFocus(GetDlgItem(dlg, edt1));
     pump(main_, 30);
+    MessageGuard guard;
     chord({VK_RETURN});
     pump(main_, 150);
+    EXPECT_EQ(guard.said(), "") << what << ": a message instead of a match";
   }
   // A click on a cell of the first row: the sheet is where the search looks, from its
   // top (the click clears the selection).

@@ -1,5 +1,6 @@
 #include "tools/korview/pane_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -209,10 +210,16 @@ void Pane::size_columns(const Sheet& s) {
       for (const std::string& t : col.texts)
         if (t.size() > widest.size()) widest = t;
     } else if (col.kind == Num::Date) {
-      DWORD top = 0;
-      for (DWORD v : col.nums) top = v > top ? v : top;
-      const std::string text = date_text(top, view_->word(Num::Date));
-      if (text.size() + 2 > widest.size()) widest = text + "DD";
+      // Long dates differ in length by month and weekday: the longest text of the
+      // first distinct values (date sheets are short, their values few).
+      std::vector<DWORD> seen;
+      for (DWORD v : col.nums) {
+        if (seen.size() >= 64) break;
+        if (std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+        seen.push_back(v);
+        const std::string text = date_text(v, view_->word(Num::Date));
+        if (text.size() + 2 > widest.size()) widest = text + "DD";
+      }
     } else {
       DWORD top = 0;
       for (DWORD v : col.nums) top = v > top ? v : top;

@@ -86,7 +86,14 @@ void file_rows(KorContext* ctx, const std::string& path, Rows& out) {
   if (KorGetShortFileName(ctx, buf)) out.emplace_back(fen_text(812), base_name(field(buf, sizeof buf)));
   BYTE attrs[KOR_ATTRIBUTES_SIZE] = {};
   if (KorGetAttributes(ctx, attrs)) {
-    out.emplace_back(fen_text(814), commas(u32(attrs + 36)) + " bytes");
+    const DWORD high = u32(attrs + 32), low = u32(attrs + 36);
+    if (high) {
+      char big[32];
+      std::snprintf(big, sizeof big, "%llu bytes", (static_cast<unsigned long long>(high) << 32) | low);
+      out.emplace_back(fen_text(814), big);
+    } else {
+      out.emplace_back(fen_text(814), commas(low) + " bytes");
+    }
     static const struct { UINT id; int at; } times[] = {{815, 4}, {816, 20}, {817, 12}};
     for (const auto& t : times) {
       const FILETIME ft{u32(attrs + t.at), u32(attrs + t.at + 4)};
