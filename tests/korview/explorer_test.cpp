@@ -162,10 +162,10 @@ TEST_F(Explorer, CommandsTheSuiteCannotCarryOutAreGreyed) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
   CloseClipboard();
-  const Case cases[] = {{700, true}, {701, true}, {702, true}, {703, true}, {704, true}, {705, false},
+  const Case cases[] = {{700, true}, {701, true}, {702, true}, {703, true}, {704, true}, {705, true},
                         {706, false} /* a DLL does not run */, {707, true}, {711, true}, {712, true}, {713, true},
                         {714, false}, {715, true}, {716, true}, {717, true}, {718, false}, {721, false},
-                        {722, false}, {725, false}, {726, true}, {733, true}, {737, true}, {741, false},
+                        {722, false}, {725, false}, {726, true}, {733, true}, {737, true}, {741, true},
                         {745, true}, {746, true}, {747, true}, {752, true}, {753, regedit}, {757, false},
                         {759, true}, {763, true}, {764, true}};
   for (const Case& c : cases) EXPECT_EQ(enabled(main_, c.id), c.on) << c.id;

@@ -13,6 +13,7 @@
 #include "tools/korview/document_win.h"
 #include "tools/korview/options_win.h"
 #include "tools/korview/start_win.h"
+#include "tools/korview/views_win.h"
 
 namespace korview {
 namespace {
@@ -50,6 +51,7 @@ bool open_path(App& a, const std::string& given) {
 LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   App* a = app_of(w);
   HWND client = a ? a->client : nullptr;
+  if (a && find_message(*a, msg, lp)) return 0;
   switch (msg) {
     case WM_NCCREATE: {
       auto* made = reinterpret_cast<App*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
@@ -281,6 +283,7 @@ double last_sheet_ms(HWND main) {
 
 bool translate(HWND main, MSG* m) {
   App* a = IsWindow(main) ? app_of(main) : nullptr;
+  if (a && find_translate(*a, m)) return true;
   if (!a || (m->hwnd != main && !IsChild(main, m->hwnd))) return false;
   if (a->client && TranslateMDISysAccel(a->client, m)) return true;
   // Alt+F4 in a pane would stop at the pane under Wine: it closes the frame, as File >

@@ -14,6 +14,7 @@
 #include "tools/korview/app_win.h"
 #include "tools/korview/document_win.h"
 #include "tools/korview/options_win.h"
+#include "tools/korview/views_win.h"
 #include "zonutil.h"
 
 namespace korview {
@@ -336,6 +337,17 @@ void do_as_explorer(Ctx& c, UINT) {
 
 void do_memory_usage(Ctx& c, UINT) { show_memory_usage(c.app); }
 
+void do_find(Ctx& c, UINT) { open_find(c.app); }
+void do_symbols(Ctx& c, UINT) { show_symbols(c.app); }
+void do_dates(Ctx& c, UINT id) { change_dates(c.app, id); }
+// The executable the tree's selection stands for, else the selected sheet row's.
+std::string properties_path(const Ctx& c) {
+  std::string p = c.ex ? item_path(*c.ex) : std::string();
+  return p.empty() ? selected_executable(c) : p;
+}
+bool has_properties_path(const Ctx& c) { return !properties_path(c).empty(); }
+void do_properties(Ctx& c, UINT) { show_properties(c.app, properties_path(c)); }
+
 bool has_registry_row(const Ctx& c) { return c.ex && !c.ex->selected_registry_entry().empty(); }
 void do_registry_entry(Ctx& c, UINT) { message(c.app.frame, c.ex->selected_registry_entry(), 2029, MB_ICONINFORMATION); }
 
@@ -451,6 +463,7 @@ constexpr Command kCommands[] = {
     {701, 701, always, do_open, nullptr},
     {702, 702, has_explorer, do_add, nullptr},
     {703, 704, has_document_text, do_save, nullptr},
+    {705, 705, has_document, do_find, nullptr},
     {706, 706, can_run_file, do_program, nullptr},
     {707, 707, can_load_file, do_program, nullptr},
     {708, 708, can_register_file, do_program, nullptr},
@@ -467,9 +480,12 @@ constexpr Command kCommands[] = {
     {721, 721, has_selected_process, do_as_monitor, nullptr},
     {722, 722, has_selected_executable, do_as_explorer, nullptr},
     {723, 723, always, do_memory_usage, nullptr},
+    {724, 724, always, do_symbols, nullptr},
     {725, 725, has_monitor, do_changes, nullptr},
     {726, 731, always, do_entries, entries_checked},
-    {732, 745, always, do_format, format_checked},
+    {732, 740, always, do_format, format_checked},
+    {741, 743, always, do_dates, format_checked},
+    {744, 745, always, do_format, format_checked},
     {746, 746, has_document, do_refresh, nullptr},
     {747, 751, always, do_option, option_checked},
     {752, 752, always, do_save_settings, nullptr},
@@ -479,6 +495,7 @@ constexpr Command kCommands[] = {
     {768, 768, can_browse, do_latest, nullptr},
     {770, 770, always, do_about, nullptr},
     {772, 773, has_selected_file, do_explore, nullptr},
+    {774, 774, has_properties_path, do_properties, nullptr},
     {775, 775, has_registry_row, do_registry_entry, nullptr},
     {776, 776, has_selected_program, do_terminate, nullptr},
     {FEN_CMD_NEXT_PANE, FEN_CMD_NEXT_PANE, has_document, do_next_pane, nullptr},
@@ -486,11 +503,7 @@ constexpr Command kCommands[] = {
 
 const Command* find(UINT id) {
   for (const Command& c : kCommands)
-    if (id >= c.first && id <= c.last) {
-      // 741-743 (dates) lie inside the formats' run but are not formats.
-      if (c.run == do_format && (id == 741 || id == 742 || id == 743)) return nullptr;
-      return &c;
-    }
+    if (id >= c.first && id <= c.last) return &c;
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "korlib/file/layout/ne.h"
 #include "korlib/file/layout/pe.h"
 #include "tavstore.h"
+#include "tools/korview/dates_win.h"
 #include "tools/korview/sources_win.h"
 
 namespace korview {
@@ -73,6 +74,13 @@ Sheet file_sheet(KorContext* ctx) {
   if (KorGetAttributes(ctx, attrs)) {
     s.row(fen_text(814), std::to_string(u32(attrs + 36)));
     s.row(fen_text(818), hex_text(u32(attrs), 8));
+    // The creation, access and write times follow the attributes word.
+    static const struct { UINT id; int at; } times[] = {{815, 4}, {817, 12}, {816, 20}};
+    for (const auto& t : times) {
+      const FILETIME ft{u32(attrs + t.at), u32(attrs + t.at + 4)};
+      s.row(fen_text(t.id), date_text(file_time_value(ft)));
+    }
+    s.date_texts = true;
   }
   if (format == KOR_FORMAT_NE) {
     char desc[256] = {}, name[256] = {};
@@ -115,6 +123,8 @@ Sheet header_sheet(KorContext* ctx) {
     s.row("Machine", hex_text(u16(h + pe::kMachine), 4));
     s.row("Sections", std::to_string(u16(h + pe::kSectionCount)));
     s.row("Time Stamp", hex_text(u32(h + pe::kTimeStamp), 8));
+    s.row("Link Date", date_text(link_time_value(u32(h + pe::kTimeStamp))));
+    s.date_texts = true;
     s.row("Characteristics", hex_text(u16(h + pe::kCharacteristics), 4));
     s.row("Optional Header Magic", hex_text(u16(o + pe::kMagic), 4));
     s.row("Linker Version", std::to_string(o[pe::kLinkerVersion]) + "." + std::to_string(o[pe::kLinkerVersion + 1]));
@@ -191,11 +201,13 @@ Sheet directories(KorContext* ctx) {
 
 Sheet modules(KorContext* ctx) {
   Sheet s;
-  s.col("Module", Num::Text).col("Found", Num::Text).col("Path", Num::Text);
+  s.col("Module", Num::Text).col("Found", Num::Text).col("Path", Num::Text).col("Modified", Num::Date);
   KorModuleFile m{};
   m.locate = 1;
-  while (KorGetImportedModules(ctx, &m))
-    s.row(field(m.module_name, KOR_PATH), m.found ? "yes" : "no", field(m.full_path, KOR_PATH));
+  while (KorGetImportedModules(ctx, &m)) {
+    const std::string path = field(m.full_path, KOR_PATH);
+    s.row(field(m.module_name, KOR_PATH), m.found ? "yes" : "no", path, m.found ? file_date(path) : DWORD{0});
+  }
   s.error = GetLastError();
   return s;
 }
@@ -458,7 +470,7 @@ Sheet& Sheet::col(const char* title, Num kind) {
   Column c;
   c.title = title;
   c.kind = kind;
-  c.type = kind == Num::Text ? TAV_TYPE_TEXT : TAV_TYPE_DWORD;
+  c.type = kind == Num::Text ? TAV_TYPE_TEXT : kind == Num::Date ? TAV_TYPE_TIME : TAV_TYPE_DWORD;
   cols.push_back(std::move(c));
   return *this;
 }
@@ -518,8 +530,10 @@ Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index) {
     case NodeKind::ProcessThreads: return process_threads(index);
     case NodeKind::Source: {
       Sheet s;
-      s.col("Name", Num::Text).col("Path", Num::Text).col("Short Path", Num::Text).col("Found", Num::Text);
-      for (const SourceFile& f : source_files(index)) s.row(f.name, f.path, f.short_path, f.found ? "yes" : "no");
+      s.col("Name", Num::Text).col("Path", Num::Text).col("Short Path", Num::Text).col("Found", Num::Text)
+          .col("Modified", Num::Date);
+      for (const SourceFile& f : source_files(index))
+        s.row(f.name, f.path, f.short_path, f.found ? "yes" : "no", f.found ? file_date(f.path) : DWORD{0});
       return s;
     }
     default: break;

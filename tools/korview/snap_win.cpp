@@ -3,9 +3,11 @@
 // (menu bar and client area) to a 24-bit BMP. korsnap OUT.bmp --frame FILE1 FILE2: an
 // explorer of both files beside a monitor's Changes, which saw a program start and end.
 // korsnap OUT.bmp --toolbar FILE: the toolbar's tooltip and the status bar in use.
-// The screenshot script runs it under the display server.
+// korsnap OUT.bmp --find FILE NODE TEXT: the find dialog over NODE's sheet, TEXT found
+// in it. The screenshot script runs it under the display server.
 #include <windows.h>
 #include <commctrl.h>
+#include <dlgs.h>
 
 #include <cstdio>
 #include <string>
@@ -14,6 +16,7 @@
 #include "common/handle_win.h"
 #include "tools/korview/app_win.h"
 #include "tools/korview/document_win.h"
+#include "tools/korview/views_win.h"
 
 namespace {
 void pump(DWORD ms) {
@@ -127,6 +130,42 @@ int toolbar_picture(const char* out, const char* file) {
   return ok ? 0 : 1;
 }
 
+int find_picture(const char* out, const char* file, const char* node, const char* text) {
+  HWND w = korview::create_main_window(GetModuleHandleA(nullptr), file, false, SW_SHOWNORMAL);
+  korview::App* app = w ? korview::app_of(w) : nullptr;
+  korview::Document* d = app ? korview::active_document(*app) : nullptr;
+  if (!d) return 1;
+  ShowWindow(d->wnd, SW_MAXIMIZE);
+  HTREEITEM item = find_tree_item(d->pane.tree, TreeView_GetRoot(d->pane.tree), node);
+  if (!item) {
+    std::fprintf(stderr, "korsnap: the tree has no node \"%s\"\n", node);
+    DestroyWindow(w);
+    return 2;
+  }
+  TreeView_SelectItem(d->pane.tree, item);
+  pump(300);
+  SetFocus(d->pane.grid);  // the sheet is searched
+  korview::run_command(*app, 705);
+  HWND dlg = nullptr;
+  for (HWND c = FindWindowExA(nullptr, nullptr, "#32770", nullptr); c && !dlg; c = FindWindowExA(nullptr, c, "#32770", nullptr))
+    if (GetWindow(c, GW_OWNER) == w) dlg = c;
+  if (!dlg) return 1;
+  RECT fr{}, dr{};
+  GetWindowRect(w, &fr);
+  GetWindowRect(dlg, &dr);
+  SetWindowPos(dlg, nullptr, fr.right - (dr.right - dr.left) - 40, fr.bottom - (dr.bottom - dr.top) - 60, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER);
+  SetDlgItemTextA(dlg, edt1, text);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // Find Next
+  pump(300);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // and the next match
+  pump(700);
+  const bool ok = korview::last_find().pane == d->pane.grid && write_bmp(out, w);
+  DestroyWindow(w);
+  pump(50);
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fputs("usage: korsnap OUT.bmp FILE [NODE] | korsnap OUT.bmp --frame FILE1 FILE2 | korsnap OUT.bmp --toolbar FILE\n",
@@ -135,6 +174,7 @@ int main(int argc, char** argv) {
   }
   if (std::string(argv[2]) == "--frame") return argc == 5 ? frame_picture(argv[1], argv[3], argv[4]) : 2;
   if (std::string(argv[2]) == "--toolbar") return argc == 4 ? toolbar_picture(argv[1], argv[3]) : 2;
+  if (std::string(argv[2]) == "--find") return argc == 6 ? find_picture(argv[1], argv[3], argv[4], argv[5]) : 2;
   HWND w = korview::create_main_window(GetModuleHandleA(nullptr), argv[2], false, SW_SHOWNORMAL);
   if (!w) return 1;
   pump(300);
