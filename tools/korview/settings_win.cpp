@@ -7,6 +7,7 @@
 
 #include "fenres.h"
 #include "korlib.h"
+#include "tools/korview/dates_win.h"
 #include "tools/korview/options_win.h"
 #include "tools/korview/start_win.h"
 #include "zonutil.h"
@@ -90,6 +91,7 @@ Settings current_settings(const App& a) {
   s.prefix = a.view.prefix;
   s.lower_hex = a.view.lower;
   s.flags_base = static_cast<std::uint32_t>(a.view.flags_base);
+  s.dates = static_cast<std::uint32_t>(date_format());
   s.by_description = a.entries.by_description;
   s.entry_path = a.entries.path;
   s.entry_version = a.entries.version;
@@ -132,6 +134,7 @@ void apply_settings(App& a, const Settings& s) {
   a.view.prefix = s.prefix;
   a.view.lower = s.lower_hex;
   a.view.flags_base = static_cast<int>(s.flags_base);
+  set_date_format(static_cast<DateFormat>(s.dates));
   a.entries = FileEntries{s.by_description, s.entry_path, s.entry_version, s.entry_lower, s.entry_short};
   a.sheet_colour = s.sheet_colour == 0xFFFFFFFFu ? CLR_INVALID : s.sheet_colour;
   suite::UniqueFont tree(make_font(s.tree_font)), sheet(make_font(s.sheet_font));

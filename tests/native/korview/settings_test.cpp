@@ -27,6 +27,7 @@ Settings changed() {
   s.size_hex = s.enum_hex = s.lower_hex = true;
   s.prefix = false;
   s.flags_base = 2;
+  s.dates = 2;
   s.by_description = s.entry_path = s.entry_version = s.entry_lower = s.entry_short = true;
   s.tree_font = {true, -13, 700, true, 204, "Courier New"};
   s.sheet_font = {true, 12, 400, false, 0, "Tahoma"};
@@ -75,6 +76,7 @@ TEST(Settings, DamagedTextGivesTheDefaultsWhole) {
           {head + "Window: 1 2 3 4 0 9\r\nEnd\r\n", 4, "not a placement"},
           {head + "Window: 99999999999 2 3 4 0\r\nEnd\r\n", 4, "not a placement"},
           {head + "Formats: 1 0 0 1 0 3\r\nEnd\r\n", 4, "base"},
+          {head + "Dates: 3\r\nEnd\r\n", 4, "dates' format"},
           {head + "Entries: 1 0 0 1\r\nEnd\r\n", 4, "five flags"},
           {head + "TreeFont: -11 400 0 0\r\nEnd\r\n", 4, "not a font"},
           {head + "TreeFont: -11 400 0 0 " + std::string(32, 'F') + "\r\nEnd\r\n", 4, "not a font"},

@@ -126,6 +126,8 @@ doc::Result parse_settings(std::string_view text, Settings& out) {
       for (int i = 0; i < 5; ++i)
         if (!parse_flag(w[i], *flags[i])) return bad("a format is not 0 or 1");
       if (!doc::parse_u32(w[5], s.flags_base) || s.flags_base > 2) return bad("the flags' base is not 0, 1 or 2");
+    } else if (key == "Dates") {
+      if (!doc::parse_u32(value, s.dates) || s.dates > 2) return bad("the dates' format is not 0, 1 or 2");
     } else if (key == "Entries") {
       if (!parse_flags<5>(value, {&s.by_description, &s.entry_path, &s.entry_version, &s.entry_lower, &s.entry_short}))
         return bad("not five flags");
@@ -190,6 +192,7 @@ std::string write_settings(const Settings& s) {
   line("ConfirmExit", flag(s.confirm_exit));
   line("Formats", flag(s.addr_hex) + " " + flag(s.size_hex) + " " + flag(s.enum_hex) + " " + flag(s.prefix) + " " +
                       flag(s.lower_hex) + " " + std::to_string(s.flags_base));
+  line("Dates", std::to_string(s.dates));
   line("Entries", flag(s.by_description) + " " + flag(s.entry_path) + " " + flag(s.entry_version) + " " +
                       flag(s.entry_lower) + " " + flag(s.entry_short));
   if (s.tree_font.set) line("TreeFont", font_text(s.tree_font));

@@ -12,6 +12,7 @@
 //   Formats: 1 0 0 1 0 0             (addresses, sizes, enumerators hexadecimal;
 //                                     0x prefix; lower case; flags base 0-2)
 //   Entries: 0 0 0 0 0               (by description, path, version, lower, 8.3)
+//   Dates: 0                         (0 short, 1 long, 2 the sortable digits)
 //   TreeFont: -11 400 0 0 Tahoma     (height weight italic charset face)
 //   SheetFont: -11 700 1 0 Courier New
 //   SheetColour: 0x000000FF
@@ -66,6 +67,7 @@ struct Settings {
   bool toolbar = true, status_bar = true, tooltips = true, save_on_exit = true, confirm_exit = false;
   bool addr_hex = true, size_hex = false, enum_hex = false, prefix = true, lower_hex = false;
   std::uint32_t flags_base = 0;  // 0 hexadecimal, 1 binary, 2 decimal
+  std::uint32_t dates = 0;       // 0 short, 1 long, 2 sortable
   bool by_description = false, entry_path = false, entry_version = false, entry_lower = false, entry_short = false;
   FontSetting tree_font, sheet_font;
   std::uint32_t sheet_colour = 0xFFFFFFFFu;  // none chosen: the system's text colour
