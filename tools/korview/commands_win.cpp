@@ -516,6 +516,8 @@ bool command_enabled(App& app, UINT id) {
   return c && can_run(*c, context(app), id);
 }
 
+bool command_known(UINT id) { return find(id) != nullptr; }
+
 bool command_checked(const App& app, UINT id) {
   const Command* c = find(id);
   return c && c->checked && c->checked(context(const_cast<App&>(app)), id);

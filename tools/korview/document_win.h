@@ -198,6 +198,8 @@ std::string file_label(const App& app, const ExplorerFile& f);
 
 // The commands of the menu bar, the context menus and the accelerators: one table.
 bool command_enabled(App& app, UINT id);
+// Whether the table has a command for `id` at all (an item without one stays greyed).
+bool command_known(UINT id);
 bool command_checked(const App& app, UINT id);
 void run_command(App& app, UINT id);
 // Greys and ticks a popup's items from the table.
