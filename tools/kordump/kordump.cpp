@@ -260,7 +260,8 @@ bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::
 }
 
 // Inspects the files one after the other; false when some file was not inspected.
-bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& out, Output& err) {
+bool dump(const std::vector<std::wstring>& files, const Options& opt, ModuleSearches& searches, Output& out,
+          Output& err) {
   bool all_ok = true;
   for (std::size_t i = 0; i < files.size() && !out.failed(); ++i) {
     Report r;
@@ -274,7 +275,8 @@ bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& ou
       r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
     } else if (KorContext* ctx = KorOpen(ansi.data())) {
       try {
-        WinSource src(ctx, path, opt.max_rows);
+        WinSource src(ctx, path, opt.max_rows, &searches);
+        src.set_measuring(!opt.json);
         inspect(src, opt.max_rows, opt.all, r);
       } catch (const std::bad_alloc&) {
         r = Report{};
@@ -514,7 +516,8 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
       Options one = opt;
       one.fragment = true;
       std::swap(out.text(), data);
-      if (!dump(mine, one, out, err)) all_ok = false;
+      ModuleSearches searches;
+      if (!dump(mine, one, searches, out, err)) all_ok = false;
       std::swap(out.text(), data);
     }
     if (data.empty()) continue;
@@ -529,7 +532,6 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
 }  // namespace
 
 int main() {
-  file_text = ansi_text;
   if (HMODULE k = GetModuleHandleW(L"kernel32.dll")) {
     g_to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(GetProcAddress(k, "wine_get_dos_file_name")));
     g_to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(k, "wine_get_unix_file_name")));
@@ -602,7 +604,6 @@ int main() {
     return 2;
   }
   LocalFree(argv);
-  measure_rows = !opt.json;
   if (files.empty() && !opt.system()) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(GetModuleHandleW(L"korlib.dll"), self, MAX_PATH);
@@ -613,7 +614,10 @@ int main() {
   if (opt.json && !opt.fragment)
     out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
   if (jobs > 1 && files.size() > 1) all_ok = dump_in_parts(files, opt, jobs, out, err);
-  else all_ok = dump(files, opt, out, err);
+  else {
+    ModuleSearches searches;
+    all_ok = dump(files, opt, searches, out, err);
+  }
   if (opt.json && !opt.fragment) out.text() += "\n]";
   if (!system_sections(opt, out, err)) all_ok = false;
   if (opt.json && !opt.fragment) out.text() += "}\n";

@@ -143,6 +143,7 @@ Result dump_one(const std::string& name, const Options& opt, bool print) {
   MappedFile f;
   if (f.open(name, r.error, r.message)) {
     NativeSource src(f.bytes(), full_path(name), f.size());
+    src.set_measuring(!opt.json);
     if (const Status st = src.open()) {
       r.error = st;
       r.message = native_error_text(st);
@@ -359,7 +360,7 @@ std::vector<std::string> files_under(const std::vector<std::string>& dirs, std::
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  file_text = cp1252;  // a reader that goes away is seen as a failed write
+  // A reader that goes away is seen as a failed write.
   Output out(1), err(2);
   Options opt;
   std::vector<std::string> files, scan;
@@ -410,7 +411,6 @@ int main(int argc, char** argv) {
     err.text() += usage_line(m);
     return 2;
   }
-  measure_rows = !opt.json;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = opt.jobs ? opt.jobs : cores;
   bool all_ok = true;

@@ -44,9 +44,7 @@ inline void walk_ended(Table& t, Status st, Source& src) {
 template <class Rec, class AddRow>
 Table walk(const char* name, std::vector<std::string> columns, Source& src, Walk w, AddRow add_row,
            std::size_t max_rows) {
-  Table t;
-  t.key = name;
-  t.columns = std::move(columns);
+  Table t = src.table(name, std::move(columns));
   Rec rec{};
   for (;;) {
     const Status st = src.next(w, &rec);
@@ -88,7 +86,7 @@ inline std::string known_error_text(Status code) {
 }
 
 inline Table sections(Source& src, const kor::PeImage* pe, std::size_t max) {
-  Table t{"sections", {"number", "name", "stored_name", "virtual_address", "virtual_size", "raw_offset", "raw_size", "flags"}, {}, false, 0, {}};
+  Table t = src.table("sections", {"number", "name", "stored_name", "virtual_address", "virtual_size", "raw_offset", "raw_size", "flags"});
   KorSectionEntry s;
   for (;;) {
     const Status st = src.next(Walk::kSections, &s);
@@ -108,7 +106,7 @@ inline Table sections(Source& src, const kor::PeImage* pe, std::size_t max) {
 }
 
 inline Table directories(Source& src) {
-  Table t{"data_directories", {"number", "name", "address", "size", "section"}, {}, false, 0, {}};
+  Table t = src.table("data_directories", {"number", "name", "address", "size", "section"});
   KorDataDirectory d;
   for (;;) {
     const Status st = src.next(Walk::kDirectories, &d);
@@ -123,8 +121,8 @@ inline Table directories(Source& src) {
 
 // Imported modules (and for PE their procedures); the module names in order.
 inline std::vector<std::string> modules(Source& src, std::uint32_t format, Report& r, std::size_t max) {
-  Table m{"imported_modules", {"module", "found", "path"}, {}, false, 0, {}};
-  Table imp{"imports", {"module", "slot", "ordinal", "hint", "name", "bound"}, {}, false, 0, {}};
+  Table m = src.table("imported_modules", {"module", "found", "path"});
+  Table imp = src.table("imports", {"module", "slot", "ordinal", "hint", "name", "bound"});
   std::vector<std::string> names;
   const bool locating = format == KOR_FORMAT_PE || format == KOR_FORMAT_NE;
   const bool located = src.locates();
@@ -168,7 +166,7 @@ inline std::vector<std::string> modules(Source& src, std::uint32_t format, Repor
 }
 
 inline Table exports(Source& src, std::size_t max) {
-  Table t{"exports", {"ordinal", "address", "kind", "name", "forwarder"}, {}, false, 0, {}};
+  Table t = src.table("exports", {"ordinal", "address", "kind", "name", "forwarder"});
   KorPeExport e;
   static const CellView kKinds[] = {text_view("named"), text_view("unused"), text_view("ordinal"), text_view("?")};
   for (;;) {
@@ -202,7 +200,7 @@ inline Table table_sizes(Source& src, const std::uint8_t* header, std::uint32_t 
                           {KOR_LX_FIXUP_RECORDS, "fixup records"}, {KOR_LX_IMPORTED_MODULES, "imported modules"},
                           {KOR_LX_IMPORTED_PROCEDURES, "imported procedures"},
                           {KOR_LX_NONRESIDENT_NAMES, "non-resident names"}};
-  Table t{"table_sizes", {"id", "table", "bytes"}, {}, false, 0, {}};
+  Table t = src.table("table_sizes", {"id", "table", "bytes"});
   const Id* ids = kind == KOR_HEADER_NE ? ne : lx;
   const std::size_t n = kind == KOR_HEADER_NE ? sizeof ne / sizeof *ne : sizeof lx / sizeof *lx;
   for (std::size_t i = 0; i < n; ++i)
@@ -368,9 +366,7 @@ inline std::vector<Table> ne_lx_tables(Source& src, std::size_t max_rows = 0,
                                                rows.add(num(p.data_offset), num(p.data_size), hex(p.flags, 4));
                                              }, max_rows));
     struct Proc { char name[KOR_PATH]; };
-    Table procs;
-    procs.key = "imported_procedures";
-    procs.columns = {"name"};
+    Table procs = src.table("imported_procedures", {"name"});
     Proc p{};
     for (;;) {
       const Status st = src.next(Walk::kImportedProcedures, nullptr, p.name);
@@ -407,7 +403,7 @@ inline void fold_unused_entries(Table& t, bool fold = true) {
     if (t.columns[c] == "ordinal") ordinal = c;
   }
   t.columns.push_back("count");
-  Rows rows;
+  Rows rows(t.rows.measured());
   auto unused = [&](std::size_t r) { return fold && t.rows[r][kind].text == "unused"; };
   for (std::size_t i = 0; i < t.rows.size();) {
     if (!unused(i)) {
@@ -514,7 +510,7 @@ inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
     r.tables.push_back(directories(src));
     module_names = modules(src, format, r, max_rows);
     if (have) {
-      Table dm, dp, res;
+      Table dm = src.table({}, {}), dp = src.table({}, {}), res = src.table({}, {});
       delay_imports(pe, max_rows, dm, dp);
       texts(dm);
       texts(dp);

@@ -2,3 +2,6 @@
 # tool itself is built without them).
 target_sources(native_korlib_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/kordump/source_native.cpp
                ${CMAKE_SOURCE_DIR}/companions/pelfile/core/text_search.cpp)
+include(${CMAKE_SOURCE_DIR}/tools/kordump/library.cmake)
+kordump_checked_library()
+target_link_libraries(native_korlib_test PRIVATE kordump_checked)
