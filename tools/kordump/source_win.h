@@ -10,6 +10,7 @@
 #include "common/handle_win.h"
 #include "korlib.h"
 #include "korlib/file/file_image_win.h"
+#include "tools/kordump/module_searches.h"
 #include "tools/kordump/source.h"
 #include "tools/kordump/tables.h"
 #include "tools/kordump/typelib_win.h"
@@ -70,16 +71,6 @@ inline std::string lower(std::string s) {
   return s;
 }
 
-// Where each imported module was found, by the importing file's folder: the
-// search gives the same answer for every file of a folder, and it is the
-// slowest part of a dump (milliseconds per module). A module not found also
-// depends on the importing file's name (its App Paths entry).
-// One is kept for a whole run and handed to each file's source.
-struct Located {
-  bool found;
-  std::string path;  // as korlib gives it (ANSI)
-};
-using ModuleSearches = std::map<std::string, Located>;
 
 class WinSource final : public Source {
 public:
@@ -215,9 +206,9 @@ private:
     const std::size_t k = modules_.at++;
     const Located* known = nullptr;
     if (k < modules_.raw.size()) {
-      auto it = located_->find(key(modules_.raw[k], true));
-      if (it == located_->end()) it = located_->find(key(modules_.raw[k], false));
-      if (it != located_->end()) known = &it->second;
+      auto it = located_->found.find(key(modules_.raw[k], true));
+      if (it == located_->found.end()) it = located_->found.find(key(modules_.raw[k], false));
+      if (it != located_->found.end()) known = &it->second;
     }
     rec.locate = locating && !known;
     if (!KorGetImportedModules(ctx_, &rec)) {
@@ -230,7 +221,7 @@ private:
       std::memset(rec.full_path, 0, sizeof rec.full_path);
       std::memcpy(rec.full_path, known->path.data(), std::min<std::size_t>(known->path.size(), KOR_PATH - 1));
     } else if (rec.locate) {
-      (*located_)[key(stored, rec.found != 0)] = {rec.found != 0, std::string(rec.full_path, strnlen(rec.full_path, KOR_PATH))};
+      located_->found[key(stored, rec.found != 0)] = {rec.found != 0, std::string(rec.full_path, strnlen(rec.full_path, KOR_PATH))};
     } else {
       rec.found = 0;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "korlib.h"
+#include "tools/kordump/module_searches.h"
 
 namespace korview {
 
@@ -45,9 +46,11 @@ struct Sheet {
 
 // A node of the explorer tree; `index` picks an imported module.
 enum class NodeKind : std::uint8_t {
-  File, Header, Sections, Directories, Modules, ModuleImports, Exports, Segments, ResidentNames,
-  NonResidentNames, ImportedNames, Relocations, Entries, NamedExports, Resources, ResourceNames, Objects,
-  ObjectPages, ImportedProcedures, Version, WhereRuns, Processes, ProcessModules, ProcessThreads,
+  File, Header,
+  // One of the file's tables in kordump's catalogue (`key`; `index`: its place
+  // among the file's tables).
+  Table,
+  ModuleImports, Version, WhereRuns, Processes, ProcessModules, ProcessThreads,
   // A registry source of executables (`index` picks it).
   Source,
   // A monitor's views (its own sheets, from its snapshots).
@@ -61,14 +64,19 @@ struct TreeNode {
   UINT icon_id;     // fenres icon
   DWORD index = 0;  // ModuleImports: the module's position in the walk; a process's id; a source
   std::vector<TreeNode> children;
+  std::string key = std::string();  // Table: the catalogue's key of the table
 };
 
-// The nodes that apply to the file's format.
-TreeNode file_tree(KorContext* ctx, const std::string& display_name);
+// The nodes that apply to the file: its header, every table of kordump's
+// catalogue the file has, its version information and where it runs. `path`:
+// the full path the context was opened on.
+TreeNode file_tree(KorContext* ctx, const std::string& path, const std::string& display_name);
 // The running processes, each with its modules and threads.
 TreeNode system_tree();
-// The sheet of a node, walked afresh (Refresh walks again).
-Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index);  // ctx may be null for the system's nodes
+// The sheet of a node, walked afresh (Refresh walks again). `ctx` and `path`
+// are the node's file (ctx null for the system's nodes); `searches`: where the
+// file's imported modules were found before (may be null).
+Sheet build_sheet(KorContext* ctx, const std::string& path, const TreeNode& node, kordump::ModuleSearches* searches);
 
 // The fenres string `id`.
 std::string fen_text(UINT id);
