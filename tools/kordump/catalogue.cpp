@@ -132,14 +132,13 @@ std::vector<std::string> table_keys(Inspection& in) {
 
 std::vector<Table> build_tables(Inspection& in, const std::string& key) {
   std::vector<Table> out;
-  for (const CatalogueEntry& e : kCatalogue) {
-    if (!applies(e, in)) continue;
+  // The key first: whether an entry applies may need the file's image.
+  for (const CatalogueEntry& e : kCatalogue)
     for (const char* k : e.keys)
-      if (key == k) {
+      if (key == k && applies(e, in)) {
         build(e, in, out);
         return out;
       }
-  }
   return out;
 }
 

@@ -149,67 +149,111 @@ Num number_kind(const std::string& key, bool hex, bool names, bool name) {
   return hex ? Num::Address : Num::Count;
 }
 
-// A table of kordump's catalogue as a sheet: its columns and rows, numbers kept
-// as numbers so that the View settings format them and a title click sorts them
-// by value; a column whose cells carry a meaning (flag names, a name, a date)
-// has a text column beside it with that meaning.
-Sheet table_sheet(const kordump::Table& t) {
-  struct Look {
-    bool number = true, any = false, hex = false, names = false, name = false, meaning = false;
-  };
-  std::vector<Look> looks(t.columns.size());
-  for (const kordump::RowView row : t.rows) {
-    std::size_t c = 0;
-    for (const kordump::CellView& v : row) {
-      if (c == looks.size()) break;
-      Look& l = looks[c++];
-      const bool numeric = v.kind == kordump::Cell::kNum || v.kind == kordump::Cell::kHex || v.kind == kordump::Cell::kInt;
-      if ((!numeric && v.kind != kordump::Cell::kNone) || !v.shown.empty()) l.number = false;
-      l.any |= numeric;
-      l.hex |= v.kind == kordump::Cell::kHex;
-      if (has_meaning(v)) {
-        l.meaning = true;
-        (v.suffix == "_names" ? l.names : l.name) = true;
-      }
-    }
+// What a table column's cells hold, as far as they have been looked at.
+struct Look {
+  bool text = false;  // a cell that is no number (or shows a text of its own)
+  bool any = false, hex = false, names = false, name = false;
+  void see(const kordump::CellView& v) {
+    const bool numeric = v.kind == kordump::Cell::kNum || v.kind == kordump::Cell::kHex || v.kind == kordump::Cell::kInt;
+    if ((!numeric && v.kind != kordump::Cell::kNone) || !v.shown.empty()) text = true;
+    any |= numeric;
+    hex |= v.kind == kordump::Cell::kHex;
+    if (has_meaning(v)) (v.suffix == "_names" ? names : name) = true;
   }
-  Sheet s;
+  bool number() const { return !text && any; }
+  bool meaning() const { return names || name; }
+};
+
+// The sheet of `t` with its columns laid out by `looks`; false when a cell does
+// not fit them (the layout was taken from the first rows).
+bool fill_sheet(const kordump::Table& t, const std::vector<Look>& looks, Sheet& s) {
+  s = Sheet{};
   // Where each table column's values and meaning go in the sheet.
   std::vector<std::size_t> value_col(t.columns.size()), meaning_col(t.columns.size(), SIZE_MAX);
   for (std::size_t c = 0; c < t.columns.size(); ++c) {
-    Look& l = looks[c];
-    l.number = l.number && l.any;
+    const Look& l = looks[c];
     value_col[c] = s.cols.size();
-    s.col(title_of(t.columns[c]).c_str(), l.number ? number_kind(t.columns[c], l.hex, l.names, l.name) : Num::Text);
-    if (l.meaning) {
+    s.col(title_of(t.columns[c]).c_str(), l.number() ? number_kind(t.columns[c], l.hex, l.names, l.name) : Num::Text);
+    if (l.meaning()) {
       meaning_col[c] = s.cols.size();
       s.col(title_of(t.columns[c] + (l.names ? "_names" : "_name")).c_str(), Num::Text);
     }
   }
   for (Column& col : s.cols) {
-    if (col.kind == Num::Text) col.texts.reserve(t.rows.size());
+    if (col.kind == Num::Text) col.reserve_texts(t.rows.size(), 16 * t.rows.size());
     else col.nums.reserve(t.rows.size());
+  }
+  // What would not fit the layout: a text in a number column, a number where
+  // only empty cells were seen, a meaning without its column or of another sort.
+  std::vector<char> numbers(t.columns.size()), blank(t.columns.size());
+  std::vector<const char*> meaning(t.columns.size(), nullptr);
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    numbers[c] = looks[c].number();
+    blank[c] = !looks[c].text && !looks[c].any;
+    if (looks[c].meaning()) meaning[c] = looks[c].names ? "_names" : "_name";
   }
   for (const kordump::RowView row : t.rows) {
     std::size_t c = 0;
     for (const kordump::CellView& v : row) {
       if (c == t.columns.size()) break;
       Column& col = s.cols[value_col[c]];
-      if (col.kind == Num::Text) col.texts.push_back(cell_text(v));
-      else col.nums.push_back(static_cast<DWORD>(v.n));
-      if (meaning_col[c] != SIZE_MAX) s.cols[meaning_col[c]].texts.push_back(has_meaning(v) ? meaning_text(v) : std::string());
+      const bool numeric = v.kind == kordump::Cell::kNum || v.kind == kordump::Cell::kHex || v.kind == kordump::Cell::kInt;
+      if (numbers[c]) {
+        if ((!numeric && v.kind != kordump::Cell::kNone) || !v.shown.empty()) return false;
+        col.nums.push_back(static_cast<DWORD>(v.n));
+      } else if (v.kind == kordump::Cell::kText && v.shown.empty() && kordump::scan_text(v.text).ascii) {
+        col.add_text(v.text);  // most texts: names in ASCII
+      } else {
+        if (blank[c] && numeric) return false;
+        col.add_text(cell_text(v));
+      }
+      if (has_meaning(v)) {
+        if (!meaning[c] || !(v.suffix == meaning[c])) return false;
+        s.cols[meaning_col[c]].add_text(meaning_text(v));
+      } else if (meaning[c]) {
+        s.cols[meaning_col[c]].add_text({});
+      }
       ++c;
     }
     // A short row's missing cells are empty ones.
     for (; c < t.columns.size(); ++c) {
       Column& col = s.cols[value_col[c]];
-      if (col.kind == Num::Text) col.texts.emplace_back();
+      if (col.kind == Num::Text) col.add_text({});
       else col.nums.push_back(0);
-      if (meaning_col[c] != SIZE_MAX) s.cols[meaning_col[c]].texts.emplace_back();
+      if (meaning_col[c] != SIZE_MAX) s.cols[meaning_col[c]].add_text({});
     }
   }
   s.rows = t.rows.size();
   s.error = t.error;
+  return true;
+}
+
+// A table of kordump's catalogue as a sheet: its columns and rows, numbers kept
+// as numbers so that the View settings format them and a title click sorts them
+// by value; a column whose cells carry a meaning (flag names, a name, a date)
+// has a text column beside it with that meaning. The columns are laid out by
+// the first rows, which nearly always tell; when a later cell does not fit, by
+// all of them.
+Sheet table_sheet(const kordump::Table& t) {
+  constexpr std::size_t kFirstRows = 64;
+  std::vector<Look> looks(t.columns.size());
+  auto look_at = [&](std::size_t rows) {
+    std::size_t r = 0;
+    for (const kordump::RowView row : t.rows) {
+      if (r++ == rows) break;
+      std::size_t c = 0;
+      for (const kordump::CellView& v : row) {
+        if (c == looks.size()) break;
+        looks[c++].see(v);
+      }
+    }
+  };
+  look_at(kFirstRows);
+  Sheet s;
+  if (fill_sheet(t, looks, s)) return s;
+  looks.assign(t.columns.size(), Look{});
+  look_at(t.rows.size());
+  fill_sheet(t, looks, s);
   return s;
 }
 

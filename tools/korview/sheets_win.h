@@ -4,8 +4,12 @@
 #pragma once
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,8 +25,57 @@ struct Column {
   std::string title;
   Num kind = Num::Text;
   DWORD type = 0;  // TAV_TYPE_TEXT or TAV_TYPE_DWORD
-  std::vector<std::string> texts;
   std::vector<DWORD> nums;
+
+  // Text cells, each ended by a NUL in one buffer: a sheet of many rows makes
+  // no text object per cell, nor a call per short text.
+  void add_text(std::string_view s) {
+    const std::size_t n = s.size();
+    if (size_ + n + 1 > capacity_) grow(n + 1);
+    starts_.push_back(static_cast<std::uint32_t>(size_));
+    char* p = bytes_.get() + size_;
+    if (n <= 16) {
+      for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+    } else {
+      std::memcpy(p, s.data(), n);
+    }
+    p[n] = '\0';
+    size_ += n + 1;
+  }
+  std::size_t text_count() const { return starts_.size(); }
+  const char* text(std::size_t r) const { return bytes_.get() + starts_[r]; }
+  std::size_t text_size(std::size_t r) const {
+    const std::size_t end = r + 1 < starts_.size() ? starts_[r + 1] : size_;
+    return end - starts_[r] - 1;
+  }
+  void reserve_texts(std::size_t rows, std::size_t bytes) {
+    starts_.reserve(rows);
+    if (bytes > capacity_) grow(bytes - size_);
+  }
+  Column() = default;
+  Column(Column&&) = default;
+  Column& operator=(Column&&) = default;
+  Column(const Column& o) : title(o.title), kind(o.kind), type(o.type), nums(o.nums), starts_(o.starts_) {
+    grow(o.size_);
+    if (o.size_) std::memcpy(bytes_.get(), o.bytes_.get(), o.size_);
+    size_ = o.size_;
+  }
+  Column& operator=(const Column& o) {
+    Column c(o);
+    return *this = std::move(c);
+  }
+
+ private:
+  void grow(std::size_t more) {
+    const std::size_t want = std::max(size_ + more, 2 * capacity_);
+    std::unique_ptr<char[]> b(new char[want]);
+    if (size_) std::memcpy(b.get(), bytes_.get(), size_);
+    bytes_ = std::move(b);
+    capacity_ = want;
+  }
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0, capacity_ = 0;
+  std::vector<std::uint32_t> starts_;
 };
 
 struct Sheet {
@@ -39,8 +92,8 @@ struct Sheet {
   }
 
  private:
-  void put(std::size_t c, const std::string& s) { cols[c].texts.push_back(s); }
-  void put(std::size_t c, const char* s) { cols[c].texts.emplace_back(s); }
+  void put(std::size_t c, const std::string& s) { cols[c].add_text(s); }
+  void put(std::size_t c, const char* s) { cols[c].add_text(s); }
   void put(std::size_t c, DWORD v) { cols[c].nums.push_back(v); }
 };
 
