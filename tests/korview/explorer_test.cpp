@@ -158,6 +158,25 @@ TEST_F(Explorer, PeTreeHasResourcesAndSectionsResolveLongNames) {
   EXPECT_TRUE(long_name) << "korlib.dll has sections named through the string table";
 }
 
+// A type library's contents, as kordump's Windows build reads them through the
+// platform's loader, are sheets of the file's tree too.
+TEST_F(Explorer, TypeLibraryContentsAreSheets) {
+  const std::string file = bin_dir() + "\\kor_typelib_only.dll";
+  start(file.c_str());
+  for (const char* key : {"type_library_types", "type_library_members"}) {
+    SCOPED_TRACE(key);
+    std::string title = key;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+      if (title[i] == '_') title[i] = ' ';
+      if (i == 0 || title[i - 1] == ' ') title[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[i])));
+    }
+    choose(title);
+    const Rows dumped = kordump_table(file, key);
+    ASSERT_FALSE(dumped.empty());
+    EXPECT_EQ(rows(), dumped.size());
+  }
+}
+
 TEST_F(Explorer, OpensFromTheMenuAndFromADrop) {
   start(nullptr);
   const std::string first = sample("pe/dllfw.dll");

@@ -159,6 +159,18 @@ Table module_imports(Inspection& in, std::size_t index) {
   return imp;
 }
 
+std::vector<std::string> platform_table_keys(Inspection& in) {
+  std::vector<std::string> keys;
+  for (const Table& t : build_platform_tables(in)) keys.push_back(t.key);
+  return keys;
+}
+
+std::vector<Table> build_platform_tables(Inspection& in) {
+  Report r;
+  if (in.src.has_type_library().value) in.src.type_library(in.max_rows, r);
+  return std::move(r.tables);
+}
+
 std::vector<Group> header_groups(Inspection& in) {
   std::vector<Group> out;
   Source& src = in.src;

@@ -70,6 +70,11 @@ std::vector<Table> build_tables(Inspection& in, const std::string& key);
 // "imports" table.
 Table module_imports(Inspection& in, std::size_t index);
 
+// The tables only the platform gives, printed after the catalogue's: the type
+// library's contents, where the platform's loader reads it (none on Linux).
+std::vector<std::string> platform_table_keys(Inspection& in);
+std::vector<Table> build_platform_tables(Inspection& in);
+
 // The file's headers, as groups of decoded fields (the DOS header, the PE file
 // and optional headers, the NE or LE/LX header).
 std::vector<Group> header_groups(Inspection& in);

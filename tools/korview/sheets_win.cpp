@@ -390,6 +390,7 @@ constexpr NodeLook kLooks[] = {
     {"resident_names", 0, 206, 125},    {"nonresident_names", 0, 207, 125}, {"imported_names", 0, 209, 125},
     {"relocations", 0, 212, 126},       {"named_exports", 0, 227, 119},    {"entries", 0, 211, 127},
     {"imported_procedures", 0, 228, 118}, {"resources", 0, 210, 124},     {"resource_names", 0, 1054, 125},
+    {"type_library_types", 0, 0, 104},   {"type_library_members", 0, 0, 104},
 };
 
 TreeNode table_node(const std::string& key, DWORD format, DWORD index) {
@@ -435,6 +436,10 @@ TreeNode file_tree(KorContext* ctx, const std::string& path, const std::string& 
     }
     root.children.push_back(std::move(n));
   }
+  // A type library's contents, as the platform's loader reads them.
+  const std::vector<std::string> platform = kordump::platform_table_keys(in);
+  for (std::size_t i = 0; i < platform.size(); ++i)
+    root.children.push_back(table_node(platform[i], format, static_cast<DWORD>(keys.size() + i)));
   if (KorHasVersionInfo(ctx)) root.children.push_back(TreeNode{NodeKind::Version, 821, std::string(), 101, 0, {}});
   if (format == KOR_FORMAT_PE) root.children.push_back(TreeNode{NodeKind::WhereRuns, 229, std::string(), 110, 0, {}});
   return root;
@@ -465,10 +470,13 @@ Sheet build_sheet(KorContext* ctx, const std::string& path, const TreeNode& node
   switch (node.kind) {
     case NodeKind::Header: return header_sheet(in);
     case NodeKind::ModuleImports: return table_sheet(kordump::module_imports(in, node.index));
-    case NodeKind::Table:
-      for (const kordump::Table& t : kordump::build_tables(in, node.key))
+    case NodeKind::Table: {
+      std::vector<kordump::Table> tables = kordump::build_tables(in, node.key);
+      if (tables.empty()) tables = kordump::build_platform_tables(in);
+      for (const kordump::Table& t : tables)
         if (t.key == node.key) return table_sheet(t);
       break;
+    }
     default: break;
   }
   return Sheet{};
