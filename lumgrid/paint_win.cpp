@@ -52,11 +52,54 @@ void row_button(HDC dc, const RECT& r, bool down) {
   line_to(dc, down ? highlight() : shadow(), {{r.right - 1, r.bottom - 1}, {r.left - 1, r.bottom - 1}});
 }
 
-void text_in(HDC dc, const char* text, RECT rc, std::uint32_t format, int left_in, int right_in) {
+// One line of text in a box, placed as DrawTextA places a single centred line
+// without prefixes: left, centred or right, halfway down, clipped to the box. A
+// text of printable ASCII without an ellipsis goes straight to ExtTextOutA at that
+// place: under Wine DrawTextA cost about 18 us a cell, most of a repaint, and
+// ExtTextOutA half of that. Other texts take DrawTextA itself.
+class TextPlacer {
+ public:
+  TextPlacer(HDC dc, lum::Pass& pass) : dc_(dc), pass_(pass) {
+    TEXTMETRICA tm{};
+    if (GetTextMetricsA(dc, &tm)) height_ = tm.tmHeight;
+    else direct_ = false;
+  }
+  void draw(const char* text, RECT rc, std::uint32_t flags) {
+    int len = 0;
+    bool plain = direct_ && !(flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS));
+    for (; plain && text[len]; ++len)
+      plain = static_cast<unsigned char>(text[len]) >= 0x20 && static_cast<unsigned char>(text[len]) <= 0x7E;
+    if (!plain) {
+      DrawTextA(dc_, text, -1, &rc, flags);
+      return;
+    }
+    if (!len) return;
+    int x = rc.left;
+    if (flags & (DT_CENTER | DT_RIGHT)) {
+      std::uint32_t w = 0;
+      if (!pass_.measure(text, w)) {
+        DrawTextA(dc_, text, -1, &rc, flags);
+        return;
+      }
+      const int width = static_cast<int>(w);
+      x = (flags & DT_RIGHT) ? rc.right - width : rc.left + (rc.right - rc.left - width) / 2;
+    }
+    const int y = rc.top + (rc.bottom - rc.top) / 2 - height_ / 2;
+    ExtTextOutA(dc_, x, y, ETO_CLIPPED, &rc, text, static_cast<UINT>(len), nullptr);
+  }
+
+ private:
+  HDC dc_;
+  lum::Pass& pass_;
+  int height_ = 0;
+  bool direct_ = true;
+};
+
+void text_in(TextPlacer& placer, const char* text, RECT rc, std::uint32_t format, int left_in, int right_in) {
   const std::uint32_t a = lum::alignment(format);
   if (a == 0) rc.left += left_in;
   if (a == 2) rc.right -= right_in;
-  DrawTextA(dc, text, -1, &rc, lum::placement_flags(format));
+  placer.draw(text, rc, lum::placement_flags(format));
 }
 
 void border(HDC dc, const LumLineSpec& line, int which, const RECT& rc, COLORREF back) {
@@ -91,11 +134,14 @@ void grid_line(HDC dc, int x1, int y1, int x2, int y2) {
   LineTo(dc, x2, y2);
 }
 
-void paint_grid(Instance& in, HDC dc) {
+// `update`: the part of the client that will be shown. Rows wholly outside it are
+// not drawn (a scroll by a line exposes one row); whatever is drawn is drawn whole.
+void paint_grid(Instance& in, HDC dc, const RECT& update) {
   lum::Grid& g = in.grid;
   lum::Tables& t = tables();
   WinPlatform platform(in);
   WinPass pass(dc);
+  TextPlacer placer(dc, pass);
   const Rect& da = g.data_area;
   const bool rowbar = g.style & lum::kStyleRowbar, colbar = g.style & lum::kStyleColbar;
   const std::uint32_t last_col = g.first_col + g.visible_cols, last_row = g.first_row + g.visible_rows;
@@ -113,9 +159,15 @@ void paint_grid(Instance& in, HDC dc) {
   // Edges of the visible rows and columns, from the kept positions.
   const auto row_top = [&](std::uint32_t r) { return lum::to_pixels(da.top + lum::row_offset(g, r)); };
   const auto col_left = [&](std::uint32_t c) { return lum::to_pixels(da.left + lum::column_offset(g, c)); };
+  // A row's drawing stays inside its band but for a border or button edge one pixel
+  // beyond it.
+  const auto row_shown = [&](std::uint32_t r) {
+    return row_top(r) - 2 < update.bottom && row_top(r) + lum::row_height(g, t, r) + 2 > update.top;
+  };
   if (rowbar) {
     fill(dc, RECT{0, da.top, da.left, da.top + g.visible_height}, face);
     for (std::uint32_t r = g.first_row; r < last_row; ++r) {
+      if (!row_shown(r)) continue;
       const int y = row_top(r);
       const RECT b{0, y, da.left, y + lum::row_height(g, t, r)};
       const bool down = lum::row_selected(g, r);
@@ -129,7 +181,7 @@ void paint_grid(Instance& in, HDC dc) {
           tr.bottom += 1;
         }
         SetTextColor(dc, 0);
-        DrawTextA(dc, number, -1, &tr, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        placer.draw(number, tr, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
       }
     }
   }
@@ -162,11 +214,12 @@ void paint_grid(Instance& in, HDC dc) {
       const LumColumnRecord* rec = lum::column_record(g, t, c);
       lum::title_text(g, t, c, text, lum::kTitleBuffer);
       SetTextColor(dc, 0);
-      text_in(dc, text, b, rec ? rec->title_format : 0, 4, 2);
+      text_in(placer, text, b, rec ? rec->title_format : 0, 4, 2);
     }
   }
   const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT), hi_text = GetSysColor(COLOR_HIGHLIGHTTEXT);
   for (std::uint32_t r = g.first_row; r < last_row; ++r) {
+    if (!row_shown(r)) continue;
     for (std::uint32_t c = g.first_col; c < last_col; ++c) {
       const LumCellAttributes* a = lum::cell_attributes(g, t, c, r);
       Rect cr;
@@ -182,7 +235,7 @@ void paint_grid(Instance& in, HDC dc) {
       const LumLineSpec* borders[4] = {a->left, a->right, a->top, a->bottom};
       for (int i = 0; i < 4; ++i)
         if (borders[i]) border(dc, *borders[i], i, rc, a->back_color);
-      if (lum::cell_text(g, t, platform, pass, c, r, text)) text_in(dc, text, rc, a->format, 4, 2);
+      if (lum::cell_text(g, t, platform, pass, c, r, text)) text_in(placer, text, rc, a->format, 4, 2);
     }
   }
   if (g.state & lum::kColsEndEarly) fill(dc, RECT{da.left + g.visible_width + 1, 0, da.right, da.bottom}, g.empty_color);
@@ -220,11 +273,11 @@ HDC off_screen(Instance& in, HDC screen, const RECT& client) {
   return in.paint_dc.get();
 }
 
-void paint_into(Instance& in, HDC dc, const RECT& client) {
+void paint_into(Instance& in, HDC dc, const RECT& client, const RECT& update) {
   suite::Selected font(dc, in.font);
   SetBkMode(dc, TRANSPARENT);
   if (in.grid.rows && in.grid.cols)
-    paint_grid(in, dc);
+    paint_grid(in, dc, update);
   else
     paint_empty(in, dc, client);
 }
@@ -273,12 +326,12 @@ void on_paint(HWND wnd) {
   // Off screen first; without the memory for it, straight onto the screen.
   HDC mem = off_screen(*in, dc, client);
   if (!mem) {
-    paint_into(*in, dc, client);
+    paint_into(*in, dc, client, paint.ps().rcPaint);
     return;
   }
-  FillRect(mem, &client, in->empty_brush.get());  // what erasing left on the screen
-  paint_into(*in, mem, client);
   const RECT& u = paint.ps().rcPaint;
+  FillRect(mem, &u, in->empty_brush.get());  // what erasing left on the screen
+  paint_into(*in, mem, client, u);
   BitBlt(dc, u.left, u.top, u.right - u.left, u.bottom - u.top, mem, u.left, u.top, SRCCOPY);
 }
 }  // namespace lumw

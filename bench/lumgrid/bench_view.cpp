@@ -1,6 +1,7 @@
 // Through the DLLs under Wine, in one run beside the platform's list view in report
-// mode: a title-click sort of n rows; LumRefresh with its repaint, a full repaint and
-// a page scroll at 10^2, 10^4 and n rows; and LumSaveToFile of n rows x 5 columns.
+// mode: a title-click sort of n rows; LumRefresh with its repaint, a full repaint, a
+// page scroll and a line scroll at 10^2, 10^4 and n rows; and LumSaveToFile of n rows
+// x 5 columns.
 //   build/win/bin/lumgrid_bench_view.exe [rows]   (under a display: xvfb-run)
 #include <windows.h>
 #include <commctrl.h>
@@ -91,6 +92,15 @@ double page_ms(HWND w) {
   });
 }
 
+double line_ms(HWND w) {
+  int i = 0;
+  return median_ms(15, [&] {
+    SendMessageA(w, WM_VSCROLL, (i++ % 2) ? SB_LINEUP : SB_LINEDOWN, 0);
+    UpdateWindow(w);
+    GdiFlush();
+  });
+}
+
 HWND make_list(HWND parent, const std::vector<Row>& rows, DWORD n) {
   HWND lv = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 760, 540, parent, nullptr,
                             GetModuleHandleA(nullptr), nullptr);
@@ -155,8 +165,9 @@ int main(int argc, char** argv) {
   for (DWORD count : {100ul, n < 10000 ? n : 10000ul, static_cast<unsigned long>(n)}) {
     HWND g = make_grid(parent, rows, count);
     const double refresh = refresh_ms(g);
-    std::printf("  %6lu rows  grid repaint %6.2f ms   page scroll %6.2f ms   LumRefresh + repaint %6.2f ms\n",
-                count, repaint_ms(g), page_ms(g), refresh);
+    std::printf("  %6lu rows  grid repaint %6.2f ms   page scroll %6.2f ms   LumRefresh + repaint %6.2f ms"
+                "   line scroll %6.2f ms\n",
+                count, repaint_ms(g), page_ms(g), refresh, line_ms(g));
     if (count == n) {
       // A title click: press and release on the first title, sort and refresh included.
       RECT rc{};
@@ -187,8 +198,8 @@ int main(int argc, char** argv) {
     pump();
 
     HWND lv = make_list(parent, rows, count);
-    std::printf("  %6lu rows  list view repaint %6.2f ms   page scroll %6.2f ms\n", count, repaint_ms(lv),
-                page_ms(lv));
+    std::printf("  %6lu rows  list view repaint %6.2f ms   page scroll %6.2f ms   line scroll %6.2f ms\n", count,
+                repaint_ms(lv), page_ms(lv), line_ms(lv));
     if (count == n) {
       const double t0 = now();
       SendMessageA(lv, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(by_text));

@@ -28,6 +28,21 @@ double best_of(int runs, F&& f) {
   return best;
 }
 
+// The appends and their references run in turn, so that a busy moment of the
+// machine falls on all alike; each figure is the median of its runs.
+template <class... F>
+void medians(int runs, double* out, F&&... f) {
+  std::vector<double> t[sizeof...(F)];
+  for (int r = 0; r < runs; ++r) {
+    std::size_t k = 0;
+    ((t[k++].push_back(f())), ...);
+  }
+  for (std::size_t k = 0; k < sizeof...(F); ++k) {
+    std::sort(t[k].begin(), t[k].end());
+    out[k] = t[k][t[k].size() / 2];
+  }
+}
+
 // A sorted column takes its placements into the order when the order is first read:
 // every timing and memory figure includes that read.
 void read_order(const tav::Column* c) {
@@ -60,6 +75,31 @@ double bench_baseline(const std::vector<std::string>& v) {
   }
   const auto t1 = Clock::now();
   return secs(t0, t1);
+}
+
+// The same with the order a sorted column keeps: the items' indexes stably sorted
+// by value when the order is first read (equal values in insertion order).
+double bench_baseline_sorted(const std::vector<std::string>& v) {
+  double t = 0;
+  {
+    const auto t0 = Clock::now();
+    std::unordered_map<std::string, std::uint32_t> ids;
+    std::vector<const std::string*> values;
+    std::vector<std::uint32_t> items;
+    for (const auto& s : v) {
+      auto [it, fresh] = ids.try_emplace(s, static_cast<std::uint32_t>(values.size()));
+      if (fresh) values.push_back(&it->first);
+      items.push_back(it->second);
+    }
+    std::vector<std::uint32_t> order(items.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return *values[items[a]] < *values[items[b]]; });
+    volatile std::uint32_t first = order.empty() ? 0 : order[0];
+    (void)first;
+    t = secs(t0, Clock::now());  // the containers' freeing is not counted, as the column's is not
+  }
+  return t;
 }
 
 // The documented algorithms as written: a linear identical-record search (CRC
@@ -142,28 +182,30 @@ int main(int argc, char** argv) {
       std::printf("  %-14s %-8s %10.0f %10.0f  (%.2fx)\n", f.name, opts ? "sorted" : "plain", a, b, b / a);
     }
   if (argc > 1 && std::strcmp(argv[1], "--few") == 0) return 0;
-  std::printf("append texts, 30%% repeats (per item, ns; best of 3 runs, naive forms 1 run)\n");
-  std::printf("%9s %10s %10s %10s %10s %10s\n", "N", "plain", "sorted", "baseline", "naive", "naive-srt");
-  double plain_prev = 0, sorted_prev = 0;
+  std::printf("append texts, 30%% repeats (per item, ns; medians of 5 runs, naive forms 1 run); baseline:\n"
+              "unordered_map + vector, sorted baseline: the same and a stable_sort of the items at the read\n");
+  std::printf("%9s %10s %10s %10s %12s %10s %10s\n", "N", "plain", "sorted", "baseline", "sorted-base", "naive",
+              "naive-srt");
+  double prev[4] = {};
   for (std::size_t n : {10000u, 100000u, 1000000u}) {
     const auto v = make_texts(n);
-    const double p = best_of(3, [&] { return bench_column(v, 0); });
-    const double s = best_of(3, [&] { return bench_column(v, tav::kSorted); });
-    const double b = best_of(3, [&] { return bench_baseline(v); });
+    double m[4];
+    medians(5, m, [&] { return bench_column(v, 0); }, [&] { return bench_column(v, tav::kSorted); },
+            [&] { return bench_baseline(v); }, [&] { return bench_baseline_sorted(v); });
     double nv = -1, ns = -1;
     if (n <= 100000) {
       nv = bench_naive(v, false);
       ns = bench_naive(v, true);
     }
     const double k = 1e9 / static_cast<double>(n);
-    std::printf("%9zu %10.0f %10.0f %10.0f %10.0f %10.0f\n", n, p * k, s * k, b * k, nv < 0 ? -1 : nv * k,
-                ns < 0 ? -1 : ns * k);
+    std::printf("%9zu %10.0f %10.0f %10.0f %12.0f %10.0f %10.0f\n", n, m[0] * k, m[1] * k, m[2] * k, m[3] * k,
+                nv < 0 ? -1 : nv * k, ns < 0 ? -1 : ns * k);
     if (n == 1000000) {
-      std::printf("growth 1e5->1e6 per item: plain %.2fx, sorted %.2fx; vs baseline at 1e6: plain %.2fx, sorted %.2fx\n",
-                  p * k / plain_prev, s * k / sorted_prev, p / b, s / b);
+      std::printf("growth 1e5->1e6 per item: plain %.2fx, sorted %.2fx, baseline %.2fx, sorted baseline %.2fx\n",
+                  m[0] * k / prev[0], m[1] * k / prev[1], m[2] * k / prev[2], m[3] * k / prev[3]);
+      std::printf("at 1e6: plain / baseline %.2fx, sorted / sorted baseline %.2fx\n", m[0] / m[2], m[1] / m[3]);
     }
-    plain_prev = p * k;
-    sorted_prev = s * k;
+    for (int i = 0; i < 4; ++i) prev[i] = m[i] * k;
   }
 
   // Lookups and memory on a sorted column of 10^6 items.

@@ -50,6 +50,8 @@ struct FileBytes {
 struct Cursor {
   virtual ~Cursor() = default;
 };
+
+class Host;  // what only the platform does for the file side (file_side.h)
 }  // namespace kor
 
 struct KorContext {
@@ -69,6 +71,10 @@ struct KorContext {
   // so the loader is asked at most once a context.
   bool typelib_known = false, has_typelib = false;
   std::uint32_t runtime = 0;
+  // The entry points the queries look for in a PE export table, one bit each:
+  // -1 until a walk of the whole table has found them (a query's, or a caller's
+  // exports walk from its first record to its end, gathering in walk_entries).
+  int entries = -1, walk_entries = -1;
   std::uint32_t crc = 0;
   std::string short_path;
   std::unique_ptr<std::array<std::uint8_t, KOR_ATTRIBUTES_SIZE>> attributes;
@@ -77,6 +83,7 @@ struct KorContext {
   // The running-system queries under way on this file (their walks, in one block).
   std::unique_ptr<kor::Cursor> relations;
   std::unique_ptr<kor::ver::Cache> version;  // filled by the first version call
+  kor::Host* host = nullptr;  // the platform's; null: one without a platform
 
   bool valid() const { return !path.empty(); }
   kor::ByteView bytes() const { return file ? file->view : kor::ByteView(); }

@@ -39,6 +39,7 @@ Status open_context(char* path, KorContext& ctx) {
     return err ? err : suite::kFileNotFound;
   }
   full[MAX_PATH - 1] = 0;
+  ctx.host = &win_host();
   ctx.path = full;
   for (char& c : ctx.path)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -105,21 +106,7 @@ extern "C" LONG WINAPI KorGetPlatform(KorContext* ctx) {
 }
 
 extern "C" BOOL WINAPI KorGetHeader(KorContext* ctx, DWORD kind, void* buffer) {
-  return publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (!buffer || kind < KOR_HEADER_DOS || kind > KOR_HEADER_LX) return suite::kInvalidParameter;
-    const std::uint8_t* src = nullptr;
-    std::size_t n = 0;
-    switch (kind) {
-      case KOR_HEADER_DOS: if (ctx->dos) src = ctx->dos->data(), n = kDosHeaderSize; break;
-      case KOR_HEADER_NE: if (ctx->ne) src = ctx->ne->data(), n = kNeHeaderSize; break;
-      case KOR_HEADER_PE: if (ctx->pe) src = ctx->pe->data(), n = kPeHeadersSize; break;
-      default: if (ctx->lx) src = ctx->lx->data(), n = kLxHeaderSize; break;
-    }
-    if (!src) return kNotOpen;
-    std::memcpy(buffer, src, n);
-    return kOk;
-  });
+  return publish([&] { return api::header(ctx, kind, buffer); });
 }
 
 extern "C" DWORD WINAPI KorGetTableSize(const void* header, DWORD kind, DWORD table) {

@@ -1,5 +1,9 @@
 #include "korlib/file/typelib_check.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace kor {
 namespace {
 constexpr std::uint32_t kMsft = 0x5446534D;  // "MSFT"
@@ -10,8 +14,8 @@ constexpr std::uint32_t kTypeInfoSize = 0x64;
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 enum Segment { kTypeInfoTab, kImpInfo, kImpFiles, kRefTab, kGuidHash, kGuidTab, kNameHash, kNameTab, kStringTab,
                kTypeDescTab, kArrayDesc, kCustData, kCdGuids };
-constexpr std::uint32_t kGuidEntry = 24, kNameEntry = 12, kRefEntry = 16, kCdGuidEntry = 12;
-constexpr std::uint32_t kCoclass = 5;
+constexpr std::uint32_t kGuidEntry = 24, kNameEntry = 12, kRefEntry = 16, kCdGuidEntry = 12, kImpInfoEntry = 12;
+constexpr std::uint32_t kInterface = 3, kDispatch = 4, kCoclass = 5;
 
 struct Seg {
   std::uint32_t off = kNone, len = 0;
@@ -57,12 +61,13 @@ public:
       if (!text(helpdll)) return false;
     }
     if (!type_descs()) return false;
+    // The loader reads the records in order, whatever the offsets say: both are checked.
     for (std::uint32_t i = 0; i < count; ++i) {
       std::uint32_t off = 0;
       (void)f_.u32(infos + i * 4, off);
-      if (!type_info(off)) return false;
+      if (!type_info(off) || !type_info(i * kTypeInfoSize)) return false;
     }
-    return true;
+    return bases_end(count);
   }
 
 private:
@@ -251,6 +256,53 @@ private:
       (void)f_.u32(names + i * 4, nm);
       (void)f_.u32(names + n * 4 + i * 4, off);
       if (!entry_name(nm) || off >= len) return false;
+    }
+    return true;
+  }
+
+  // Each type's base (its first implemented interface), as the loader finds it:
+  // the type whose name entry carries the reference, or an entry of the import
+  // table. The loader follows a chain of bases by recursion, so one that loops
+  // would never end; nor does its search for a base that is not there.
+  bool bases_end(std::uint32_t count) const {
+    const Seg& ti = seg_[kTypeInfoTab];
+    // The first type carrying each reference.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_ref;  // reference, type
+    by_ref.reserve(count);
+    for (std::uint32_t j = 0; j < count; ++j) {
+      std::uint32_t name = kNone, href = kNone;
+      (void)f_.u32(ti.off + j * kTypeInfoSize + 0x34, name);
+      if (name != kNone) (void)f_.u32(seg_[kNameTab].off + name, href);
+      by_ref.emplace_back(href, j);
+    }
+    std::sort(by_ref.begin(), by_ref.end());
+    std::vector<std::uint32_t> next(count, kNone);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint32_t kind = 0, ref = kNone;
+      (void)f_.u32(ti.off + i * kTypeInfoSize, kind);
+      (void)f_.u32(ti.off + i * kTypeInfoSize + 0x54, ref);
+      kind &= 0xF;
+      if ((kind != kInterface && kind != kDispatch) || ref == kNone) continue;  // only interfaces have bases
+      // A base the file does not hold: the loader's search for it never ends
+      // when the reference looks like one of its own dispatch references.
+      if (ref & 1) {
+        if (!this->ref(kImpInfo, ref & ~3u, kImpInfoEntry)) return false;  // another library's: its import entry
+        continue;
+      }
+      const auto it = std::lower_bound(by_ref.begin(), by_ref.end(), std::make_pair(ref, 0u));
+      if (it == by_ref.end() || it->first != ref) return false;
+      next[i] = it->second;
+    }
+    // Each chain walked once: 1 on the walk in progress, 2 known to end.
+    std::vector<std::uint8_t> state(count, 0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint32_t at = i;
+      while (at != kNone && state[at] == 0) {
+        state[at] = 1;
+        at = next[at];
+      }
+      if (at != kNone && state[at] == 1) return false;  // back on this walk: a loop
+      for (at = i; at != kNone && state[at] == 1; at = next[at]) state[at] = 2;
     }
     return true;
   }

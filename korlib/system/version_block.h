@@ -76,6 +76,9 @@ bool code_page_text(std::uint32_t code_page, std::uint32_t& id);
 std::uint32_t os_text(std::uint32_t os);
 std::uint32_t type_text(std::uint32_t type);
 bool subtype_text(std::uint32_t type, std::uint32_t subtype, std::uint32_t& id, bool& empty);
+// The text of a string-table id above as the library's resources hold it, for
+// builds without them; null for an id they do not hold.
+const char* resource_text(std::uint32_t id);
 // The names of the set flags, in their fixed order, separated by ", ".
 std::string flags_text(std::uint32_t flags);
 // "%u.%u.%u.%u" of the four halves; returns the characters written (at most 23).

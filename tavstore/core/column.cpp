@@ -148,7 +148,7 @@ bool Column::owns(const void* p, std::size_t n) const {
     const auto b = reinterpret_cast<std::uintptr_t>(base);
     return base && at + n > b && at < b + size;
   };
-  return in(texts_.data(), texts_.capacity()) || in(fixed_store_.data(), fixed_store_.capacity()) ||
+  return texts_.holds(p, n) || in(fixed_store_.data(), fixed_store_.capacity()) ||
          in(recs_.data(), recs_.capacity() * sizeof(Record));
 }
 
@@ -159,22 +159,17 @@ void Column::release_value(Record& r) noexcept {
 
 void Column::reserve_text(std::uint32_t len) {
   if (type_ != kText || !len) return;
-  const std::size_t need = texts_.size() + len + 1;
-  if (need <= texts_.capacity()) return;
+  if (texts_.fits(std::size_t{len} + 1)) return;
   if (text_waste_ < texts_.size() / 2) {
-    reserve_blocks(texts_, need, 4096);
+    texts_.reserve(std::size_t{len} + 1);
     return;
   }
   // Mostly replaced texts: copy the live ones into a fresh store instead of growing.
   const std::size_t live = texts_.size() - text_waste_ + len + 1;
-  Vec<char> fresh;
+  TextStore fresh;
   fresh.reserve(live + live / 2);
   for (Record& r : recs_)
-    if (r.length) {
-      const std::size_t off = fresh.size();
-      fresh.insert(fresh.end(), text_of(r), text_of(r) + r.length + 1);
-      r.v.off = static_cast<std::uint32_t>(off);
-    }
+    if (r.length) r.v.off = fresh.append(text_of(r), r.length);
   texts_.swap(fresh);
   text_waste_ = 0;
 }
@@ -188,9 +183,7 @@ void Column::store_into(std::uint32_t id, Incoming& in) noexcept {
   r.marks = (r.marks & (kSuperseded | kSlot)) | in.marks;
   if (type_ == kText) {
     if (in.length) {
-      r.v.off = static_cast<std::uint32_t>(texts_.size());
-      texts_.insert(texts_.end(), in.src, in.src + in.length);  // room reserved
-      texts_.push_back(0);
+      r.v.off = texts_.append(in.src, in.length);  // room reserved
     }
   } else if (type_ == kFixed) {
     // The slot of a record is its item ID; flushing renumbers both together.
@@ -480,8 +473,8 @@ void Column::link_item(std::uint32_t index, std::uint32_t id) noexcept {
   if (index < ids_.size()) {
     for (Record& r : recs_)
       if (r.first != kNone && r.first >= index) ++r.first;
-    for (std::uint32_t& u : unplaced_)
-      if (u >= index) ++u;
+    for (SortSeq::Entry& u : unplaced_)
+      if (u.item >= index) ++u.item;
   }
   ids_.insert(ids_.begin() + index, id);
   if (sorted()) seq_.open_item(index);
@@ -494,8 +487,8 @@ void Column::unlink_item(std::uint32_t index) noexcept {
   if (sorted()) {
     unplace(index);
     seq_.close_item(index);
-    for (std::uint32_t& u : unplaced_)
-      if (u > index) --u;
+    for (SortSeq::Entry& u : unplaced_)
+      if (u.item > index) --u.item;
   }
   ids_.erase(ids_.begin() + index);
   if (index < ids_.size())  // the last item leaves nothing to renumber
@@ -1003,12 +996,14 @@ bool Column::is_nan(const Incoming& in) const {
 }
 
 void Column::place(std::uint32_t item) noexcept {
-  const bool real = type_ == kFloat || type_ == kDouble;
-  if (nan_placed_ || (real && (sort_key(current(ids_[item])).lo & kKeyNaN))) {
+  // The key is taken now, while the value was just read: the merge then reads
+  // neither the records nor their texts.
+  const SortSeq::Key k = sort_key(current(ids_[item]));
+  if (nan_placed_ || (k.lo & kKeyNaN)) {
     place_now(item);  // reserve_place settled the order beforehand
     return;
   }
-  unplaced_.push_back(item);  // room reserved
+  unplaced_.push_back(SortSeq::make_entry(item, k));  // room reserved
 }
 
 void Column::unplace(std::uint32_t item) noexcept {
@@ -1017,7 +1012,7 @@ void Column::unplace(std::uint32_t item) noexcept {
     return;
   }
   for (std::size_t i = unplaced_.size(); i-- > 0;)
-    if (unplaced_[i] == item) {
+    if (unplaced_[i].item == item) {
       unplaced_.erase(unplaced_.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
@@ -1035,7 +1030,7 @@ bool Column::cheap_to_unplace(std::uint32_t item) const {
   if (seq_.contains(item)) return true;
   const std::size_t n = unplaced_.size();
   for (std::size_t i = n; i-- > 0 && n - i <= kNearEnd;)
-    if (unplaced_[i] == item) return true;
+    if (unplaced_[i].item == item) return true;
   return false;
 }
 
@@ -1054,25 +1049,28 @@ void Column::settle_now() const {
   if (!m) return;
   if (m <= kFewUnplaced) {
     seq_.reserve_splits(static_cast<std::uint32_t>(m));
-    for (std::uint32_t item : unplaced_) place_now(item);
+    for (const SortSeq::Entry& e : unplaced_) place_now(e.item);
   } else {
     // The order one by one insertion would give: values stably by value (equal
     // ones in placement order); blanks, which each go before every blank already
     // placed (after every item with kEmptyLast), in reverse (forward) order.
-    Vec<SortSeq::Entry> add;
-    add.reserve(m);
+    Vec<SortSeq::Entry> add(unplaced_);  // unplaced_ stays as it is should the merge fail
     const bool ordered = type_ != kBinary && type_ != kFixed;
-    for (std::uint32_t item : unplaced_) {
-      const SortSeq::Key k = sort_key(current(ids_[item]));
-      add.push_back(SortSeq::Entry{item, k.lo, static_cast<std::uint32_t>(k.hi), static_cast<std::uint32_t>(k.hi >> 32)});
-    }
     const bool last = options_ & kEmptyLast;
     auto blank = [&](const SortSeq::Entry& e) { return ordered && (e.lo & kKeyBlank); };
     // Blanks to their end, in placement order; values stably sorted.
-    const auto mid = std::stable_partition(add.begin(), add.end(),
-                                           [&](const SortSeq::Entry& e) { return last ? !blank(e) : blank(e); });
+    const bool any_blank = std::any_of(add.begin(), add.end(), blank);
+    const auto mid = !any_blank ? (last ? add.end() : add.begin())
+                                : std::stable_partition(add.begin(), add.end(), [&](const SortSeq::Entry& e) {
+                                    return last ? !blank(e) : blank(e);
+                                  });
     const auto values_begin = last ? add.begin() : mid, values_end = last ? mid : add.end();
+    // Among values (no blanks, no NaNs) the keys decide unless they tie.
     std::stable_sort(values_begin, values_end, [&](const SortSeq::Entry& a, const SortSeq::Entry& b) {
+      if (a.hi_hi != b.hi_hi) return a.hi_hi < b.hi_hi;
+      if (a.hi_lo != b.hi_lo) return a.hi_lo < b.hi_lo;
+      const std::uint32_t x = a.lo & ~kKeyFlags, y = b.lo & ~kKeyFlags;
+      if (x != y) return x < y;
       return !goes_after(a.item, a.key(), b.item, b.key());
     });
     if (!last) std::reverse(add.begin(), mid);
@@ -1081,7 +1079,7 @@ void Column::settle_now() const {
     });
   }
   unplaced_.clear();
-  if (unplaced_.capacity() > 4096) Vec<std::uint32_t>().swap(unplaced_);  // a bulk fill's list goes
+  if (unplaced_.capacity() > 4096) Vec<SortSeq::Entry>().swap(unplaced_);  // a bulk fill's list goes
 }
 
 Status Column::settle() const {
@@ -1127,14 +1125,14 @@ Status Column::flush() {
   Vec<Record> recs;
   Vec<Versions> ver;
   Vec<unsigned char> store;
-  Vec<char> texts;
+  TextStore texts;
   recs.reserve(recs_.capacity() > n ? recs_.capacity() : n);
   ver.reserve(recs.capacity());
   if (type_ == kFixed) store.reserve(recs.capacity() * std::size_t{fixed_});
   if (type_ == kText) {
     std::size_t bytes = 0;
     for (std::uint32_t i = 0; i < n; ++i) bytes += current(ids_[i]).length + 1;
-    texts.reserve(bytes);
+    if (bytes) texts.reserve(bytes);
   }
   Vec<std::uint32_t> slots;
   if (indexed()) {
@@ -1153,8 +1151,7 @@ Status Column::flush() {
     r.first = i;
     r.marks &= ~kSuperseded;
     if (type_ == kText && r.length) {
-      r.v.off = static_cast<std::uint32_t>(texts.size());
-      texts.insert(texts.end(), text_of(old), text_of(old) + r.length + 1);
+      r.v.off = texts.append(text_of(old), r.length);
     }
     recs.push_back(r);
     ver.push_back(Versions{kNone, kNone, i, i});
@@ -1260,9 +1257,12 @@ const char* Column::check() const {
     if (const char* bad = seq_.check(); *bad) return bad;
     if (nan_placed_ && !unplaced_.empty()) return "unplaced items after a NaN";
     Vec<unsigned char> seen(n, 0);
-    for (std::uint32_t item : unplaced_) {
-      if (item >= n || seen[item] || seq_.contains(item)) return "unplaced item";
-      seen[item] = 1;
+    for (const SortSeq::Entry& e : unplaced_) {
+      if (e.item >= n || seen[e.item] || seq_.contains(e.item)) return "unplaced item";
+      seen[e.item] = 1;
+      const SortSeq::Key want = sort_key(current(ids_[e.item]));
+      if (type_ != kBinary && type_ != kFixed && (e.key().hi != want.hi || e.key().lo != want.lo))
+        return "order key of an unplaced item";
     }
     for (std::uint32_t s = 0; s < seq_.size(); ++s) {
       const std::uint32_t item = seq_.at(s);

@@ -6,6 +6,7 @@
 #include "common/status.h"
 #include "tavstore/core/heap.h"
 #include "tavstore/core/sort_seq.h"
+#include "tavstore/core/text_store.h"
 
 namespace tav {
 using suite::Status;
@@ -143,7 +144,7 @@ class Column {
   void store_into(std::uint32_t id, Incoming& in) noexcept;
   void release_value(Record& r) noexcept;
   void reserve_text(std::uint32_t len);
-  const char* text_of(const Record& r) const { return texts_.data() + r.v.off; }
+  const char* text_of(const Record& r) const { return texts_.at(r.v.off); }
   bool owns(const void* p, std::size_t n) const;
   SortSeq::Key sort_key(const Record& r) const;
   bool same_value(const Record& r, const Incoming& in) const;
@@ -209,10 +210,10 @@ class Column {
   Vec<std::uint32_t> ids_;            // item map: item index -> item ID
   Vec<Versions> ver_;                 // kUndo only
   Vec<unsigned char> fixed_store_;    // kFixed only: slot = record ID
-  Vec<char> texts_;                   // kText: every record's bytes and NUL
+  TextStore texts_;                   // kText: every record's bytes and NUL
   std::size_t text_waste_ = 0;        // bytes of replaced texts not yet compacted away
   mutable SortSeq seq_;               // kSorted only
-  mutable Vec<std::uint32_t> unplaced_;  // kSorted: placed, not yet in seq_, in placement order
+  mutable Vec<SortSeq::Entry> unplaced_;  // kSorted: placed, not yet in seq_, in placement order, with keys
   Vec<std::uint32_t> slots_;          // value index: ID | chained bit 28 | hash tag << 29 (kNone = free)
   std::uint32_t slot_count_ = 0;
   mutable bool nan_placed_ = false;  // a NaN was ever placed: the exact search is needed

@@ -34,6 +34,9 @@ class SortSeq {
     std::uint32_t item, lo, hi_lo, hi_hi;  // 16 bytes: one cache miss reads all
     Key key() const { return Key{std::uint64_t{hi_hi} << 32 | hi_lo, lo}; }
   };
+  static Entry make_entry(std::uint32_t item, Key k) {
+    return Entry{item, k.lo, static_cast<std::uint32_t>(k.hi), static_cast<std::uint32_t>(k.hi >> 32)};
+  }
   // Item index and order key of the entry at pos.
   void entry(std::uint32_t pos, std::uint32_t& item, Key& key) const;
   // The block holding pos: its entries start at sort index `base`.
@@ -74,8 +77,10 @@ class SortSeq {
 
  private:
   static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
-  // Entries per block after a merge: room for later single inserts without a split each.
-  static constexpr std::uint32_t kFill = kBlock - kBlock / 8;
+  // Entries per block after a merge: full, since the entries are most of a sorted
+  // column's memory (an eighth left free cost 2.3 bytes an item); a later single
+  // insert into a full block moves one entry to a neighbour or splits it once.
+  static constexpr std::uint32_t kFill = kBlock;
   struct Block {
     Vec<Entry> v;  // capacity kBlock + 1, fixed when made
     std::uint32_t rank = 0;
@@ -102,6 +107,12 @@ class SortSeq {
 template <class After>
 void SortSeq::merge(const Vec<Entry>& add, After&& goes_after) {
   if (add.empty()) return;
+  if (!n_) {  // nothing to merge with: the blocks are filled from `add` itself
+    const std::size_t blocks = (add.size() + kFill - 1) / kFill;
+    reserve_blocks_for(blocks, blocks > order_.size() ? blocks - order_.size() : 0);
+    refill(add);
+    return;
+  }
   Vec<Entry> all;
   all.reserve(std::size_t{n_} + add.size());
   std::size_t j = 0;

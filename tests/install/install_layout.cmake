@@ -9,7 +9,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}")
 endif()
 
-set(expected bin/korprobe16.exe bin/kordump.exe bin/korview.exe
+set(expected bin/korprobe16.exe bin/kordump.exe bin/korview.exe bin/korview-help.txt
     lib/cmake/${PACKAGE}/${PACKAGE}Config.cmake lib/cmake/${PACKAGE}/${PACKAGE}ConfigVersion.cmake
     share/doc/${PACKAGE}/README.md)
 foreach(lib IN LISTS LIBS)

@@ -65,6 +65,7 @@ TEST_P(ExportsSheet, RowsSortAndSaveAgreeWithKorlibAndKordump) {
   // kordump's exports of the same file: the same rows, cell for cell.
   Rows dumped = kordump_table(file, "exports");
   ASSERT_EQ(dumped.size(), walked);
+  for (auto& row : dumped) row.resize(file_rows.at(0).size());  // kordump's run count: no column of the sheet
   // kordump writes numbers in decimal where the sheet shows addresses in hexadecimal.
   Rows mine(file_rows.begin() + 1, file_rows.end());
   for (auto& row : mine)
@@ -211,16 +212,21 @@ TEST_F(Explorer, CommandsTheSuiteCannotCarryOutAreGreyed) {
   ASSERT_TRUE(korview::open_file(main_, (bin_dir() + "\\korlib.dll").c_str()));
   choose("Exports");
   struct Case { UINT id; bool on; };
+  // The Tools follow what this system has: the registry editor is in the Windows
+  // folder here, a device manager nowhere.
+  char win[MAX_PATH] = {};
+  GetWindowsDirectoryA(win, MAX_PATH);
+  const bool regedit = GetFileAttributesA((std::string(win) + "\\regedit.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
   // Paste follows the clipboard: empty it first.
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
   CloseClipboard();
-  const Case cases[] = {{700, true}, {701, true}, {702, true}, {703, true}, {704, true}, {705, false},
+  const Case cases[] = {{700, true}, {701, true}, {702, true}, {703, true}, {704, true}, {705, true},
                         {706, false} /* a DLL does not run */, {707, true}, {711, true}, {712, true}, {713, true},
                         {714, false}, {715, true}, {716, true}, {717, true}, {718, false}, {721, false},
-                        {722, false}, {725, false}, {726, true}, {733, true}, {737, true}, {741, false},
-                        {745, true}, {746, true}, {747, false}, {752, false}, {753, false}, {759, true},
-                        {763, true}, {764, false}, {768, false}};
+                        {722, false}, {725, false}, {726, true}, {733, true}, {737, true}, {741, true},
+                        {745, true}, {746, true}, {747, true}, {752, true}, {753, regedit}, {757, false},
+                        {759, true}, {763, true}, {764, true}};
   for (const Case& c : cases) EXPECT_EQ(enabled(main_, c.id), c.on) << c.id;
 }
 

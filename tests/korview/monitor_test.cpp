@@ -5,6 +5,7 @@
 #include "korlib/probe_replay.h"
 #include "korview/drive.h"
 #include "tools/korview/core/monitor_doc.h"
+#include "tools/korview/document_win.h"
 
 namespace {
 
@@ -352,6 +353,56 @@ TEST_F(Monitors, StartDialogMonitorsAChosenProgram) {
   const Rows summary = saved();
   ASSERT_GE(summary.size(), 2u);
   EXPECT_EQ(summary[1], (std::vector<std::string>{"Monitored", "process " + std::to_string(self) + " and its children"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The twelve digits of a snapshot's time ("2027-01-02 03:14:09.123"): the sortable date.
+std::string sortable(const std::string& t) {
+  return t.substr(0, 4) + t.substr(5, 2) + t.substr(8, 2) + t.substr(11, 2) + t.substr(14, 2);
+}
+
+// View > Dates, In Sort Format, through the menu's keys: the times of Changes (a date
+// column) and the first and last snapshot of the summary (rows) are the snapshots'
+// own times; In Short Format brings back the locale's form.
+TEST_F(Monitors, SnapshotTimesFollowViewDates) {
+  start(nullptr);
+  new_monitor();
+  ASSERT_NE(start_child(), 0u);
+  Sleep(300);
+  update();
+  auto* m = static_cast<korview::Monitor*>(korview::active_document(*korview::app_of(main_)));
+  ASSERT_EQ(m->snapshots.size(), 2u);
+  ASSERT_FALSE(m->changes.empty()) << "the child started between the snapshots";
+  auto dates = [&](WORD key) {
+    SetForegroundWindow(main_);
+    chord({VK_MENU, 'V'});
+    chord({'D'});
+    chord({key});
+    pump(main_, 200);
+  };
+  dates('F');
+  choose(fen_text_of(420));
+  Rows shown = saved();
+  ASSERT_EQ(shown.size(), m->changes.size() + 1);
+  for (std::size_t i = 0; i < m->changes.size(); ++i)
+    EXPECT_EQ(shown[i + 1][0], sortable(m->changes[i].first)) << "change " << i;
+  choose(fen_text_of(419));
+  std::vector<std::string> firsts, lasts;
+  for (const auto& row : saved()) {
+    if (row[0] == "First snapshot") firsts.push_back(row[1]);
+    if (row[0] == "Last snapshot") lasts.push_back(row[1]);
+  }
+  EXPECT_EQ(firsts, std::vector<std::string>{sortable(m->snapshots.front().time)});
+  EXPECT_EQ(lasts, std::vector<std::string>{sortable(m->snapshots.back().time)});
+  dates('S');
+  choose(fen_text_of(420));
+  shown = saved();
+  ASSERT_GT(shown.size(), 1u);
+  EXPECT_NE(shown[1][0], sortable(m->changes[0].first)) << "the short format is the locale's";
+  EXPECT_FALSE(shown[1][0].empty());
 }
 
 }  // namespace

@@ -188,3 +188,125 @@ TEST_F(PaintTest, WithoutTheColumnBarTheDataStartsAtTheTop) {
   EXPECT_EQ(at(g.w - 1, 3), dark);     // a row button where the corner was
 }
 }  // namespace
+
+namespace {
+// The window's pixels, read once: a GetPixel per pixel under Wine is slow.
+struct Shot {
+  explicit Shot(HWND w) {
+    GetClientRect(w, &rc);
+    HDC win = GetDC(w);
+    dc = CreateCompatibleDC(win);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof bi.bmiHeader, rc.right, -rc.bottom, 1, 32, BI_RGB};
+    bits = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&px), nullptr, 0);
+    old = SelectObject(dc, bits);
+    BitBlt(dc, 0, 0, rc.right, rc.bottom, win, 0, 0, SRCCOPY);
+    GdiFlush();
+    ReleaseDC(w, win);
+  }
+  ~Shot() {
+    SelectObject(dc, old);
+    DeleteObject(bits);
+    DeleteDC(dc);
+  }
+  DWORD at(int x, int y) const { return px[y * rc.right + x] & 0xFFFFFF; }
+  RECT rc{};
+  HDC dc = nullptr;
+  HBITMAP bits = nullptr;
+  HGDIOBJ old = nullptr;
+  DWORD* px = nullptr;
+};
+
+// Every cell text lands on the pixels DrawTextA gives it in the cell's box: each
+// alignment, texts that fit and texts cut at the box's edge, glyphs reaching left
+// of their origin, and rows lower and taller than the font.
+TEST_F(GridTest, CellTextsWhereDrawTextPutsThem) {
+  const char* texts[] = {"1", "jij Wq", "12,345,678", "a text far wider than the cell it is in", "tab\there"};
+  const DWORD formats[] = {0, LUMF_CENTER, LUMF_RIGHT, LUMF_ENDELLIPSIS};
+  const int heights[] = {0, 6, 30};  // 0: the grid's own
+  grid_ = create(0x0FFC, 700, 560);
+  for (DWORD c = 1; c <= 4; ++c) ASSERT_TRUE(LumAddColumn(grid_, "t", TAV_TYPE_TEXT, 0));
+  DWORD row = 0;
+  for (int h : heights)
+    for (const char* text : texts) {
+      ++row;
+      for (DWORD c = 1; c <= 4; ++c) {
+        LumCellAttributes a{0, kWhite, 0, formats[c - 1], 0, nullptr, nullptr, nullptr, nullptr};
+        ASSERT_TRUE(LumSetCell(grid_, c, row, text, &a));
+      }
+      LumRowRecord* rec = nullptr;
+      ASSERT_TRUE(LumGetRowAttributes(grid_, row, &rec));
+      if (h) rec->height = h;
+    }
+  for (DWORD c = 1; c <= 4; ++c) ASSERT_TRUE(LumSetColumnWidth(grid_, c, 90));
+  show(parent_, grid_);
+  const Shot shot(grid_);
+  const Geometry g(grid_);
+  HDC ref = CreateCompatibleDC(shot.dc);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, 90, -40, 1, 32, BI_RGB};
+  DWORD* px = nullptr;
+  HBITMAP bits = CreateDIBSection(ref, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&px), nullptr, 0);
+  HGDIOBJ old_bits = SelectObject(ref, bits);
+  HGDIOBJ old_font = SelectObject(ref, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(ref, TRANSPARENT);
+  int top = g.h;  // below the column bar
+  for (DWORD r = 1; r <= row; ++r) {
+    LumRowRecord* rec = nullptr;
+    ASSERT_TRUE(LumGetRowAttributes(grid_, r, &rec));
+    const int h = rec->height;
+    for (DWORD c = 1; c <= 4; ++c) {
+      // The cell inside its grid lines, and the text's box in it (4 in from the left, 2 from the right).
+      const RECT cell{g.w + 90 * static_cast<int>(c - 1) + 1, top + 1, g.w + 90 * static_cast<int>(c), top + h};
+      const int w = cell.right - cell.left, ch = cell.bottom - cell.top;
+      RECT box{0, 0, w, ch};
+      const DWORD f = formats[c - 1];
+      if (f & LUMF_RIGHT) box.right -= 2;
+      else if (!(f & LUMF_CENTER)) box.left += 4;
+      const RECT all{0, 0, 90, 40};
+      FillRect(ref, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      const UINT align = (f & LUMF_RIGHT) ? DT_RIGHT : (f & LUMF_CENTER) ? DT_CENTER : DT_LEFT;
+      DrawTextA(ref, texts[(r - 1) % 5], -1, &box,
+                DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | align | ((f & LUMF_ENDELLIPSIS) ? DT_END_ELLIPSIS : 0));
+      GdiFlush();
+      int differ = 0;
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < w; ++x) differ += shot.at(cell.left + x, cell.top + y) != (px[y * 90 + x] & 0xFFFFFF);
+      EXPECT_EQ(differ, 0) << "row " << r << " column " << c << ": \"" << texts[(r - 1) % 5] << "\"";
+    }
+    top += h;
+  }
+  SelectObject(ref, old_font);
+  SelectObject(ref, old_bits);
+  DeleteObject(bits);
+  DeleteDC(ref);
+}
+}  // namespace
+
+namespace {
+// A scroll moves what stays and draws only what it exposes: the window then shows
+// what a full repaint at the new position shows, for lines and pages either way.
+TEST_F(GridTest, ScrolledPixelsAreThoseOfAFullRepaint) {
+  filled(4, 200);
+  ASSERT_TRUE(LumShowRowbarNumeric(grid_, TRUE));
+  LumCellAttributes a{0, 0x00FFFF, 0, LUMF_RIGHT, 0, nullptr, nullptr, nullptr, nullptr};
+  for (DWORD r = 1; r <= 200; r += 7) ASSERT_TRUE(LumSetCell(grid_, 2, r, &r, &a));
+  show(parent_, grid_);
+  const struct {
+    WORD code;
+    int times;
+  } steps[] = {{SB_LINEDOWN, 1}, {SB_LINEDOWN, 3}, {SB_PAGEDOWN, 1}, {SB_LINEUP, 2}, {SB_PAGEDOWN, 2}, {SB_PAGEUP, 1}};
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.times; ++i) SendMessageA(grid_, WM_VSCROLL, step.code, 0);
+    UpdateWindow(grid_);
+    const Shot scrolled(grid_);
+    InvalidateRect(grid_, nullptr, TRUE);
+    UpdateWindow(grid_);
+    const Shot full(grid_);
+    int differ = 0;
+    for (int y = 0; y < full.rc.bottom; ++y)
+      for (int x = 0; x < full.rc.right; ++x) differ += scrolled.at(x, y) != full.at(x, y);
+    EXPECT_EQ(differ, 0) << "after scroll code " << step.code << " x" << step.times;
+  }
+}
+}  // namespace

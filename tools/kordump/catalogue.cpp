@@ -67,12 +67,42 @@ const std::vector<CatalogueEntry> kCatalogue = {
        out.push_back(std::move(dm));
        out.push_back(std::move(dp));
      }},
-    {{"exports"}, kPe, false, [](Inspection& in, std::vector<Table>& out) { out.push_back(exports(in.src, in.max_rows)); }},
+    {{"exports"}, kPe, false,
+     [](Inspection& in, std::vector<Table>& out) {
+       Table t = exports(in.src, in.max_rows);
+       in.texts(t);
+       fold_unused_entries(t, !in.all);  // the heading counts the used entries
+       out.push_back(std::move(t));
+     }},
     {{"resources"}, kPe, true,
      [](Inspection& in, std::vector<Table>& out) {
        Table res = in.src.table({}, {});
        resources(*in.pe(), in.max_rows, res);
        out.push_back(std::move(res));
+     }},
+    {{"base_relocation_blocks", "base_relocations"}, kPe, true,
+     [](Inspection& in, std::vector<Table>& out) {
+       Table blocks, relocs;
+       base_relocations(*in.pe(), in.max_rows, blocks, relocs);
+       out.push_back(std::move(blocks));
+       out.push_back(std::move(relocs));
+     }},
+    {{"debug_directory", "codeview"}, kPe, true,
+     [](Inspection& in, std::vector<Table>& out) {
+       Table debug, cv;
+       debug_directory(*in.pe(), in.max_rows, debug, cv);
+       out.push_back(std::move(debug));
+       out.push_back(std::move(cv));
+     }},
+    {{"tls_callbacks"}, kPe, true,
+     [](Inspection& in, std::vector<Table>& out) {
+       Report r;  // its group is the headers'
+       tls(*in.pe(), in.max_rows, r);
+       for (Table& t : r.tables) out.push_back(std::move(t));
+     }},
+    {{"header_offsets"}, kPe, true,
+     [](Inspection& in, std::vector<Table>& out) {
+       if (in.all) out.push_back(header_offsets(*in.pe(), in.max_rows));
      }},
     {{"segments"}, kNe, false, [](Inspection& in, std::vector<Table>& out) { out.push_back(ne_segments(in.src, in.max_rows)); }},
     {{"resident_names"}, kNe | kLinear, false,
@@ -105,6 +135,17 @@ const std::vector<CatalogueEntry> kCatalogue = {
      }},
     {{"resource_names"}, kNe, false,
      [](Inspection& in, std::vector<Table>& out) { out.push_back(ne_resource_names(in.src, in.max_rows)); }},
+    // What korlib's walks leave out of LE and LX files, decoded from the bytes.
+    {{"object_pages", "fixup_pages", "fixups", "entries"}, kLinear, false,
+     [](Inspection& in, std::vector<Table>& out) {
+       const std::size_t first = out.size();
+       lx_more_tables(in.src.bytes(), in.format, in.max_rows, in.module_names(), out);
+       for (std::size_t i = first; i < out.size(); ++i)
+         if (out[i].key == "entries") {
+           in.texts(out[i]);
+           fold_unused_entries(out[i], !in.all);
+         }
+     }},
 };
 
 bool applies(const CatalogueEntry& e, Inspection& in) {
@@ -187,9 +228,20 @@ std::vector<Group> header_groups(Inspection& in) {
       pe_headers(nt, false, fh, oh);
     else if (src.header(KOR_HEADER_PE, header))
       pe_headers(ByteView(header, sizeof header), true, fh, oh);
+    if (pe) out.push_back(dos_header(pe->file()));
     if (!fh.fields.empty()) {
       out.push_back(std::move(fh));
       out.push_back(std::move(oh));
+    }
+    if (pe) {
+      // The directories that are one record each, after the headers.
+      Group e = export_directory(*pe);
+      if (!e.fields.empty()) out.push_back(std::move(e));
+      Group lc = load_config(*pe);
+      if (!lc.fields.empty()) out.push_back(std::move(lc));
+      Report r;
+      tls(*pe, in.max_rows, r);
+      for (Group& g : r.groups) out.push_back(std::move(g));
     }
   } else if (in.format == KOR_FORMAT_NE) {
     if (src.header(KOR_HEADER_NE, header)) out.push_back(ne_header(ByteView(header, KOR_HEADER_NE_SIZE)));

@@ -2,9 +2,10 @@
 """Runs the Linux kordump and the Windows one (under Wine) over the same files
 and compares their JSON field by field. Only what needs the platform may differ:
 where the native tool says "not available" (null) for a module's location, the
-short name, the version information or what the type-library loader says, and
-the long name (a Linux path against a Windows one). Every other field, table,
-row, error code and message must be the same.
+short name, version information or type-library contents it cannot read as the
+platform does, the name of a language (the platform's locale data), and the
+long name (a Linux path against a Windows one). Every other field, table, row,
+error code and message must be the same.
 
 With a folder, also checks `--scan` over it: one object per file, whose counts
 and errors are those of the Windows tool's tables.
@@ -23,11 +24,17 @@ PLATFORM_FIELDS = {
     "properties": {"short_name", "version_info_bytes", "version_info_bytes_name", "has_type_library",
                    "can_register", "can_register_name"},
     "imported_modules": {"found", "path"},
+    # a value in a character the code page lacks; a member of a library not at hand
+    "version_values": {"value"},
+    "type_library_members": {"name", "kind", "member_id", "parameters"},
 }
+# Meanings only the platform's locale data gives: the native tool leaves them out.
+PLATFORM_MEANINGS = {"version_translations": {"language_name"}}
 # Never the same on both sides: the full path in each system's own form.
 ALWAYS_DIFFERENT = {"properties": {"long_name"}}
-# What only the Windows tool has: the type library's contents from the loader, and
-# the version information as the platform reads it.
+# What the native tool leaves out where it cannot read it as the platform does
+# (version information of NE files or in several languages; type libraries in NE
+# files): compared where both have it.
 WINDOWS_ONLY = {"type_library", "type_library_types", "type_library_members",
                 "version", "version_translations", "version_values"}
 
@@ -35,8 +42,9 @@ WINDOWS_ONLY = {"type_library", "type_library_types", "type_library_members",
 def compare_fields(where, section, nat, win, out):
     skip = ALWAYS_DIFFERENT.get(section, set())
     platform = PLATFORM_FIELDS.get(section, set())
+    meanings = PLATFORM_MEANINGS.get(section, set())
     for key in sorted(set(nat) | set(win)):
-        if key in skip:
+        if key in skip or (key in meanings and key not in nat):
             continue
         n, w = nat.get(key, "(absent)"), win.get(key, "(absent)")
         if key in platform:
@@ -94,7 +102,7 @@ def scan_counts(report):
     if fmt == "PE":
         parts = {"sections": t("sections"), "imported_modules": t("imported_modules"),
                  "imports": t("imports"), "exports": t("exports")}
-        keep = {}
+        keep = {"exports": lambda r: r["kind"] != "unused"}
     elif fmt == "NE":
         parts = {"sections": t("segments"), "imported_modules": t("imported_modules"),
                  "imports": t("relocations"), "exports": t("entries")}

@@ -53,10 +53,11 @@ struct Reader {
     g.add(key, text(bytes ? std::to_string(x) + "." + std::to_string(y) : std::to_string(a) + "." + std::to_string(c)));
     return true;
   }
-  // segment:offset from two words (offset first, as the headers store them).
-  bool seg_off(const char* key, std::uint32_t off) {
+  // segment:offset from two words (offset first, as the headers store them,
+  // unless `segment_first`, as the DOS header keeps its stack).
+  bool seg_off(const char* key, std::uint32_t off, bool segment_first = false) {
     std::uint16_t o, s;
-    if (b.u16(off, o) || b.u16(off + 2, s)) return false;
+    if (b.u16(off + (segment_first ? 2 : 0), o) || b.u16(off + (segment_first ? 0 : 2), s)) return false;
     char t[16];
     std::snprintf(t, sizeof t, "%04X:%04X", s, o);
     g.add(key, text(t));
@@ -81,11 +82,13 @@ inline Group dos_header(const kor::ByteView& b) {
   r.u16("header_paragraphs", M::kHeaderParagraphs);
   r.u16("min_extra_paragraphs", M::kMinExtraParagraphs);
   r.u16("max_extra_paragraphs", M::kMaxExtraParagraphs);
-  r.seg_off("initial_ss_sp", M::kInitialSsSp);
+  r.seg_off("initial_ss_sp", M::kInitialSsSp, true);
   r.u16("checksum", M::kChecksum, true);
   r.seg_off("initial_cs_ip", M::kInitialCsIp);
   r.u16("relocation_table_offset", M::kRelocationTable, true);
   r.u16("overlay", M::kOverlay);
+  r.u16("oem_id", M::kOemId, true);
+  r.u16("oem_info", M::kOemInfo, true);
   r.u32("new_header_offset", M::kNewHeader, true);
   return g;
 }
@@ -300,6 +303,24 @@ inline Group lx_header(const kor::ByteView& b) {
   r.u32("debug_info_size", X::kDebugInfoSize);
   r.u32("heap_size", X::kHeapSize, true);
   r.u32("stack_size", X::kStackSize, true);
+  r.u32("fixup_section_checksum", X::kFixupSectionChecksum, true);
+  r.u32("loader_section_checksum", X::kLoaderSectionChecksum, true);
+  r.u32("nonresident_names_checksum", X::kNonResidentNamesChecksum, true);
+  r.u32("instance_preload_pages", X::kInstancePreloadPages);
+  r.u32("instance_demand_pages", X::kInstanceDemandPages);
+  // The tables' offsets, as stored: from the header's start.
+  r.u32("object_table_offset", X::kObjectTable, true);
+  r.u32("object_page_table_offset", X::kObjectPageTable, true);
+  r.u32("iterated_pages_offset", X::kIteratedPages, true);
+  r.u32("resource_table_offset", X::kResourceTable, true);
+  r.u32("resident_names_offset", X::kResidentNames, true);
+  r.u32("entry_table_offset", X::kEntryTable, true);
+  r.u32("module_directives_offset", X::kModuleDirectives, true);
+  r.u32("fixup_page_table_offset", X::kFixupPageTable, true);
+  r.u32("fixup_records_offset", X::kFixupRecords, true);
+  r.u32("imported_modules_offset", X::kImportedModules, true);
+  r.u32("imported_procedures_offset", X::kImportedProcedures, true);
+  r.u32("page_checksums_offset", X::kPageChecksums, true);
   return g;
 }
 

@@ -34,8 +34,9 @@ const char* kUsage =
     "sections (long names resolved), data directories, imported modules, imports, delay\n"
     "imports, exports and resources; for NE, LE and LX files segments or objects, names\n"
     "tables, relocations (with their targets), entries and resources; and the file's\n"
-    "properties. Where an imported module's file is, the short name, the version\n"
-    "information and what the type-library loader says need Windows: \"not available\".\n"
+    "properties; version information and a type library's contents, read as Windows\n"
+    "reads them. Where an imported module's file is, the short name, and what rests on\n"
+    "Windows' own data (language names, several resource languages): \"not available\".\n"
     "  --json              one JSON document: {\"schema_version\": N, \"files\": [...]}\n"
     "  --max=N, --max N    at most N records per table (default 100000, at most 1000000)\n"
     "  --all               also every unused NE entry, one row each\n"
@@ -177,7 +178,8 @@ Result scan_one(const std::string& name, std::size_t max_rows) {
       if (!is_cut("imports")) count("imports", Walk::kImports, imports);
       return true;
     });
-    count("exports", Walk::kExports, exports);
+    // The used slots: unused ones fold into runs in the table.
+    count("exports", Walk::kExports, exports, [](const void* r) { return static_cast<const KorPeExport*>(r)->kind != KOR_EXPORT_UNUSED; });
   } else if (format == KOR_FORMAT_NE) {
     count("sections", Walk::kSegments, sections);
     count("imported_modules", Walk::kModules, modules);

@@ -1,6 +1,6 @@
 // What kordump's table builders ask of one opened file. The Windows tool answers
-// through korlib's exports, the native tool from the portable core's walkers
-// directly; both hand out korlib's own records, so the tables, their rows and the
+// through korlib's exports, the native tool through the portable calls behind
+// them (korlib/file/file_side.h); both hand out korlib's own records, so the tables, their rows and the
 // errors they end with are built once, in tables.h.
 #pragma once
 #include <cstdint>

@@ -1,24 +1,24 @@
-// kordump's Source without the platform: korlib's portable walkers run over the
-// file's bytes directly, with the checks and the order of korlib's exports. What
-// only the platform can answer (where imported modules are found, short names,
-// version information, the type-library loader) is "not available".
+// kordump's Source without the platform: korlib's own file side (file_side.h)
+// run over the file's bytes, through the same calls its exports make. What only
+// the platform can answer (where imported modules are found, short names, what
+// rests on its locale or other libraries) is "not available"; version information
+// and type libraries are read as its readers present them (native_version_typelib.h).
 #pragma once
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "korlib/file/context.h"
-#include "korlib/file/ne_lx_core.h"
-#include "korlib/file/pe_walks.h"
+#include "korlib/file/file_side.h"
 #include "tools/kordump/source.h"
 
 namespace kordump {
 
 class NativeSource final : public Source {
 public:
-  // `bytes`: the whole file, kept alive by the caller; `path`: the file's full path.
-  // `bytes`: the file's view; `file_size`: its size when the view holds less (a
-  // large file's start), 0 otherwise.
+  // `bytes`: the file's view, kept alive by the caller; `path`: the file's full
+  // path; `file_size`: its size when the view holds less (a large file's start),
+  // 0 otherwise.
   NativeSource(kor::ByteView bytes, std::string path, std::uint64_t file_size = 0);
   ~NativeSource() override;
   // Classifies the file as KorOpen does: kOk, or the reason it is no executable.
@@ -40,7 +40,7 @@ public:
   bool has_exports() override;
   Answer<std::string> module_name() override;
   Answer<std::string> long_name() override { return answer(path_); }
-  Answer<std::string> short_name() override { return unavailable<std::string>(); }
+  Answer<std::string> short_name() override;
   Answer<std::uint32_t> crc() override;
   // Starts the CRC on a thread of its own, to run beside the walks; crc() then
   // waits for it. For a large file when no other work shares the cores.
@@ -51,32 +51,33 @@ public:
   Answer<bool> has_type_library() override;
   bool has_objects() override;
   Answer<bool> can_register(bool reg) override;
-  void version_info(std::size_t, Report&) override {}
-  void type_library(std::size_t, Report&) override {}
+  void version_info(std::size_t max_rows, Report& r) override;
+  void type_library(std::size_t max_rows, Report& r) override;
   std::string error_text(Status code) override;
 
-  struct Walks;  // the walks in progress, one slot per table
-
 private:
-  [[nodiscard]] Status imports_known(bool& yes);
-  [[nodiscard]] Status module_step(KorModuleFile& rec);
-  [[nodiscard]] Status exports_step(void* record);
-  bool exports_entry(const char* entry);
+  // The platform as far as the file's bytes answer for it.
+  class Host final : public kor::Host {
+  public:
+    explicit Host(const NativeSource& src) : src_(src) {}
+    Status type_library(const KorContext& ctx, bool& yes) override;
+    Status file_crc(const KorContext& ctx, std::uint32_t& crc) override;
+    Status find_text(const KorContext& ctx, const char* text, bool& found) override;
+    Status version_info_size(KorContext& ctx, std::uint32_t& size) override;
+
+  private:
+    const NativeSource& src_;
+    int typelib_ = -1;  // -1: not worked out; 0: none in the file; 1: only the loader can tell
+  };
 
   kor::ByteView file_;
   std::string path_;
-  KorContext ctx_;
-  std::unique_ptr<Walks> walks_;
-  int typelib_ = -1;  // -1: not asked yet; 2: only the loader could tell
-  int objects_ = -1;
-  static int entry_bits(const KorPeExport& rec);
-  int entries_ = -1;       // bits of the entry points exports_entry looks for
-  int walk_entries_ = -1;  // the same, gathered by an exports walk from its start
-  std::thread crc_thread_;  // begin_crc's, writing crc_
-  std::uint32_t file_crc() const;
   std::uint64_t file_size_ = 0;
+  Host host_{*this};
+  KorContext ctx_;
+  std::thread crc_thread_;  // begin_crc's, writing crc_ and crc_status_
   std::uint32_t crc_ = 0;
-  bool crc_known_ = false;
+  Status crc_status_ = kor::kOk;
 };
 
 // The native text of a failure code (korlib's own codes as the Windows tool

@@ -13,6 +13,8 @@
 #include "tools/kordump/pe_extra.h"
 #include "tools/kordump/report.h"
 #include "tools/kordump/source.h"
+#include "tools/kordump/tables_lx_more.h"
+#include "tools/kordump/tables_pe_dirs.h"
 
 namespace kordump {
 
@@ -430,8 +432,10 @@ inline void fold_unused_entries(Table& t, bool fold = true) {
   t.columns.push_back("count");
   Rows rows(t.rows.measured());
   auto unused = [&](std::size_t r) { return fold && t.rows[r][kind].text == "unused"; };
+  if (fold) t.count = 0;  // the heading counts the used entries
   for (std::size_t i = 0; i < t.rows.size();) {
     if (!unused(i)) {
+      if (fold) ++t.count;
       rows.start_row();
       for (const CellView& c : t.rows[i]) rows.put(c);
       rows.put(num(1));

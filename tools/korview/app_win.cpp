@@ -5,12 +5,15 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "fenres.h"
 #include "tools/korview/document_win.h"
+#include "tools/korview/options_win.h"
 #include "tools/korview/start_win.h"
+#include "tools/korview/views_win.h"
 
 namespace korview {
 namespace {
@@ -20,14 +23,15 @@ constexpr UINT kStatusId = 3, kClientId = 4;
 constexpr UINT kFirstChild = 50000;       // ids of the window list the platform adds
 constexpr int kWindowMenu = 5;            // "&Window" in menu bar 7001
 constexpr UINT kMsgStart = WM_APP + 1;    // posted: offer the start dialog once shown
+constexpr UINT_PTR kToolbarTimer = 1;     // the toolbar's buttons follow the commands' state
 
 void layout(App& a) {
   RECT rc;
   GetClientRect(a.frame, &rc);
   SendMessageA(a.status, WM_SIZE, 0, 0);
-  RECT sr{};
-  GetWindowRect(a.status, &sr);
-  MoveWindow(a.client, 0, 0, rc.right, rc.bottom - (sr.bottom - sr.top), TRUE);
+  if (a.toolbar) SendMessageA(a.toolbar, TB_AUTOSIZE, 0, 0);
+  const int top = toolbar_height(a);
+  MoveWindow(a.client, 0, top, rc.right, std::max(0, static_cast<int>(rc.bottom) - top - status_height(a)), TRUE);
   int parts[] = {rc.right * 2 / 5, -1};
   SendMessageA(a.status, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
 }
@@ -47,6 +51,7 @@ bool open_path(App& a, const std::string& given) {
 LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   App* a = app_of(w);
   HWND client = a ? a->client : nullptr;
+  if (a && find_message(*a, msg, lp)) return 0;
   switch (msg) {
     case WM_NCCREATE: {
       auto* made = reinterpret_cast<App*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
@@ -64,10 +69,43 @@ LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kClientId)), inst, &ccs);
       a->status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, w,
                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusId)), inst, nullptr);
-      if (!a->client || !a->status) return -1;
+      if (!a->client || !a->status || !create_toolbar(*a)) return -1;
+      SetTimer(w, kToolbarTimer, 250, nullptr);
       DragAcceptFiles(w, TRUE);
       return 0;
     }
+    case WM_TIMER:
+      if (a && wp == kToolbarTimer) update_toolbar(*a);
+      return 0;
+    case WM_NOTIFY: {
+      // The toolbar's tooltips ask for their text; a button under the pointer is
+      // explained in the status bar as its menu item is.
+      const auto* n = reinterpret_cast<const NMHDR*>(lp);
+      if (!a) break;
+      if (n->code == TTN_GETDISPINFOA) {
+        auto* d = reinterpret_cast<NMTTDISPINFOA*>(lp);
+        lstrcpynA(d->szText, button_tip(*a, static_cast<UINT>(n->idFrom)).c_str(), sizeof d->szText);
+        d->lpszText = d->szText;
+        return 0;
+      }
+      if (n->code == TTN_GETDISPINFOW) {
+        auto* d = reinterpret_cast<NMTTDISPINFOW*>(lp);
+        MultiByteToWideChar(CP_ACP, 0, button_tip(*a, static_cast<UINT>(n->idFrom)).c_str(), -1, d->szText,
+                            sizeof d->szText / sizeof d->szText[0]);
+        d->lpszText = d->szText;
+        return 0;
+      }
+      if (n->hwndFrom == a->toolbar && n->code == TBN_HOTITEMCHANGE) {
+        const auto* hot = reinterpret_cast<const NMTBHOTITEM*>(lp);
+        set_status(*a, 0, (hot->dwFlags & HICF_LEAVING) ? std::string() : fen_text(static_cast<UINT>(hot->idNew)));
+        return 0;
+      }
+      break;
+    }
+    case WM_CLOSE:
+      if (a && !may_close(*a)) return 0;
+      DestroyWindow(w);
+      return 0;
     case WM_SIZE:
       if (a) layout(*a);
       return 0;
@@ -82,9 +120,9 @@ LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_COMMAND:
-      // Menu items and accelerators (no control window); the window list's items go
-      // on to the default, which activates the chosen child.
-      if (a && !lp && LOWORD(wp) < kFirstChild) {
+      // Menu items, accelerators (no control window) and the toolbar's buttons; the
+      // window list's items go on to the default, which activates the chosen child.
+      if (a && (!lp || reinterpret_cast<HWND>(lp) == a->toolbar) && LOWORD(wp) < kFirstChild) {
         run_command(*a, LOWORD(wp));
         return 0;
       }
@@ -104,6 +142,7 @@ LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_DESTROY:
+      KillTimer(w, kToolbarTimer);
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
@@ -154,6 +193,7 @@ D* new_document(App& a, std::unique_ptr<D> d) {
   made->adopted = &adopted;
   HWND w = reinterpret_cast<HWND>(SendMessageA(a.client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
   if (adopted) (void)d.release();  // WM_NCCREATE ran: the window frees it, made or not
+  if (w) watch_cells(a, made->pane.grid);
   return w ? made : nullptr;
 }
 }  // namespace
@@ -208,17 +248,25 @@ HWND create_main_window(HINSTANCE inst, const char* file, bool start_dialog, int
   App* app = a.get();
   bool adopted = false;
   app->adopted = &adopted;
-  HWND w = CreateWindowExA(0, kFrameClass, fen_text(2029).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 960,
-                           640, nullptr, menu, inst, app);
+  const Settings settings = stored_settings();
+  RECT place{0, 0, 960, 640};
+  bool maximized = false;
+  if (!placement_of(settings, place, maximized)) place = RECT{0, 0, 960, 640};
+  HWND w = CreateWindowExA(0, kFrameClass, fen_text(2029).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, place.left,
+                           place.top, place.right - place.left, place.bottom - place.top, nullptr, menu, inst, app);
   if (adopted) (void)a.release();  // from WM_NCCREATE on the window frees it
   if (!w) {
     if (menu) DestroyMenu(menu);
     return nullptr;
   }
-  ShowWindow(w, show_cmd);
+  apply_settings(*app, settings);
+  ShowWindow(w, maximized && show_cmd == SW_SHOWNORMAL ? SW_SHOWMAXIMIZED : show_cmd);
   UpdateWindow(w);
+  // A file named on the command line is what the user asked for; without one the
+  // documents open at the last exit come back, and only without those the start
+  // dialog is offered.
   if (file && *file) open_path(*app, file);
-  else if (start_dialog) PostMessageA(w, kMsgStart, 0, 0);
+  else if (!reopen_documents(*app, settings) && start_dialog) PostMessageA(w, kMsgStart, 0, 0);
   return w;
 }
 
@@ -235,8 +283,15 @@ double last_sheet_ms(HWND main) {
 
 bool translate(HWND main, MSG* m) {
   App* a = IsWindow(main) ? app_of(main) : nullptr;
+  if (a && find_translate(*a, m)) return true;
   if (!a || (m->hwnd != main && !IsChild(main, m->hwnd))) return false;
   if (a->client && TranslateMDISysAccel(a->client, m)) return true;
+  // Alt+F4 in a pane would stop at the pane under Wine: it closes the frame, as File >
+  // Exit says.
+  if (m->message == WM_SYSKEYDOWN && m->wParam == VK_F4 && (HIWORD(m->lParam) & KF_ALTDOWN)) {
+    PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+  }
   return a->accel && TranslateAcceleratorA(main, a->accel, m);
 }
 

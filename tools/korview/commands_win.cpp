@@ -13,6 +13,8 @@
 #include "lumgrid.h"
 #include "tools/korview/app_win.h"
 #include "tools/korview/document_win.h"
+#include "tools/korview/options_win.h"
+#include "tools/korview/views_win.h"
 #include "zonutil.h"
 
 namespace korview {
@@ -224,7 +226,8 @@ void do_program(Ctx& c, UINT id) {
   }
 }
 
-void do_exit(Ctx& c, UINT) { DestroyWindow(c.app.frame); }
+// As the frame's close box: Confirm Exit and Save Settings On Exit have their say.
+void do_exit(Ctx& c, UINT) { SendMessageA(c.app.frame, WM_CLOSE, 0, 0); }
 
 void do_cut(Ctx& c, UINT) {
   ExplorerFile* f = c.ex->selected_file();
@@ -334,6 +337,17 @@ void do_as_explorer(Ctx& c, UINT) {
 
 void do_memory_usage(Ctx& c, UINT) { show_memory_usage(c.app); }
 
+void do_find(Ctx& c, UINT) { open_find(c.app); }
+void do_symbols(Ctx& c, UINT) { show_symbols(c.app); }
+void do_dates(Ctx& c, UINT id) { change_dates(c.app, id); }
+// The executable the tree's selection stands for, else the selected sheet row's.
+std::string properties_path(const Ctx& c) {
+  std::string p = c.ex ? item_path(*c.ex) : std::string();
+  return p.empty() ? selected_executable(c) : p;
+}
+bool has_properties_path(const Ctx& c) { return !properties_path(c).empty(); }
+void do_properties(Ctx& c, UINT) { show_properties(c.app, properties_path(c)); }
+
 bool has_registry_row(const Ctx& c) { return c.ex && !c.ex->selected_registry_entry().empty(); }
 void do_registry_entry(Ctx& c, UINT) { message(c.app.frame, c.ex->selected_registry_entry(), 2029, MB_ICONINFORMATION); }
 
@@ -403,6 +417,34 @@ bool has_windows(const Ctx& c) { return !documents(c.app).empty(); }
 
 void do_about(Ctx& c, UINT) { message(c.app.frame, fen_text(800), 2029, MB_ICONINFORMATION); }
 
+// ---- the Options, Tools and Help menus (options_win.h)
+
+bool* option_of(App& a, UINT id) {
+  Options& o = a.options;
+  switch (id) {
+    case 747: return &o.toolbar;
+    case 748: return &o.status_bar;
+    case 749: return &o.tooltips;
+    case 750: return &o.save_on_exit;
+    default: return &o.confirm_exit;
+  }
+}
+void do_option(Ctx& c, UINT id) {
+  bool* o = option_of(c.app, id);
+  *o = !*o;
+  apply_bars(c.app);
+}
+bool option_checked(const Ctx& c, UINT id) { return *option_of(c.app, id); }
+void do_save_settings(Ctx& c, UINT) { save_settings_command(c.app); }
+bool has_tool(const Ctx&, UINT id) { return !tool_command(id).empty(); }
+void do_tool(Ctx& c, UINT id) { start_tool(c.app, id); }
+void do_help(Ctx& c, UINT id) { show_help(c.app, id); }
+bool can_browse(const Ctx& c) { return has_browser() && !c.app.options.address.empty(); }
+void do_latest(Ctx& c, UINT) {
+  if (!ZonBrowseWeb(c.app.options.address.c_str()))
+    message(c.app.frame, c.app.options.address + "\n\n" + error_text(GetLastError()), 2030, MB_ICONERROR);
+}
+
 void do_next_pane(Ctx& c, UINT) {
   if (!c.doc) return;
   SetFocus(GetFocus() == c.doc->pane.tree ? c.doc->pane.grid : c.doc->pane.tree);
@@ -413,6 +455,7 @@ struct Command {
   bool (*can)(const Ctx&);
   void (*run)(Ctx&, UINT);
   bool (*checked)(const Ctx&, UINT);
+  bool (*can_id)(const Ctx&, UINT) = nullptr;  // instead of can, for a run whose ids differ
 };
 
 constexpr Command kCommands[] = {
@@ -420,6 +463,7 @@ constexpr Command kCommands[] = {
     {701, 701, always, do_open, nullptr},
     {702, 702, has_explorer, do_add, nullptr},
     {703, 704, has_document_text, do_save, nullptr},
+    {705, 705, has_document, do_find, nullptr},
     {706, 706, can_run_file, do_program, nullptr},
     {707, 707, can_load_file, do_program, nullptr},
     {708, 708, can_register_file, do_program, nullptr},
@@ -436,13 +480,22 @@ constexpr Command kCommands[] = {
     {721, 721, has_selected_process, do_as_monitor, nullptr},
     {722, 722, has_selected_executable, do_as_explorer, nullptr},
     {723, 723, always, do_memory_usage, nullptr},
+    {724, 724, always, do_symbols, nullptr},
     {725, 725, has_monitor, do_changes, nullptr},
     {726, 731, always, do_entries, entries_checked},
-    {732, 745, always, do_format, format_checked},
+    {732, 740, always, do_format, format_checked},
+    {741, 743, always, do_dates, format_checked},
+    {744, 745, always, do_format, format_checked},
     {746, 746, has_document, do_refresh, nullptr},
+    {747, 751, always, do_option, option_checked},
+    {752, 752, always, do_save_settings, nullptr},
+    {753, 758, always, do_tool, nullptr, has_tool},
     {759, 763, has_windows, do_window, nullptr},
+    {764, 767, always, do_help, nullptr},
+    {768, 768, can_browse, do_latest, nullptr},
     {770, 770, always, do_about, nullptr},
     {772, 773, has_selected_file, do_explore, nullptr},
+    {774, 774, has_properties_path, do_properties, nullptr},
     {775, 775, has_registry_row, do_registry_entry, nullptr},
     {776, 776, has_selected_program, do_terminate, nullptr},
     {FEN_CMD_NEXT_PANE, FEN_CMD_NEXT_PANE, has_document, do_next_pane, nullptr},
@@ -450,19 +503,17 @@ constexpr Command kCommands[] = {
 
 const Command* find(UINT id) {
   for (const Command& c : kCommands)
-    if (id >= c.first && id <= c.last) {
-      // 741-743 (dates) lie inside the formats' run but are not formats.
-      if (c.run == do_format && (id == 741 || id == 742 || id == 743)) return nullptr;
-      return &c;
-    }
+    if (id >= c.first && id <= c.last) return &c;
   return nullptr;
 }
 
 }  // namespace
 
+bool can_run(const Command& c, const Ctx& ctx, UINT id) { return c.can_id ? c.can_id(ctx, id) : c.can(ctx); }
+
 bool command_enabled(App& app, UINT id) {
   const Command* c = find(id);
-  return c && c->can(context(app));
+  return c && can_run(*c, context(app), id);
 }
 
 bool command_checked(const App& app, UINT id) {
@@ -473,7 +524,7 @@ bool command_checked(const App& app, UINT id) {
 void run_command(App& app, UINT id) {
   const Command* c = find(id);
   Ctx ctx = context(app);
-  if (c && c->can(ctx)) c->run(ctx, id);
+  if (c && can_run(*c, ctx, id)) c->run(ctx, id);
 }
 
 void update_popup(App& app, HMENU m) {

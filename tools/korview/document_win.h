@@ -163,8 +163,18 @@ struct FileEntries {
   bool by_description = false, path = false, version = false, lower = false, short_form = false;
 };
 
+// The Options menu's choices and what the settings keep besides the View formats,
+// the File Entries and the fonts (settings_win.cpp).
+struct Options {
+  bool toolbar = true, status_bar = true, tooltips = true, save_on_exit = true, confirm_exit = false;
+  std::string address;  // what Check for Latest Version opens
+  unsigned hidden_sources = 0;  // bit i: the start dialog omits source i
+};
+
 struct App {
   HWND frame = nullptr, client = nullptr, status = nullptr;
+  HWND toolbar = nullptr, cell_tip = nullptr, help = nullptr;  // help: the help window, while open
+  Options options;
   HACCEL accel = nullptr;  // fenres owns it
   ViewFormat view;
   FileEntries entries;

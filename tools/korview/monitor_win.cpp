@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "fenres.h"
+#include "tools/korview/dates_win.h"
 #include "zonutil.h"
 
 namespace korview {
@@ -189,8 +190,9 @@ Sheet Monitor::sheet_of(const TreeNode& n) const {
     case NodeKind::MonitorSummary: {
       s.col("Property", Num::Text).col("Value", Num::Text);
       s.row("Monitored", target ? "process " + std::to_string(target) + " and its children" : std::string("the whole system"));
-      s.row("First snapshot", snapshots.empty() ? std::string() : snapshots.front().time);
-      s.row("Last snapshot", last.time);
+      s.row("First snapshot", snapshots.empty() ? std::string() : date_text(snapshot_time_value(snapshots.front().time)));
+      s.row("Last snapshot", date_text(snapshot_time_value(last.time)));
+      s.date_texts = true;
       s.row("Snapshots", std::to_string(snapshots.size()));
       s.row("Processes", std::to_string(last.processes.size()));
       s.row("Modules", std::to_string(last.modules.size()));
@@ -201,10 +203,10 @@ Sheet Monitor::sheet_of(const TreeNode& n) const {
       break;
     }
     case NodeKind::MonitorChanges:
-      s.col("Snapshot", Num::Text).col("Event", Num::Text).col("Kind", Num::Text).col("Process ID", Num::Count)
+      s.col("Snapshot", Num::Date).col("Event", Num::Text).col("Kind", Num::Text).col("Process ID", Num::Count)
           .col("Name", Num::Text).col("Detail", Num::Text);
       for (const auto& [time, c] : changes)
-        s.row(time, event_text(c.event), item_text(c.item), DWORD{c.pid}, c.name, c.detail);
+        s.row(snapshot_time_value(time), event_text(c.event), item_text(c.item), DWORD{c.pid}, c.name, c.detail);
       break;
     case NodeKind::MonitorContents:
       s.col("Process ID", Num::Count).col("Parent ID", Num::Count).col("Threads", Num::Count).col("Name", Num::Text)

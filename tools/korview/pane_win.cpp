@@ -1,5 +1,6 @@
 #include "tools/korview/pane_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "korlib.h"
 #include "lumgrid.h"
 #include "tavstore.h"
+#include "tools/korview/dates_win.h"
 #include "zonutil.h"
 
 namespace korview {
@@ -16,6 +18,7 @@ DWORD ViewFormat::word(Num kind) const {
   bool hex = false;
   switch (kind) {
     case Num::Text: return 0;
+    case Num::Date: return date_word(date_format());
     case Num::Count: return f;
     case Num::Address: hex = addr_hex; break;
     case Num::Size: hex = size_hex; break;
@@ -42,6 +45,9 @@ bool ViewFormat::set(UINT cmd) {
     case 740: enum_hex = true; break;
     case 744: prefix = !prefix; break;
     case 745: lower = !lower; break;
+    case 741: set_date_format(DateFormat::Short); break;
+    case 742: set_date_format(DateFormat::Long); break;
+    case 743: set_date_format(DateFormat::Sortable); break;
     default: return false;
   }
   return true;
@@ -60,6 +66,9 @@ bool ViewFormat::checked(UINT cmd) const {
     case 740: return enum_hex;
     case 744: return prefix;
     case 745: return lower;
+    case 741: return date_format() == DateFormat::Short;
+    case 742: return date_format() == DateFormat::Long;
+    case 743: return date_format() == DateFormat::Sortable;
     default: return false;
   }
 }
@@ -202,6 +211,17 @@ void Pane::size_columns(const Sheet& s) {
       for (std::size_t r = 0; r < col.text_count(); ++r)
         if (col.text_size(r) > longest) longest = col.text_size(r), at = r;
       if (at != SIZE_MAX && longest > widest.size()) widest = col.text(at);
+    } else if (col.kind == Num::Date) {
+      // Long dates differ in length by month and weekday: the longest text of the
+      // first distinct values (date sheets are short, their values few).
+      std::vector<DWORD> seen;
+      for (DWORD v : col.nums) {
+        if (seen.size() >= 64) break;
+        if (std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+        seen.push_back(v);
+        const std::string text = date_text(v, view_->word(Num::Date));
+        if (text.size() + 2 > widest.size()) widest = text + "DD";
+      }
     } else {
       DWORD top = 0;
       for (DWORD v : col.nums) top = v > top ? v : top;
@@ -220,6 +240,7 @@ void Pane::show(const Sheet& s) {
   LumClear(grid);
   columns.clear();
   rows = 0;
+  date_texts_ = s.date_texts;
   for (const Column& c : s.cols) {
     // Sorted columns: a title click orders the rows by the column.
     const DWORD options = TAV_OPT_SORTED | (c.type == TAV_TYPE_TEXT ? TAV_OPT_NOCASE : 0);

@@ -61,6 +61,11 @@ class Pane {
   void set_font(bool sheet, HFONT font, COLORREF colour);
   // Every number column takes the current View formats.
   void apply_formats();
+  // The sheet shown: its columns (kinds and titles; the values stay in the grid), its
+  // row count, and whether its rows hold dates written as text.
+  const std::vector<Column>& sheet_columns() const { return columns; }
+  std::size_t sheet_rows() const { return rows; }
+  bool sheet_has_date_texts() const { return date_texts_; }
 
   HWND tree = nullptr, grid = nullptr;
   const TreeNode* shown = nullptr;
@@ -77,6 +82,7 @@ class Pane {
   UniqueImages images_;
   std::map<UINT, int> image_of_;  // fenres icon id -> image list index
   COLORREF sheet_colour_ = CLR_INVALID;
+  bool date_texts_ = false;
 };
 
 // The node's label: its fenres text or its own.

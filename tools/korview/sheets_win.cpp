@@ -8,6 +8,7 @@
 #include "tools/kordump/catalogue.h"
 #include "tools/kordump/cli.h"
 #include "tools/kordump/source_win.h"
+#include "tools/korview/dates_win.h"
 #include "tools/korview/sources_win.h"
 
 namespace korview {
@@ -63,6 +64,13 @@ Sheet file_sheet(KorContext* ctx) {
   if (KorGetAttributes(ctx, attrs)) {
     s.row(fen_text(814), std::to_string(u32(attrs + 36)));
     s.row(fen_text(818), hex_text(u32(attrs), 8));
+    // The creation, access and write times follow the attributes word.
+    static const struct { UINT id; int at; } times[] = {{815, 4}, {817, 12}, {816, 20}};
+    for (const auto& t : times) {
+      const FILETIME ft{u32(attrs + t.at), u32(attrs + t.at + 4)};
+      s.row(fen_text(t.id), date_text(file_time_value(ft)));
+    }
+    s.date_texts = true;
   }
   if (format == KOR_FORMAT_NE) {
     char desc[256] = {}, name[256] = {};
@@ -263,9 +271,30 @@ Sheet header_sheet(kordump::Inspection& in) {
   props(s);
   for (const kordump::Group& g : kordump::header_groups(in)) {
     s.row(title_of(g.key), std::string());
-    for (const kordump::Field& f : g.fields) s.row(title_of(f.key), ansi(kordump::shown(f.value)));
+    for (const kordump::Field& f : g.fields) {
+      s.row(title_of(f.key), ansi(kordump::shown(f.value)));
+      // The link time as View > Dates writes dates.
+      if (g.key == "file_header" && f.key == "time_stamp") {
+        s.row("Link Date", date_text(link_time_value(static_cast<DWORD>(f.value.n))));
+        s.date_texts = true;
+      }
+    }
   }
   return s;
+}
+
+// The imported modules' located files, each with its last write as a date column.
+void add_module_dates(Sheet& s) {
+  std::size_t path = SIZE_MAX;
+  for (std::size_t c = 0; c < s.cols.size(); ++c)
+    if (s.cols[c].title == "Path" && s.cols[c].kind == Num::Text) path = c;
+  if (path == SIZE_MAX) return;
+  s.col("Modified", Num::Date);
+  Column& dates = s.cols.back();
+  const Column& paths = s.cols[path];
+  dates.nums.reserve(s.rows);
+  for (std::size_t r = 0; r < s.rows; ++r)
+    dates.nums.push_back(r < paths.text_count() && paths.text_size(r) ? file_date(paths.text(r)) : DWORD{0});
 }
 
 Sheet version(KorContext* ctx) {
@@ -363,7 +392,7 @@ Sheet& Sheet::col(const char* title, Num kind) {
   Column c;
   c.title = title;
   c.kind = kind;
-  c.type = kind == Num::Text ? TAV_TYPE_TEXT : TAV_TYPE_DWORD;
+  c.type = kind == Num::Text ? TAV_TYPE_TEXT : kind == Num::Date ? TAV_TYPE_TIME : TAV_TYPE_DWORD;
   cols.push_back(std::move(c));
   return *this;
 }
@@ -452,8 +481,10 @@ Sheet build_sheet(KorContext* ctx, const std::string& path, const TreeNode& node
     case NodeKind::ProcessThreads: return process_threads(node.index);
     case NodeKind::Source: {
       Sheet s;
-      s.col("Name", Num::Text).col("Path", Num::Text).col("Short Path", Num::Text).col("Found", Num::Text);
-      for (const SourceFile& f : source_files(node.index)) s.row(f.name, f.path, f.short_path, f.found ? "yes" : "no");
+      s.col("Name", Num::Text).col("Path", Num::Text).col("Short Path", Num::Text).col("Found", Num::Text)
+          .col("Modified", Num::Date);
+      for (const SourceFile& f : source_files(node.index))
+        s.row(f.name, f.path, f.short_path, f.found ? "yes" : "no", f.found ? file_date(f.path) : DWORD{0});
       return s;
     }
     default: break;
@@ -474,7 +505,11 @@ Sheet build_sheet(KorContext* ctx, const std::string& path, const TreeNode& node
       std::vector<kordump::Table> tables = kordump::build_tables(in, node.key);
       if (tables.empty()) tables = kordump::build_platform_tables(in);
       for (const kordump::Table& t : tables)
-        if (t.key == node.key) return table_sheet(t);
+        if (t.key == node.key) {
+          Sheet s = table_sheet(t);
+          if (t.key == "imported_modules") add_module_dates(s);
+          return s;
+        }
       break;
     }
     default: break;

@@ -19,7 +19,8 @@
 namespace korview {
 
 // How a number column is written; the View menu chooses a base per kind.
-enum class Num : std::uint8_t { Text, Count, Address, Size, Flags, Enum };
+// Date: a time cell (TAV_TYPE_TIME) written as View > Dates says.
+enum class Num : std::uint8_t { Text, Count, Address, Size, Flags, Enum, Date };
 
 struct Column {
   std::string title;
@@ -82,6 +83,7 @@ struct Sheet {
   std::vector<Column> cols;
   std::size_t rows = 0;
   DWORD error = 0;  // the walk's final last error: 0 at a clean end
+  bool date_texts = false;  // rows hold dates as text: built again when View > Dates changes
 
   Sheet& col(const char* title, Num kind);
   template <class... T>

@@ -7,6 +7,7 @@
 
 #include "fenres.h"
 #include "korlib.h"
+#include "tools/korview/document_win.h"
 #include "tools/korview/sheets_win.h"
 #include "tools/korview/sources_win.h"
 #include "zonutil.h"
@@ -20,6 +21,7 @@ constexpr char kValue[] = "Recent";
 constexpr std::size_t kMaxRecent = 10;
 
 struct Start {
+  App* app = nullptr;  // the frame's, for the sources it lists
   HWND dlg = nullptr, tabs = nullptr;
   HWND pages[3] = {};
   std::vector<std::string> recent;
@@ -49,17 +51,114 @@ HTREEITEM add_item(HWND tree, HTREEITEM parent, const std::string& text, LPARAM 
   return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
 }
 
+bool source_hidden(const Start& s, std::size_t i) {
+  return s.app && i < 32 && (s.app->options.hidden_sources >> i & 1u);
+}
+
 void fill_sources(Start& s) {
   HWND tree = GetDlgItem(s.pages[1], FEN_IDC_SOURCES_TREE);
+  SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   s.sources.clear();
   for (std::size_t i = 0; i < source_count(); ++i) {
+    if (source_hidden(s, i)) continue;
     HTREEITEM group = add_item(tree, TVI_ROOT, fen_text(source_label(i)), -1);
     for (const SourceFile& f : source_files(i)) {
       s.sources.push_back(f.path.empty() ? f.name : f.path);
       add_item(tree, group, s.sources.back(), static_cast<LPARAM>(s.sources.size() - 1));
     }
   }
-  EnableWindow(GetDlgItem(s.pages[1], FEN_IDC_SOURCES_EDIT), FALSE);  // the list of sources is fixed
+  EnableWindow(GetDlgItem(s.pages[1], FEN_IDC_SOURCES_EDIT), s.app != nullptr);
+}
+
+// ---- Edit System Sources: a list of every source, the listed ones selected
+
+constexpr WORD kSourceList = 100;
+
+// A dialog template in memory: the caption, a multiple-choice list, OK and Cancel.
+std::vector<WORD> edit_template(const std::string& caption) {
+  std::vector<WORD> t;
+  const auto dword = [&t](DWORD v) {
+    t.push_back(LOWORD(v));
+    t.push_back(HIWORD(v));
+  };
+  const auto text = [&t](const std::string& s) {
+    for (char c : s) t.push_back(static_cast<unsigned char>(c));
+    t.push_back(0);
+  };
+  const auto align = [&t] {
+    if (t.size() % 2) t.push_back(0);
+  };
+  dword(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+  dword(0);
+  t.push_back(3);  // items
+  for (WORD v : {0, 0, 200, 150}) t.push_back(v);
+  t.push_back(0);  // no menu
+  t.push_back(0);  // the dialog class
+  text(caption);
+  t.push_back(8);
+  text("MS Sans Serif");
+  struct Item {
+    DWORD style;
+    WORD x, y, cx, cy, id, atom;
+    const char* text;
+  } items[] = {
+      {WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_MULTIPLESEL | LBS_NOINTEGRALHEIGHT, 6, 6, 188, 116,
+       kSourceList, 0x0083, ""},
+      {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 90, 130, 50, 14, IDOK, 0x0080, "OK"},
+      {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 144, 130, 50, 14, IDCANCEL, 0x0080, "Cancel"},
+  };
+  for (const Item& it : items) {
+    align();
+    dword(it.style);
+    dword(0);
+    for (WORD v : {it.x, it.y, it.cx, it.cy, it.id}) t.push_back(v);
+    t.push_back(0xFFFF);
+    t.push_back(it.atom);
+    text(it.text);
+    t.push_back(0);  // no creation data
+  }
+  return t;
+}
+
+struct EditSources {
+  unsigned hidden;
+};
+
+INT_PTR CALLBACK edit_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* e = reinterpret_cast<EditSources*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(dlg, DWLP_USER, lp);
+    e = reinterpret_cast<EditSources*>(lp);
+    HWND list = GetDlgItem(dlg, kSourceList);
+    for (std::size_t i = 0; i < source_count() && i < 32; ++i) {
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(fen_text(source_label(i)).c_str()));
+      SendMessageA(list, LB_SETSEL, !(e->hidden >> i & 1u), static_cast<LPARAM>(i));
+    }
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    if (LOWORD(wp) == IDOK) {
+      HWND list = GetDlgItem(dlg, kSourceList);
+      unsigned hidden = 0;
+      for (std::size_t i = 0; i < source_count() && i < 32; ++i)
+        if (SendMessageA(list, LB_GETSEL, i, 0) <= 0) hidden |= 1u << i;
+      e->hidden = hidden;
+    }
+    EndDialog(dlg, LOWORD(wp));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void edit_sources(Start& s) {
+  if (!s.app) return;
+  const std::vector<WORD> t = edit_template(fen_text(2156));
+  EditSources e{s.app->options.hidden_sources};
+  if (DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<const DLGTEMPLATE*>(t.data()), s.dlg,
+                              edit_proc, reinterpret_cast<LPARAM>(&e)) != IDOK)
+    return;
+  s.app->options.hidden_sources = e.hidden;
+  fill_sources(s);
 }
 
 // The running programs: each 32-bit process (its id behind the item) and each 16-bit
@@ -180,6 +279,7 @@ void page_command(Start& s, UINT id) {
       break;
     }
     case FEN_IDC_PROCESSES_REFRESH: fill_programs(s); break;
+    case FEN_IDC_SOURCES_EDIT: edit_sources(s); break;
     default: break;
   }
 }
@@ -324,6 +424,7 @@ void add_recent(const std::string& path) {
 
 bool run_start_dialog(HWND owner, StartChoice& chosen) {
   Start s;
+  s.app = app_of(owner);
   s.recent = recent_files();
   const INT_PTR r = ZonDlgBoxParam(FenGetDLLHandle(), owner, frame_proc, FEN_DLG_COMMON, reinterpret_cast<LPARAM>(&s));
   if (r != IDOK || (s.chosen.path.empty() && !s.chosen.monitor)) return false;

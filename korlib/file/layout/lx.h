@@ -20,10 +20,13 @@ inline constexpr std::uint32_t kEsp = 0x24;
 inline constexpr std::uint32_t kPageSize = 0x28;
 inline constexpr std::uint32_t kPageShift = 0x2C;  // LE: bytes on the last page
 inline constexpr std::uint32_t kFixupSectionSize = 0x30;
+inline constexpr std::uint32_t kFixupSectionChecksum = 0x34;
 inline constexpr std::uint32_t kLoaderSectionSize = 0x38;
+inline constexpr std::uint32_t kLoaderSectionChecksum = 0x3C;
 inline constexpr std::uint32_t kObjectTable = 0x40;
 inline constexpr std::uint32_t kObjectCount = 0x44;
 inline constexpr std::uint32_t kObjectPageTable = 0x48;
+inline constexpr std::uint32_t kIteratedPages = 0x4C;
 inline constexpr std::uint32_t kResourceTable = 0x50;
 inline constexpr std::uint32_t kResourceCount = 0x54;
 inline constexpr std::uint32_t kResidentNames = 0x58;
@@ -40,11 +43,30 @@ inline constexpr std::uint32_t kDataPages = 0x80;  // a file offset
 inline constexpr std::uint32_t kPreloadPages = 0x84;
 inline constexpr std::uint32_t kNonResidentNames = 0x88;  // a file offset
 inline constexpr std::uint32_t kNonResidentNamesSize = 0x8C;
+inline constexpr std::uint32_t kNonResidentNamesChecksum = 0x90;
 inline constexpr std::uint32_t kAutoDataObject = 0x94;
 inline constexpr std::uint32_t kDebugInfo = 0x98;  // a file offset
 inline constexpr std::uint32_t kDebugInfoSize = 0x9C;
+inline constexpr std::uint32_t kInstancePreloadPages = 0xA0;
+inline constexpr std::uint32_t kInstanceDemandPages = 0xA4;
 inline constexpr std::uint32_t kHeapSize = 0xA8;
 inline constexpr std::uint32_t kStackSize = 0xAC;
 
 inline constexpr std::uint16_t kOsOs2 = 1;
+
+// LE object page table entry (4 bytes): the page's number in the file, high
+// byte first, in three bytes, then its type. LX's entries are read by korlib.
+inline constexpr std::uint32_t kLePageEntrySize = 4;
+
+// Fixup record: source type, target flags, then the source offset (or, with a
+// source list, its count) and the target's fields, sized by the flags.
+inline constexpr std::uint8_t kSourceTypeMask = 0x0F, kSourceAlias = 0x10, kSourceList = 0x20;
+inline constexpr std::uint8_t kTargetTypeMask = 0x03, kTargetAdditive = 0x04, kTargetChain = 0x08,
+                              kTarget32Offset = 0x10, kTarget32Additive = 0x20, kTarget16Ordinal = 0x40,
+                              kTarget8ImportOrdinal = 0x80;
+inline constexpr std::uint8_t kSourceSelector = 2;  // a selector fixup has no target offset
+
+// Entry table bundle: count, type, object (absent for an unused bundle).
+inline constexpr std::uint8_t kBundleUnused = 0, kBundle16 = 1, kBundleGate = 2, kBundle32 = 3, kBundleForwarder = 4;
+inline constexpr std::uint8_t kBundleTypeInfo = 0x80;
 }  // namespace kor::layout::lx

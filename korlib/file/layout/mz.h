@@ -15,5 +15,7 @@ inline constexpr std::uint32_t kChecksum = 0x12;
 inline constexpr std::uint32_t kInitialCsIp = 0x14;  // two words: IP, then CS
 inline constexpr std::uint32_t kRelocationTable = 0x18;
 inline constexpr std::uint32_t kOverlay = 0x1A;
+inline constexpr std::uint32_t kOemId = 0x24;
+inline constexpr std::uint32_t kOemInfo = 0x26;
 inline constexpr std::uint32_t kNewHeader = 0x3C;  // file offset of the NE, PE or LE/LX header; 0: none
 }  // namespace kor::layout::mz

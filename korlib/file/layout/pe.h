@@ -112,6 +112,36 @@ inline constexpr std::uint32_t kResourceEntrySize = 8;  // name or id, then targ
 inline constexpr std::uint32_t kResourceDataAddress = 0, kResourceDataSize = 4, kResourceDataCodepage = 8;
 inline constexpr std::uint32_t kResourceHigh = 0x80000000u;  // a named entry; a subdirectory target
 
+// Directories read only by kordump's own tables.
+inline constexpr unsigned kDirBaseRelocation = 5, kDirDebug = 6, kDirTls = 9, kDirLoadConfig = 10;
+
+// Export directory, the fields before the counts.
+inline constexpr std::uint32_t kExportCharacteristics = 0;
+inline constexpr std::uint32_t kExportTimeStamp = 4;
+inline constexpr std::uint32_t kExportVersion = 8;  // two words: major, minor
+inline constexpr std::uint32_t kExportName = 12;
+
+// Base relocation block: the page's address and the block's size (header
+// included), then 16-bit entries: type in the top 4 bits, offset in the page.
+inline constexpr std::uint32_t kRelocPage = 0, kRelocBlockSize = 4, kRelocBlockHeader = 8;
+inline constexpr unsigned kRelocHighAdj = 4;  // takes the next entry as its parameter
+
+// Debug directory entry.
+inline constexpr std::uint32_t kDebugEntrySize = 28;
+inline constexpr std::uint32_t kDebugCharacteristics = 0;
+inline constexpr std::uint32_t kDebugTimeStamp = 4;
+inline constexpr std::uint32_t kDebugVersion = 8;  // two words: major, minor
+inline constexpr std::uint32_t kDebugType = 12;
+inline constexpr std::uint32_t kDebugDataSize = 16;
+inline constexpr std::uint32_t kDebugDataAddress = 20;
+inline constexpr std::uint32_t kDebugDataPointer = 24;  // a file offset
+inline constexpr std::uint32_t kDebugTypeCodeView = 2;
+
+// TLS directory: four pointers of the machine's word (raw data start and end,
+// the index's address, the callbacks' array), then the zero fill and the
+// characteristics.
+inline constexpr std::uint32_t kTlsPointers = 4;
+
 // The header record handed out (KOR_HEADER_PE): the NT headers in the 32-bit
 // form, whatever form the file has.
 inline constexpr std::uint32_t kRecordSize = kOptional + kForm32.directories + kDirectoryCount * kDirectoryEntrySize;

@@ -58,10 +58,13 @@ TEST(KordumpNative, TablesOfTheSamples) {
         {"entries", 33}, {"resources", 13}, {"resource_names", 0}}},
       {"lx/hellolx.dll",
        {{"table_sizes", 12}, {"imported_modules", 1}, {"resident_names", 1}, {"nonresident_names", 0},
-        {"objects", 2}, {"object_pages", 3}, {"imported_procedures", 0}, {"resources", 0}}},
+        {"objects", 2}, {"object_pages", 3}, {"imported_procedures", 0}, {"resources", 0}, {"fixup_pages", 3},
+        {"fixups", 314}, {"entries", 0}}},
       {"pe/hello-mingw32",
        {{"sections", 5}, {"data_directories", 16}, {"imported_modules", 2}, {"imports", 20},
-        {"delay_imported_modules", 0}, {"delay_imports", 0}, {"exports", 0}, {"resources", 0}}},
+        {"delay_imported_modules", 0}, {"delay_imports", 0}, {"exports", 0}, {"resources", 0},
+        {"base_relocation_blocks", 0}, {"base_relocations", 0}, {"debug_directory", 0}, {"codeview", 0},
+        {"tls_callbacks", 0}}},
   };
   for (const Want& w : want) {
     SCOPED_TRACE(w.file);
@@ -132,14 +135,14 @@ TEST(KordumpNative, QueriesReadFromTheFile) {
   EXPECT_TRUE(table(cut, "exports")->cut);
   EXPECT_EQ(shown(*property(cut, "can_register")), "yes (DllRegisterServer)");
 
-  // A sound type library is one only the platform's loader can confirm; a
-  // damaged one is no executable at all.
+  // A sound type library is read as the platform's loader reads it; a damaged
+  // one is no executable at all.
   const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "../../korlib/data";
   const Report tlb = report(read(data / "sound.tlb"));
   ASSERT_EQ(tlb.error, 0u);
   EXPECT_EQ(tlb.facts[0].value.text, "type library");
-  EXPECT_EQ(shown(*property(tlb, "has_type_library")), "not available");
-  EXPECT_EQ(shown(*property(tlb, "can_register")), "not available");
+  EXPECT_EQ(shown(*property(tlb, "has_type_library")), "yes");
+  EXPECT_EQ(shown(*property(tlb, "can_register")), "yes (as a type library)");
   EXPECT_EQ(report(read(data / "damaged.tlb")).error, KOR_ERROR_NOT_EXECUTABLE);
 }
 

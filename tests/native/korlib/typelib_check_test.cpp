@@ -67,6 +67,36 @@ TEST(TypeLibraryCheck, CorruptionsThatFaultTheLoaderAreRefused) {
   }
 }
 
+// The loader follows a chain of base interfaces by recursion and reads the
+// type-info records in order: a chain that loops, a base that is not there, or a
+// record it reads that the offsets leave out, is refused.
+TEST(TypeLibraryCheck, LoopingBasesAndUncheckedRecordsAreRefused) {
+  std::ifstream in(std::string(__FILE__).substr(0, std::string(__FILE__).find_last_of('/')) +
+                       "/../../fixtures/typelib/rich_types.tlb",
+                   std::ios::binary);
+  const std::vector<std::uint8_t> good{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_TRUE(sound(good));
+  auto u32 = [&](std::uint32_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, good.data() + at, 4);
+    return v;
+  };
+  const std::uint32_t dir = 0x54 + 4 * u32(0x20), infos = u32(dir), names = u32(dir + 16 * 7);
+  // Type 2 (IDispatch) made to derive from type 10 (IRichDual), which derives from it.
+  const std::uint32_t dual_ref = u32(names + u32(infos + 10 * 0x64 + 0x34));
+  EXPECT_FALSE(sound(with(good, infos + 2 * 0x64 + 0x54, dual_ref)));
+  // A base that is not there: one of its own, one of another library.
+  EXPECT_FALSE(sound(with(good, infos + 10 * 0x64 + 0x54, 0x7FFFFF00)));
+  EXPECT_FALSE(sound(with(good, infos + 10 * 0x64 + 0x54, 0x7FFFFF01)));
+  // A type based on itself.
+  EXPECT_FALSE(sound(with(good, infos + 8 * 0x64 + 0x54, u32(names + u32(infos + 8 * 0x64 + 0x34)))));
+  // Every offset naming the first record: the others are still read, and checked.
+  auto same = good;
+  for (std::uint32_t i = 0; i < u32(0x20); ++i) std::memcpy(same.data() + 0x54 + 4 * i, "\0\0\0\0", 4);
+  EXPECT_TRUE(sound(same));
+  EXPECT_FALSE(sound(with(same, infos + 5 * 0x64 + 0x34, 0x00100000)));  // a record's name past its segment
+}
+
 // Fields the loader only copies: the answer stays yes.
 TEST(TypeLibraryCheck, HarmlessFieldsStaySound) {
   const auto good = data_file("sound.tlb");

@@ -123,6 +123,33 @@ TEST(TavTextStore, ReplacedTextsAreReclaimed) {
   tav::destroy(c);
 }
 
+// Texts of every size among short ones, the long ones wider than a block of the
+// store (and than the 64 KiB slices offsets are counted in), read back whole, and
+// found and handed back from the store itself.
+TEST(TavTextStore, LongAndShortTextsReadBackWhole) {
+  tav::Column* c = nullptr;
+  ASSERT_EQ(tav::Column::define(tav::kText, 0, 16, 0, c), 0u);
+  const std::size_t sizes[] = {1, 4095, 3, 70000, 5, 200000, 4096, 65535, 65536, 2};
+  std::vector<std::string> texts;
+  for (std::size_t n : sizes) {
+    texts.push_back(std::string(n, static_cast<char>('a' + texts.size())));
+    texts.back()[n / 2] = 'Z';
+    ASSERT_EQ(c->insert(tav::kNone, texts.back().c_str()), 0u) << n;
+  }
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    const void* p = nullptr;
+    ASSERT_EQ(c->pointer(0, i, p), 0u);
+    EXPECT_EQ(texts[i], static_cast<const char*>(p)) << i;
+    ASSERT_EQ(c->insert(tav::kNone, static_cast<const char*>(p)), 0u);  // shares item i's record
+    std::uint32_t id = 0, again = 0;
+    ASSERT_EQ(c->id_from_item(i, id), 0u);
+    ASSERT_EQ(c->id_from_item(c->item_count() - 1, again), 0u);
+    EXPECT_EQ(id, again) << i;
+  }
+  EXPECT_STREQ(c->check(), "");
+  tav::destroy(c);
+}
+
 // A value handed back from the column's own storage is stored safely even when
 // storing moves that storage.
 TEST(TavTextStore, OwnValuesStoredBack) {

@@ -14,11 +14,13 @@ void name_left_bits(Cell& c, std::uint32_t left) {
 
 Cell time_stamp(std::uint32_t v) {
   Cell c = hex(v, 8);
-  const std::time_t t = static_cast<std::time_t>(v);
   std::tm tm{};
 #ifdef _WIN32
-  if (gmtime_s(&tm, &t) != 0) return c;
+  // 64 bits wide: the 32-bit time_t ends in 2038, the stamps in 2106.
+  const __time64_t t = v;
+  if (_gmtime64_s(&tm, &t) != 0) return c;
 #else
+  const std::time_t t = static_cast<std::time_t>(v);
   if (!gmtime_r(&t, &tm)) return c;
 #endif
   char b[32];

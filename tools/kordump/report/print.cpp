@@ -82,7 +82,8 @@ void print_text(std::string& o, const Report& r, const Drain* drain) {
   };
   for (const Group& g : r.groups) group(g);
   for (const Table& t : r.tables) {
-    o += "\n  " + label(t.key) + " (" + std::to_string(t.rows.size()) + (t.cut ? " shown" : "") + ")\n";
+    o += "\n  " + label(t.key) + " (" + std::to_string(t.count >= 0 ? static_cast<std::size_t>(t.count) : t.rows.size()) +
+         (t.cut ? " shown" : "") + ")\n";
     if (t.rows.empty() && !t.error) continue;
     print_rows(o, t, drain);
     if (t.error) o += "    (walk ended early: error " + error_code(t.error) + ": " + t.error_text + ")\n";

@@ -319,6 +319,7 @@ struct Table {
   bool cut = false;
   std::uint32_t error = 0;  // the walk ended with this failure
   std::string error_text;
+  std::int64_t count = -1;  // the records the heading counts where rows fold runs (-1: the rows)
 };
 struct Report {
   std::string file;     // as the user gave it

@@ -1,21 +1,25 @@
-// Imported modules of NE, PE, LE and LX files, with the search for each module's
-// file; the procedures a PE file imports from the module the walk stands on.
+// The platform's side of the file exports: where an imported module's file is
+// found, the directory names of the string table, the table store of the NE
+// exports walk, the type-library loader and the file services.
 #define KORLIB_BUILD
+#include <windows.h>
+
 #include <cstring>
 #include <string>
 
 #include "korlib.h"
-#include "korlib/file/pe_walks.h"
-#include "korlib/file/shell_win.h"
-#include "korlib/file/cursors_win.h"
 #include "korlib/file/module_search.h"
-#include "korlib/file/ne_shell_win.h"
+#include "korlib/file/shell_win.h"
+#include "korlib/file/typelib_win.h"
 #include "korlib/system/probe16.h"
 #include "pelfile.h"
+#include "tavstore.h"
 #include "zonutil.h"
 
 namespace kor {
 namespace {
+static_assert(sizeof(PelFileAttributes) == KOR_ATTRIBUTES_SIZE, "the context keeps the companion's record");
+
 constexpr char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 
 bool search_path(const char* folders, const char* name, const char* ext, char (&out)[MAX_PATH]) {
@@ -135,124 +139,119 @@ void locate(const KorContext& ctx, KorModuleFile& rec) {
   }
 }
 
-Status pe_modules(KorContext& ctx, KorModuleFile& rec) {
-  return walk_step<PeModuleCursor>(
-      ctx, kSlotPeImportedModules, [&](PeModuleCursor& c) { return c.pe.open(ctx.bytes()); },
-      [&](PeModuleCursor& c) {
-        char name[260];
-        const Status st = c.walk.next(c.pe, name);
-        if (st == kOk) std::memcpy(rec.module_name, name, sizeof name);
-        return st;
-      });
+// The named exports of the exports walk, kept in a three-column table object:
+// ordinal, resident flag, name; one item index addresses one named export.
+class TavExportNames final : public nx::ExportNames {
+public:
+  ~TavExportNames() override {
+    if (obj_) TavDestroy(obj_);
+  }
+  Status create() {
+    obj_ = TavCreate(3);
+    if (!obj_) return failed();
+    const DWORD types[3] = {TAV_TYPE_WORD, TAV_TYPE_WORD, TAV_TYPE_TEXT};
+    for (DWORD col = 0; col < 3; ++col)
+      if (!TavDefineColumn(obj_, col, types[col], 0, 64, 0)) return failed();
+    return kOk;
+  }
+  // A failed table call must never read as success, even if it left no code.
+  static Status failed() {
+    const DWORD e = GetLastError();
+    return e ? e : ERROR_OUTOFMEMORY;
+  }
+  void add(std::uint16_t ordinal, std::uint8_t resident, std::string_view name) override {
+    const WORD flag = resident;
+    char text[sizeof(KorNamedExport::name)];
+    const std::size_t n = std::min<std::size_t>(name.size(), 255);
+    std::memcpy(text, name.data(), n);
+    text[n] = 0;
+    // The columns are appended in step even when one append fails, so that an item
+    // index keeps addressing one export in all three.
+    TavAddItem(obj_, 0, &ordinal);
+    TavAddItem(obj_, 1, &flag);
+    TavAddItem(obj_, 2, text);
+  }
+  bool find(std::uint16_t ordinal, std::uint8_t& source, char* name) override {
+    DWORD item = 0;
+    const WORD key = ordinal;
+    if (!TavFindItem(obj_, 0, &key, 0, &item)) return false;
+    WORD flag = 0;
+    source = 0;
+    name[0] = 0;
+    if (TavGetItemFromItemIndex(obj_, 1, item, &flag)) {
+      source = static_cast<std::uint8_t>(flag);
+      char text[256] = {};
+      if (TavGetItemFromItemIndex(obj_, 2, item, text)) {
+        text[255] = 0;
+        std::memcpy(name, text, 256);
+      }
+    }
+    return true;
+  }
+
+private:
+  TavObject* obj_ = nullptr;
+};
+
+// A failed component call must never read as success, even if it left no code.
+Status last_error(Status otherwise) {
+  const DWORD e = GetLastError();
+  return e ? e : otherwise;
 }
 
+class WinHost final : public Host {
+public:
+  void locate(const KorContext& ctx, KorModuleFile& rec) override { kor::locate(ctx, rec); }
+  void directory_name(std::uint32_t index, char* out, std::uint32_t size) override {
+    LoadStringA(g_module, KOR_IDS_DATA_DIRECTORY + index, out, static_cast<int>(size));
+  }
+  Status export_names(std::unique_ptr<nx::ExportNames>& out) override {
+    auto names = std::make_unique<TavExportNames>();
+    if (auto st = names->create()) return st;
+    out = std::move(names);
+    return kOk;
+  }
+  Status type_library(const KorContext& ctx, bool& yes) override {
+    yes = type_library_test(ctx.path.c_str(), ctx.bytes());
+    return kOk;
+  }
+  Status short_path(const KorContext& ctx, std::string& out) override {
+    char path[MAX_PATH] = {};
+    SetLastError(0);
+    if (!PelGetShortPath(ctx.path.c_str(), path)) return last_error(suite::kFileNotFound);
+    path[MAX_PATH - 1] = 0;
+    out = path;
+    return kOk;
+  }
+  Status file_crc(const KorContext& ctx, std::uint32_t& crc) override {
+    DWORD value = 0;
+    SetLastError(0);
+    if (!PelGetFileCrc(ctx.path.c_str(), &value)) return last_error(suite::kReadFault);
+    crc = value;
+    return kOk;
+  }
+  Status attributes(const KorContext& ctx, std::uint8_t* out) override {
+    SetLastError(0);
+    if (!PelGetFileAttributes(ctx.path.c_str(), reinterpret_cast<PelFileAttributes*>(out)))
+      return last_error(suite::kReadFault);
+    return kOk;
+  }
+  Status find_text(const KorContext& ctx, const char* text, bool& found) override {
+    DWORD hit = 0;
+    SetLastError(0);
+    if (!PelFindTextInFile(ctx.path.c_str(), text, 1, 1, &hit)) return last_error(suite::kReadFault);
+    found = hit != 0;
+    return kOk;
+  }
+  Status version_info_size(KorContext& ctx, std::uint32_t& size) override {
+    size = kor::version_info_size(ctx);
+    return size ? kOk : ctx.version->read.error;
+  }
+};
 }  // namespace
 
-Status has_imports(KorContext& ctx, bool& yes) {
-  if (ctx.format < kFormatTypeLib || ctx.format > kFormatLx) return suite::kInvalidParameter;
-  if (!ctx.imports_known) {
-    bool has = false;
-    if (ctx.format == kFormatPe) {
-      PeImage pe;
-      if (auto st = pe.open(ctx.bytes())) return st;
-      if (auto st = pe_has_imports(pe, has)) return st;  // not an answer: nothing cached
-    } else if (is_ne_or_linear(ctx)) {
-      has = nx::header_image(ctx).imports();
-    }
-    ctx.has_imports = has;
-    ctx.imports_known = true;
-  }
-  yes = ctx.has_imports;
-  return kOk;
+Host& win_host() {
+  static WinHost host;
+  return host;
 }
 }  // namespace kor
-
-using namespace kor;
-
-Status kor::imported_modules_next(KorContext& ctx, KorModuleFile& rec) {
-  bool yes = false;
-  if (auto st = has_imports(ctx, yes)) return st;
-  if (!yes) return kEndOfList;
-  std::memset(rec.module_name, 0, sizeof rec.module_name);
-  std::memset(rec.short_path, 0, sizeof rec.short_path);
-  std::memset(rec.full_path, 0, sizeof rec.full_path);
-  Status st;
-  switch (ctx.format) {
-    case kFormatPe: st = pe_modules(ctx, rec); break;
-    case kFormatNe: st = ne_modules_step(ctx, rec.module_name, rec.module_reference); break;
-    case kFormatLe:
-    case kFormatLx:  // loaders of these formats are not asked
-      return lx_names_step(ctx, nx::LxNameList::kModules, rec.module_name);
-    default: return kNotApplicable;
-  }
-  if (st == kOk && rec.locate) locate(ctx, rec);
-  return st;
-}
-
-Status kor::imported_modules_end(KorContext& ctx) {
-  switch (ctx.format) {
-    case kFormatPe: return end_step(ctx, kSlotPeImportedModules);
-    case kFormatNe: return end_step(ctx, kSlotNeModuleRefs);
-    case kFormatLe:
-    case kFormatLx: return end_step(ctx, kSlotLxImportedModules);
-    default: return kNotApplicable;
-  }
-}
-
-extern "C" BOOL WINAPI KorGetImportedModules(KorContext* ctx, KorModuleFile* rec) {
-  return step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    bool yes = false;
-    if (auto st = has_imports(*ctx, yes)) return st;
-    if (!yes) return kEndOfList;
-    if (!rec) return suite::kInvalidParameter;
-    return imported_modules_next(*ctx, *rec);
-  });
-}
-
-extern "C" BOOL WINAPI KorEndImportedModules(KorContext* ctx) {
-  return publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    return imported_modules_end(*ctx);
-  });
-}
-
-extern "C" BOOL WINAPI KorGetImports(KorContext* ctx, void* record, char* name) {
-  return step([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    bool yes = false;
-    if (auto st = has_imports(*ctx, yes)) return st;
-    if (!yes) return kEndOfList;
-    if (!record) return suite::kInvalidParameter;
-    if (ctx->format == kFormatNe) return ne_imports_step(*ctx, record);  // relocations
-    if (ctx->format != kFormatPe) return kNotApplicable;
-    if (!name) return suite::kInvalidParameter;
-    auto* c = ctx->cursor<PeModuleCursor>(kSlotPeImportedModules);
-    if (!c) return kNotOpen;
-    KorPeImport rec;
-    char text[260];
-    const Status st = c->walk.next_import(c->pe, rec, text);
-    std::memcpy(record, &rec, sizeof rec);  // zeroed by the walk on every call
-    std::memcpy(name, text, std::strlen(text) + 1);
-    return st;
-  });
-}
-
-extern "C" BOOL WINAPI KorEndImports(KorContext* ctx) {
-  return publish([&]() -> Status {
-    if (auto st = check_context(ctx)) return st;
-    if (ctx->format == kFormatPe) return kOk;  // the procedures live inside the modules walk
-    if (ctx->format == kFormatNe) return end_step(*ctx, kSlotNeImports);
-    return kNotApplicable;
-  });
-}
-
-extern "C" BOOL WINAPI KorHasImports(KorContext* ctx) {
-  return value<BOOL>([&](BOOL& out) -> Status {
-    if (auto st = check_context(ctx)) return st;
-    bool yes = false;
-    if (auto st = has_imports(*ctx, yes)) return st;
-    out = yes;
-    return kOk;
-  });
-}

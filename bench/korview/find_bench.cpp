@@ -1,0 +1,120 @@
+// Find on the 65,000-export sheet, in the window as korview shows it: the time from
+// one match to the next when the matches lie far apart, and a search that crosses the
+// whole sheet without a match, beside the grid's own pass over every cell's text
+// (LumSaveToFile of the whole sheet). Needs a display (Xvfb):
+//   (root=$PWD; . scripts/wine-env; xvfb-run -a wine build/win/bin/bench_korview_find.exe [rounds])
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/win_clock.h"
+#include "fixtures/pe_builder.h"
+#include "lumgrid.h"
+#include "tools/korview/app_win.h"
+#include "tools/korview/document_win.h"
+#include "tools/korview/views_win.h"
+
+namespace {
+
+constexpr std::uint32_t kExports = 65000;
+
+// The names in the order linkers write them, their ordinals scattered, so that the
+// sheet (in ordinal order) holds Function00000 to Function00009 far apart.
+std::string write_dll(const std::string& dir) {
+  std::vector<fixtures::PeExportFunction> functions(kExports);
+  for (std::uint32_t i = 0; i < kExports; ++i) functions[i].address = 0x1000 + 16 * i;
+  std::vector<fixtures::PeExportName> names(kExports);
+  for (std::uint32_t j = 0; j < kExports; ++j) {
+    char n[32];
+    std::snprintf(n, sizeof n, "Function%05u", j);
+    names[j] = {n, static_cast<std::uint16_t>((static_cast<std::uint64_t>(j) * 40503u + 17u) % kExports)};
+  }
+  fixtures::PeBuilder b;
+  b.dll = true;
+  b.section({".text", 0x1000, 0, fixtures::Bytes(0x200, '\xC3'), 0x200, 0x60000020u});
+  b.exports("findbench.dll", 1, functions, names, 0x200000);
+  const fixtures::Bytes bytes = b.build();
+  const std::string path = dir + "findbench.dll";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return std::string();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+double middle(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  const std::string dll = write_dll(tmp);
+  HWND main = korview::create_main_window(GetModuleHandleA(nullptr), dll.c_str(), false, SW_SHOWNORMAL);
+  if (!main) return 2;
+  pump();
+  korview::App* app = korview::app_of(main);
+  auto* e = static_cast<korview::Explorer*>(korview::active_document(*app));
+  const korview::TreeNode* exports = nullptr;
+  for (const korview::TreeNode& n : e->files.at(0)->root.children)
+    if (n.kind == korview::NodeKind::Table && n.key == "exports") exports = &n;
+  if (!exports || !e->pane.select(exports)) return 2;
+  pump();
+  HWND grid = e->pane.grid;
+  DWORD rows = 0;
+  LumGetRowCount(grid, &rows);
+  SetFocus(grid);
+  // Escape clears the selection: the next search starts at the top.
+  auto from_top = [&] { SendMessageA(grid, WM_KEYDOWN, VK_ESCAPE, 0); };
+
+  std::vector<double> next_ms, gaps, cross_ms, cross_exact_ms, save_ms;
+  for (int r = 0; r < rounds; ++r) {
+    from_top();
+    korview::FindHit last{};
+    while (korview::find_text(*app, "function0000", true, false, false)) {
+      const korview::FindHit h = korview::last_find();
+      next_ms.push_back(h.ms);
+      gaps.push_back(static_cast<double>(h.row) - static_cast<double>(last.row));
+      last = h;
+    }
+    from_top();
+    korview::find_text(*app, "no such export", true, false, false);
+    cross_ms.push_back(korview::last_find().ms);
+    from_top();
+    korview::find_text(*app, "Function", true, true, true);  // no cell holds it as a whole word
+    cross_exact_ms.push_back(korview::last_find().ms);
+    const std::string out = std::string(tmp) + "findbench.txt";
+    const double t0 = bench::now();
+    LumSaveToFile(grid, out.c_str(), TRUE, TRUE);
+    save_ms.push_back((bench::now() - t0) * 1000);
+    DeleteFileA(out.c_str());
+  }
+  const double worst_next = *std::max_element(next_ms.begin(), next_ms.end());
+  std::printf("sheet: %lu rows of 5 columns\n", static_cast<unsigned long>(rows));
+  std::printf("from one match to the next (\"function0000\", %zu matches a round, up to %.0f rows apart): middle %.1f ms, worst %.1f ms\n",
+              next_ms.size() / rounds, *std::max_element(gaps.begin(), gaps.end()), middle(next_ms), worst_next);
+  std::printf("across the whole sheet without a match: middle %.1f ms (case and whole word: %.1f ms)\n",
+              middle(cross_ms), middle(cross_exact_ms));
+  std::printf("the grid writing every cell's text once (LumSaveToFile): middle %.1f ms\n", middle(save_ms));
+  const double worst = std::max({worst_next, middle(cross_ms), middle(cross_exact_ms)});
+  std::printf("worst search %.1f ms (limit 100)\n", worst);
+  DestroyWindow(main);
+  DeleteFileA(dll.c_str());
+  return worst <= 100.0 ? 0 : 1;
+}
