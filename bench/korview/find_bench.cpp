@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   auto* e = static_cast<korview::Explorer*>(korview::active_document(*app));
   const korview::TreeNode* exports = nullptr;
   for (const korview::TreeNode& n : e->files.at(0)->root.children)
-    if (n.kind == korview::NodeKind::Exports) exports = &n;
+    if (n.kind == korview::NodeKind::Table && n.key == "exports") exports = &n;
   if (!exports || !e->pane.select(exports)) return 2;
   pump();
   HWND grid = e->pane.grid;

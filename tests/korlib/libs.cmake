@@ -31,7 +31,7 @@ endforeach()
 target_compile_definitions(thpart PRIVATE FAKE_TOOLHELP_PARTIAL)
 target_sources(korlib_test PRIVATE ${CMAKE_SOURCE_DIR}/korlib/system/toolhelp_host_win.cpp
                ${CMAKE_SOURCE_DIR}/korlib/file/file_image_win.cpp)  # kordump's view of a file
-target_link_libraries(korlib_test PRIVATE korlib_core)
+target_link_libraries(korlib_test PRIVATE kordump_common korlib_core)
 
 # Fixtures of the version, registration and program-control tests, beside the
 # test program.

@@ -119,6 +119,65 @@ TEST_F(Explorer, ExportSheetOf65000ExportsShowsWithinHalfASecond) {
   EXPECT_LE(best, 1500.0);
 }
 
+// The file's tables are kordump's: a PE file's tree has its resources, the
+// section sheet resolves a long name ("/4" names the COFF string table's text)
+// and decodes the flags beside their number, and the sheets hold kordump's rows.
+TEST_F(Explorer, PeTreeHasResourcesAndSectionsResolveLongNames) {
+  const std::string file = bin_dir() + "\\korlib.dll";  // built with its COFF string table
+  start(file.c_str());
+  auto column = [](const Rows& sheet, const std::string& title) {
+    const auto at = std::find(sheet[0].begin(), sheet[0].end(), title);
+    EXPECT_NE(at, sheet[0].end()) << title;
+    return static_cast<std::size_t>(at - sheet[0].begin());
+  };
+
+  choose(fen_text_of(210));
+  const Rows res = saved();
+  const Rows dumped_res = kordump_table(file, "resources");
+  ASSERT_FALSE(dumped_res.empty());
+  ASSERT_EQ(res.size(), dumped_res.size() + 1);
+  const std::size_t type = column(res, "Type");
+  EXPECT_TRUE(std::any_of(res.begin() + 1, res.end(), [&](const auto& r) { return r[type] == "VERSION"; }));
+
+  choose(fen_text_of(203));
+  const Rows secs = saved();
+  ASSERT_EQ(secs.size(), kordump_table(file, "sections").size() + 1);
+  const std::size_t name = column(secs, "Name"), stored = column(secs, "Stored Name"),
+                    flags = column(secs, "Flags"), names = column(secs, "Flags Names");
+  EXPECT_EQ(names, flags + 1) << "the decoded flags stand beside their number";
+  bool long_name = false;
+  for (std::size_t r = 1; r < secs.size(); ++r) {
+    if (secs[r][stored].rfind("/", 0) == 0) {
+      long_name = true;
+      EXPECT_NE(secs[r][name], secs[r][stored]) << "row " << r;
+      EXPECT_EQ(secs[r][name][0], '.') << secs[r][name];
+    }
+    if (secs[r][name] == ".text") {
+      EXPECT_NE(secs[r][names].find("EXECUTE"), std::string::npos) << secs[r][names];
+    }
+  }
+  EXPECT_TRUE(long_name) << "korlib.dll has sections named through the string table";
+}
+
+// A type library's contents, as kordump's Windows build reads them through the
+// platform's loader, are sheets of the file's tree too.
+TEST_F(Explorer, TypeLibraryContentsAreSheets) {
+  const std::string file = bin_dir() + "\\kor_typelib_only.dll";
+  start(file.c_str());
+  for (const char* key : {"type_library_types", "type_library_members"}) {
+    SCOPED_TRACE(key);
+    std::string title = key;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+      if (title[i] == '_') title[i] = ' ';
+      if (i == 0 || title[i - 1] == ' ') title[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[i])));
+    }
+    choose(title);
+    const Rows dumped = kordump_table(file, key);
+    ASSERT_FALSE(dumped.empty());
+    EXPECT_EQ(rows(), dumped.size());
+  }
+}
+
 TEST_F(Explorer, OpensFromTheMenuAndFromADrop) {
   start(nullptr);
   const std::string first = sample("pe/dllfw.dll");

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "korlib.h"
-#include "tools/kordump/options.h"
+#include "tools/kordump/cli.h"
 #include "tools/kordump/report.h"
 #include "tools/kordump/source_win.h"
 #include "tools/kordump/system_win.h"
@@ -23,7 +23,6 @@
 
 namespace {
 using namespace kordump;
-
 
 const char* kUsage =
     "usage: kordump [OPTION...] [FILE...]\n"
@@ -52,115 +51,107 @@ const char* kUsage =
     "  --help, -h          this text\n"
     "Exit status: 0 when every file was inspected, 1 otherwise, 2 for a usage error.\n";
 
-// All output goes through here: gathered in large blocks, because under Wine every
-// write to a console is a round trip of its own. A console gets UTF-16 text (so
+// Under Wine every write to a console is a round trip of its own, so output is
+// written in the large blocks Output gathers. A console gets UTF-16 text (so
 // names outside ASCII show as they are), anything else UTF-8 bytes.
-class Output {
+class HandleOutput final : public Output {
 public:
-  explicit Output(DWORD which) : handle_(GetStdHandle(which)) {
+  explicit HandleOutput(DWORD which) : handle_(GetStdHandle(which)) {
     DWORD mode;
     console_ = handle_ && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode);
   }
-  ~Output() { flush(); }
-  std::string& text() { return buf_; }
-  bool failed() const { return failed_; }
-  void maybe_flush() {
-    if (buf_.size() >= kBlock) flush();
-  }
-  void flush() {
-    if (buf_.empty() || !handle_ || handle_ == INVALID_HANDLE_VALUE) {
-      buf_.clear();
-      return;
-    }
+  ~HandleOutput() override { flush(); }
+
+private:
+  bool write_out(std::string_view s) override {
+    if (!handle_ || handle_ == INVALID_HANDLE_VALUE) return true;  // nowhere to go: dropped
     if (console_) {
-      const int n = MultiByteToWideChar(CP_UTF8, 0, buf_.data(), static_cast<int>(buf_.size()), nullptr, 0);
+      const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
       std::wstring w(static_cast<std::size_t>(n), L'\0');
-      MultiByteToWideChar(CP_UTF8, 0, buf_.data(), static_cast<int>(buf_.size()), w.data(), n);
+      MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
       for (std::size_t at = 0; at < w.size();) {
         DWORD done = 0;
         const DWORD part = static_cast<DWORD>(w.size() - at > kBlock ? kBlock : w.size() - at);
         if (!WriteConsoleW(handle_, w.data() + at, part, &done, nullptr) || !done) break;
         at += done;
       }
-    } else {
-      for (std::size_t at = 0; at < buf_.size();) {
-        DWORD done = 0;
-        const DWORD part = static_cast<DWORD>(buf_.size() - at > kBlock ? kBlock : buf_.size() - at);
-        if (!WriteFile(handle_, buf_.data() + at, part, &done, nullptr) || !done) {
-          failed_ = true;  // a reader that went away (`| head`): the rest would be lost too
-          break;
-        }
-        at += done;
-      }
+      return true;
     }
-    buf_.clear();
+    for (std::size_t at = 0; at < s.size();) {
+      DWORD done = 0;
+      const DWORD part = static_cast<DWORD>(s.size() - at > kBlock ? kBlock : s.size() - at);
+      // A reader that went away (`| head`): the rest would be lost too.
+      if (!WriteFile(handle_, s.data() + at, part, &done, nullptr) || !done) return false;
+      at += done;
+    }
+    return true;
   }
-
-private:
-  static constexpr std::size_t kBlock = 1 << 18;
   HANDLE handle_;
   bool console_ = false;
-  bool failed_ = false;
-  std::string buf_;
 };
-
-// --- paths ---------------------------------------------------------------
-
-// Wine's own conversions between host and Windows paths, where they exist.
-using ToDos = WCHAR*(CDECL*)(const char*);
-using ToUnix = char*(CDECL*)(const WCHAR*);
-ToDos g_to_dos = nullptr;
-ToUnix g_to_unix = nullptr;
-
-std::wstring dos_of_unix(const std::string& unix_path) {
-  if (g_to_dos) {
-    if (WCHAR* w = g_to_dos(unix_path.c_str())) {
-      std::wstring r = w;
-      HeapFree(GetProcessHeap(), 0, w);
-      return r;
-    }
-  }
-  std::wstring w = L"Z:" + wide(unix_path);
-  for (wchar_t& c : w)
-    if (c == L'/') c = L'\\';
-  return w;
-}
 
 // The path korlib is given: the Windows form of what the user typed. A host path
 // inside a drive's folder (such as the prefix's own C: drive) gets that drive's
 // form, because some platform calls do not find such files through drive Z:.
 // Wine's conversions look at every drive (several milliseconds), so each folder
-// is converted once.
-std::map<std::wstring, std::wstring> g_folders;
-
-std::wstring windows_folder(const std::wstring& folder, bool host) {
-  const std::wstring key = (host ? L"U" : L"W") + folder;
-  if (auto it = g_folders.find(key); it != g_folders.end()) return it->second;
-  std::wstring p = host ? dos_of_unix(utf8(folder.empty() ? L"/" : folder)) : folder;
-  if (!host && g_to_unix && g_to_dos) {
-    if (char* u = g_to_unix(p.c_str())) {
-      const std::wstring back = dos_of_unix(u);
-      HeapFree(GetProcessHeap(), 0, u);
-      if (!back.empty()) p = back;
+// is converted once, for the whole run.
+class Paths {
+public:
+  Paths() {
+    if (HMODULE k = GetModuleHandleW(L"kernel32.dll")) {
+      to_dos_ = reinterpret_cast<ToDos>(reinterpret_cast<void*>(GetProcAddress(k, "wine_get_dos_file_name")));
+      to_unix_ = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(k, "wine_get_unix_file_name")));
     }
   }
-  if (!p.empty() && p.back() == L'\\') p.pop_back();
-  g_folders[key] = p;
-  return p;
-}
-
-std::wstring windows_path(const std::wstring& arg) {
-  const bool host = !arg.empty() && arg[0] == L'/';
-  std::wstring p = arg;
-  if (!host) {
-    static wchar_t full[32768];
-    const DWORD n = GetFullPathNameW(arg.c_str(), 32768, full, nullptr);
-    if (n > 0 && n < 32768) p = full;
+  std::wstring windows_path(const std::wstring& arg) {
+    const bool host = !arg.empty() && arg[0] == L'/';
+    std::wstring p = arg;
+    if (!host) {
+      std::wstring full(32768, L'\0');
+      const DWORD n = GetFullPathNameW(arg.c_str(), 32768, full.data(), nullptr);
+      if (n > 0 && n < 32768) p.assign(full.data(), n);
+    }
+    const std::size_t cut = p.find_last_of(host ? L"/" : L"\\/");
+    if (cut == std::wstring::npos || cut + 1 >= p.size()) return host ? dos_of_unix(utf8(p)) : p;
+    return windows_folder(p.substr(0, cut), host) + L"\\" + p.substr(cut + 1);
   }
-  const std::size_t cut = p.find_last_of(host ? L"/" : L"\\/");
-  if (cut == std::wstring::npos || cut + 1 >= p.size()) return host ? dos_of_unix(utf8(p)) : p;
-  return windows_folder(p.substr(0, cut), host) + L"\\" + p.substr(cut + 1);
-}
+
+private:
+  // Wine's own conversions between host and Windows paths, where they exist.
+  using ToDos = WCHAR*(CDECL*)(const char*);
+  using ToUnix = char*(CDECL*)(const WCHAR*);
+  std::wstring dos_of_unix(const std::string& unix_path) {
+    if (to_dos_) {
+      if (WCHAR* w = to_dos_(unix_path.c_str())) {
+        std::wstring r = w;
+        HeapFree(GetProcessHeap(), 0, w);
+        return r;
+      }
+    }
+    std::wstring w = L"Z:" + wide(unix_path);
+    for (wchar_t& c : w)
+      if (c == L'/') c = L'\\';
+    return w;
+  }
+  std::wstring windows_folder(const std::wstring& folder, bool host) {
+    const std::wstring key = (host ? L"U" : L"W") + folder;
+    if (auto it = folders_.find(key); it != folders_.end()) return it->second;
+    std::wstring p = host ? dos_of_unix(utf8(folder.empty() ? L"/" : folder)) : folder;
+    if (!host && to_unix_ && to_dos_) {
+      if (char* u = to_unix_(p.c_str())) {
+        const std::wstring back = dos_of_unix(u);
+        HeapFree(GetProcessHeap(), 0, u);
+        if (!back.empty()) p = back;
+      }
+    }
+    if (!p.empty() && p.back() == L'\\') p.pop_back();
+    folders_[key] = p;
+    return p;
+  }
+  ToDos to_dos_ = nullptr;
+  ToUnix to_unix_ = nullptr;
+  std::map<std::wstring, std::wstring> folders_;
+};
 
 // The ANSI form for korlib: exact, or else the short (8.3) form of the same file.
 bool ansi_path(const std::wstring& w, std::string& out, bool& shortened) {
@@ -213,32 +204,14 @@ bool check_path(const std::wstring& w, std::uint32_t& code, std::string& why) {
   return true;
 }
 
-// --- the dump ------------------------------------------------------------
-
-constexpr std::size_t kMaxRows = 1000000;
-
-struct Options {
-  bool json = false;
-  bool fragment = false;  // JSON: the reports only, as one part of a document
-  bool all = false;
-  std::size_t max_rows = 100000;
-  std::size_t jobs = 0;   // 0: chosen by the number of files
-  bool com = false, sources = false, processes = false;
-  std::vector<std::wstring> where;
-  bool system() const { return com || sources || processes || !where.empty(); }
-};
-
-// --- options -------------------------------------------------------------
-
-
-// Lines of a list file (or standard input): each a path; blank lines are passed over.
-bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::string& why) {
+// Lines of a list file (or standard input).
+bool read_list(Paths& paths, const std::string& name, std::vector<std::string>& files, std::string& why) {
   // The list file is ours to close; standard input is not.
   suite::UniqueFile file;
-  if (name != L"-")
-    file.reset(CreateFileW(windows_path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr));
-  const HANDLE h = name == L"-" ? GetStdHandle(STD_INPUT_HANDLE) : file.get();
+  if (name != "-")
+    file.reset(CreateFileW(paths.windows_path(wide(name)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr));
+  const HANDLE h = name == "-" ? GetStdHandle(STD_INPUT_HANDLE) : file.get();
   if (h == INVALID_HANDLE_VALUE || !h) {
     why = error_text(GetLastError());
     return false;
@@ -247,110 +220,83 @@ bool read_list(const std::wstring& name, std::vector<std::wstring>& files, std::
   char buf[65536];
   DWORD n;
   while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) data.append(buf, n);
-  std::size_t at = 0;
-  while (at < data.size()) {
-    std::size_t end = data.find('\n', at);
-    if (end == std::string::npos) end = data.size();
-    std::string line = data.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) files.push_back(wide(line));
-    at = end + 1;
-  }
+  split_lines(data, files);
   return true;
 }
 
-// Inspects the files one after the other; false when some file was not inspected.
-bool dump(const std::vector<std::wstring>& files, const Options& opt, Output& out, Output& err) {
-  bool all_ok = true;
-  for (std::size_t i = 0; i < files.size() && !out.failed(); ++i) {
-    Report r;
-    r.file = utf8(files[i]);
-    const std::wstring path = windows_path(files[i]);
-    std::string ansi;
-    bool shortened = false;
-    if (!check_path(path, r.error, r.message)) {
-    } else if (!ansi_path(path, ansi, shortened)) {
-      r.error = ERROR_FILENAME_EXCED_RANGE;
-      r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
-    } else if (KorContext* ctx = KorOpen(ansi.data())) {
-      try {
-        WinSource src(ctx, path, opt.max_rows);
-        inspect(src, opt.max_rows, opt.all, r);
-      } catch (const std::bad_alloc&) {
-        r = Report{};
-        r.file = utf8(files[i]);
-        r.error = ERROR_OUTOFMEMORY;
-        r.message = error_text(ERROR_OUTOFMEMORY);
-      }
-      KorClose(ctx);
-    } else {
-      r.error = GetLastError();
-      r.message = error_text(r.error);
-      // korlib takes ANSI paths and works on the long form of the short one given.
-      if (shortened)
-        r.message += ": korlib opens ANSI paths only, and this name has characters outside code page " +
-                     std::to_string(GetACP());
-    }
-    if (r.error) {
-      all_ok = false;
-      out.flush();  // what came before the message stays before it
-      std::string f;
-      plain(f, r.file);
-      err.text() += "kordump: " + f + ": " + r.message + " (error " + error_code(r.error) + ")\n";
-      err.flush();
-    }
-    if (opt.json && i) out.text() += ",\n";
-    const std::size_t before = out.text().size();
-    try {
-      if (opt.json) print_json(out.text(), r);
-      else if (!r.error) print_text(out.text(), r);
-    } catch (const std::bad_alloc&) {
-      // The report is dropped whole; the file is reported as failed.
-      out.text().resize(before);
-      Report e;
-      e.file = r.file;
-      e.error = ERROR_OUTOFMEMORY;
-      e.message = error_text(ERROR_OUTOFMEMORY);
-      r = Report{};
-      all_ok = false;
-      std::string f;
-      plain(f, e.file);
-      err.text() += "kordump: " + f + ": " + e.message + " (error 14)\n";
-      err.flush();
-      if (opt.json) print_json(out.text(), e);
-    }
-    out.maybe_flush();
-  }
-  return all_ok;
-}
+// What every file of a run shares: the paths' forms and where modules were found.
+struct Run {
+  const Options& opt;
+  Paths& paths;
+  ModuleSearches searches;
+};
 
-// --where FILE: the file is opened as the file reports open theirs.
-Report where_one(const std::wstring& given, const Options& opt) {
-  Report r;
-  r.file = utf8(given);
-  const std::wstring path = windows_path(given);
+// Opens `given` for korlib as the file reports and --where open theirs: the
+// context, or a report of the failure.
+KorContext* open_file(Run& run, const std::string& given, std::wstring& path, Report& r) {
+  r.file = given;
+  path = run.paths.windows_path(wide(given));
   std::string ansi;
   bool shortened = false;
-  if (!check_path(path, r.error, r.message)) return r;
+  if (!check_path(path, r.error, r.message)) return nullptr;
   if (!ansi_path(path, ansi, shortened)) {
     r.error = ERROR_FILENAME_EXCED_RANGE;
     r.message = "the path has no form korlib can open (too long, or not in the ANSI code page)";
-    return r;
+    return nullptr;
   }
   KorContext* ctx = KorOpen(ansi.data());
   if (!ctx) {
     r.error = GetLastError();
     r.message = error_text(r.error);
-    return r;
+    // korlib takes ANSI paths and works on the long form of the short one given.
+    if (shortened)
+      r.message += ": korlib opens ANSI paths only, and this name has characters outside code page " +
+                   std::to_string(GetACP());
   }
+  return ctx;
+}
+
+Result dump_one(Run& run, const std::string& given) {
+  Result res;
+  res.report = std::make_unique<Report>();
+  Report& r = *res.report;
+  std::wstring path;
+  if (KorContext* ctx = open_file(run, given, path, r)) {
+    try {
+      WinSource src(ctx, path, run.opt.max_rows, &run.searches);
+      src.set_measuring(!run.opt.json);
+      inspect(src, run.opt.max_rows, run.opt.all, r);
+    } catch (const std::bad_alloc&) {
+      r = failed_report(given, ERROR_OUTOFMEMORY, error_text(ERROR_OUTOFMEMORY));
+    }
+    KorClose(ctx);
+  }
+  if (r.error) {
+    res.ok = false;
+    res.err = failure_line(r.file, r.message, r.error);
+  }
+  return res;
+}
+
+// Inspects the files one after the other; false when some file was not inspected.
+bool dump(Run& run, const std::vector<std::string>& files, const Options& opt, Output& out, Output& err) {
+  ReportWriter writer(opt, out, err, nullptr, ERROR_OUTOFMEMORY, error_text(ERROR_OUTOFMEMORY));
+  run_ordered(files.size(), 1, [&](std::size_t i) { return dump_one(run, files[i]); },
+              [&](Result& r) { return writer.write(r); });
+  return writer.all_ok();
+}
+
+// --where FILE: the file is opened as the file reports open theirs.
+Report where_one(Run& run, const std::string& given) {
+  Report r;
+  std::wstring path;
+  KorContext* ctx = open_file(run, given, path, r);
+  if (!ctx) return r;
   try {
     r.facts = {{"format", text(format_name(KorGetFormat(ctx)))}};
-    where_report(ctx, opt.max_rows, error_text, r);
+    where_report(ctx, run.opt.max_rows, error_text, r);
   } catch (const std::bad_alloc&) {
-    r = Report{};
-    r.file = utf8(given);
-    r.error = ERROR_OUTOFMEMORY;
-    r.message = error_text(ERROR_OUTOFMEMORY);
+    r = failed_report(given, ERROR_OUTOFMEMORY, error_text(ERROR_OUTOFMEMORY));
   }
   KorClose(ctx);
   return r;
@@ -364,7 +310,8 @@ std::string registry_error_text(DWORD e) {
   return e == ERROR_FILE_NOT_FOUND ? "the registry key does not exist on this system" : error_text(e);
 }
 
-bool system_sections(const Options& opt, Output& out, Output& err) {
+bool system_sections(Run& run, Output& out, Output& err) {
+  const Options& opt = run.opt;
   struct Section {
     bool wanted;
     const char* key;
@@ -393,13 +340,11 @@ bool system_sections(const Options& opt, Output& out, Output& err) {
   if (opt.where.empty()) return all_ok;
   if (opt.json) out.text() += ",\n\"where\": [\n";
   for (std::size_t i = 0; i < opt.where.size() && !out.failed(); ++i) {
-    const Report r = where_one(opt.where[i], opt);
+    const Report r = where_one(run, opt.where[i]);
     if (r.error) {
       all_ok = false;
       out.flush();
-      std::string f;
-      plain(f, r.file);
-      err.text() += "kordump: --where " + f + ": " + r.message + " (error " + error_code(r.error) + ")\n";
+      err.text() += failure_line("--where " + r.file, r.message, r.error);
       err.flush();
     }
     if (opt.json) {
@@ -431,8 +376,8 @@ std::size_t auto_jobs(std::size_t files) {
 // Runs this program on consecutive parts of the list, each part's list on its
 // standard input, and writes their outputs in order. A part whose process
 // cannot be started is inspected here.
-bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, std::size_t jobs, Output& out,
-                   Output& err) {
+bool dump_in_parts(Run& run, const std::vector<std::string>& files, std::size_t jobs, Output& out, Output& err) {
+  const Options& opt = run.opt;
   struct Part {
     std::size_t begin, end;
     suite::UniqueHandle process;
@@ -473,7 +418,7 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
     p.process.reset(pi.release_process());
     p.output = std::move(out_rd);
     std::string list;
-    for (std::size_t i = p.begin; i < p.end; ++i) list += utf8(files[i]) + "\n";
+    for (std::size_t i = p.begin; i < p.end; ++i) list += files[i] + "\n";
     // The child reads its whole list before it writes anything.
     for (std::size_t at = 0; at < list.size();) {
       DWORD done = 0;
@@ -509,12 +454,12 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
       if (code != 0) all_ok = false;
       data = std::move(p.data);
     } else {
-      const std::vector<std::wstring> mine(files.begin() + static_cast<std::ptrdiff_t>(p.begin),
-                                           files.begin() + static_cast<std::ptrdiff_t>(p.end));
+      const std::vector<std::string> mine(files.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                                          files.begin() + static_cast<std::ptrdiff_t>(p.end));
       Options one = opt;
       one.fragment = true;
       std::swap(out.text(), data);
-      if (!dump(mine, one, out, err)) all_ok = false;
+      if (!dump(run, mine, one, out, err)) all_ok = false;
       std::swap(out.text(), data);
     }
     if (data.empty()) continue;
@@ -529,93 +474,46 @@ bool dump_in_parts(const std::vector<std::wstring>& files, const Options& opt, s
 }  // namespace
 
 int main() {
-  file_text = ansi_text;
-  if (HMODULE k = GetModuleHandleW(L"kernel32.dll")) {
-    g_to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(GetProcAddress(k, "wine_get_dos_file_name")));
-    g_to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(k, "wine_get_unix_file_name")));
-  }
-  Output out(STD_OUTPUT_HANDLE), err(STD_ERROR_HANDLE);
+  HandleOutput out(STD_OUTPUT_HANDLE), err(STD_ERROR_HANDLE);
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) {
     err.text() += "kordump: cannot read the command line: " + error_text(GetLastError()) + "\n";
     return 2;
   }
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
+  LocalFree(argv);
+  Paths paths;
   Options opt;
-  std::vector<std::wstring> files;
   try {
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-      const std::wstring wa = argv[i];
-      const std::string a = utf8(wa);
-      if (!options || a.empty() || a[0] != '-') {
-        files.push_back(wa);
-        continue;
-      }
-      auto value = [&](const char* name, std::string& v) {
-        return option_value(a, name, v, [&](const std::string& n) -> std::string {
-          if (i + 1 >= argc) throw UsageError{n + " needs a value"};
-          return utf8(argv[++i]);
-        });
-      };
-      std::string v;
-      if (a == "--") options = false;
-      else if (a == "--help" || a == "-h") {
-        out.text() += kUsage;
-        return 0;
-      } else if (a == "--json") opt.json = true;
-      else if (a == "--all") opt.all = true;
-      else if (a == "--json-fragment") opt.json = opt.fragment = true;
-      else if (a == "--com") opt.com = true;
-      else if (a == "--sources") opt.sources = true;
-      else if (a == "--processes") opt.processes = true;
-      else if (value("--where", v)) {
-        if (v.empty()) throw UsageError{"--where needs a file name"};
-        opt.where.push_back(wide(v));
-      }
-      else if (value("--jobs", v)) {
-        opt.jobs = parse_number(v, "--jobs", "a number of records");
-        if (!opt.jobs) throw UsageError{"--jobs: at least 1"};
-      }
-      else if (value("--max", v)) {
-        // Every record is held until its table is printed: a bound keeps a file
-        // whose tables repeat without end (one sample chains 52431 import
-        // descriptors over one lookup table) inside a 32-bit process.
-        opt.max_rows = parse_number(v, "--max", "a number of records");
-        if (opt.max_rows < 1 || opt.max_rows > kMaxRows) throw UsageError{"--max: from 1 to 1000000 records"};
-      }
-      else if (value("--files-from", v)) {
-        std::string why;
-        if (v.empty()) throw UsageError{"--files-from needs a file name"};
-        if (!read_list(wide(v), files, why)) throw UsageError{"--files-from: " + v + ": " + why};
-      } else {
-        throw UsageError{"unknown option " + a};
-      }
-    }
-    // The parts --jobs combines hold file reports only.
-    if (opt.fragment && opt.system()) throw UsageError{"--json-fragment takes no --com, --sources, --processes or --where"};
+    CommandLine cl;
+    cl.system = true;
+    cl.read_list = [&paths](const std::string& name, std::vector<std::string>& files, std::string& why) {
+      return read_list(paths, name, files, why);
+    };
+    opt = parse_options(args, cl);
   } catch (const UsageError& e) {
-    LocalFree(argv);
-    std::string m;
-    plain(m, e.what);
-    err.text() += usage_line(m);
+    err.text() += usage_line(e.what);
     return 2;
   }
-  LocalFree(argv);
-  measure_rows = !opt.json;
-  if (files.empty() && !opt.system()) {
+  if (opt.help) {
+    out.text() += kUsage;
+    return 0;
+  }
+  if (opt.files.empty() && !opt.system()) {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(GetModuleHandleW(L"korlib.dll"), self, MAX_PATH);
-    files.push_back(self);
+    opt.files.push_back(utf8(self));
   }
-  const std::size_t jobs = opt.jobs ? opt.jobs : auto_jobs(files.size());
-  bool all_ok = true;
-  if (opt.json && !opt.fragment)
-    out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
-  if (jobs > 1 && files.size() > 1) all_ok = dump_in_parts(files, opt, jobs, out, err);
-  else all_ok = dump(files, opt, out, err);
-  if (opt.json && !opt.fragment) out.text() += "\n]";
-  if (!system_sections(opt, out, err)) all_ok = false;
-  if (opt.json && !opt.fragment) out.text() += "}\n";
+  Run run{opt, paths, {}};
+  const std::size_t jobs = opt.jobs ? opt.jobs : auto_jobs(opt.files.size());
+  ReportWriter document(opt, out, err, nullptr, ERROR_OUTOFMEMORY, error_text(ERROR_OUTOFMEMORY));
+  document.begin();
+  bool all_ok = jobs > 1 && opt.files.size() > 1 ? dump_in_parts(run, opt.files, jobs, out, err)
+                                                  : dump(run, opt.files, opt, out, err);
+  document.end_files();
+  if (!system_sections(run, out, err)) all_ok = false;
+  document.end();
   return all_ok ? 0 : 1;
 }

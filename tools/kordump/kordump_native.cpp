@@ -3,32 +3,23 @@
 // the same text and JSON; what only Windows can answer says "not available".
 // Many files are inspected on all cores, their outputs kept in order; --scan
 // summarises every file under a folder tree, one JSON object per line.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <memory>
-#include <mutex>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tools/kordump/cli.h"
 #include "tools/kordump/mapped_file_native.h"
-#include "tools/kordump/options.h"
-#include "tools/kordump/report.h"
 #include "tools/kordump/source_native.h"
 #include "tools/kordump/tables.h"
 
@@ -59,79 +50,31 @@ const char* kUsage =
     "  --help, -h          this text\n"
     "Exit status: 0 when every file was inspected, 1 otherwise, 2 for a usage error.\n";
 
-constexpr std::size_t kMaxRows = 1000000;
 constexpr std::size_t kCrcBeside = 1 << 20;  // bytes from which the CRC gets a thread
-// Codes of the failures to open a file, as the Windows tool reports them.
 
-struct Options {
-  bool json = false;
-  bool all = false;
-  std::size_t max_rows = 100000;
-  std::size_t jobs = 0;  // 0: one per core
-};
-
-// Writes in large blocks; stops for good once the reader has gone (`| head`).
-class Output {
+// Writes to a file descriptor; a reader that goes away is a failed write.
+class FdOutput final : public Output {
 public:
-  explicit Output(int fd) : fd_(fd) {}
-  ~Output() { flush(); }
-  std::string& text() { return buf_; }
-  bool failed() const { return failed_; }
-  void maybe_flush() {
-    if (buf_.size() >= kBlock) flush();
-  }
-  // Writes `s` now, from where it is.
-  void write(std::string_view s) { write_all(s.data(), s.size()); }
-  // Appends `s`; a large one is written from where it is, not copied first.
-  void put(const std::string& s) {
-    if (s.size() < kBlock) {
-      buf_ += s;
-      maybe_flush();
-      return;
-    }
-    flush();
-    write_all(s.data(), s.size());
-  }
-  void flush() {
-    write_all(buf_.data(), buf_.size());
-    buf_.clear();
-  }
+  explicit FdOutput(int fd) : fd_(fd) {}
+  ~FdOutput() override { flush(); }
 
 private:
-  void write_all(const char* p, std::size_t size) {
-    for (std::size_t at = 0; at < size && !failed_;) {
-      const ssize_t n = ::write(fd_, p + at, size - at);
+  bool write_out(std::string_view s) override {
+    for (std::size_t at = 0; at < s.size();) {
+      const ssize_t n = ::write(fd_, s.data() + at, s.size() - at);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        break;
-      }
+      if (n <= 0) return false;
       at += static_cast<std::size_t>(n);
     }
+    return true;
   }
-  static constexpr std::size_t kBlock = 1 << 18;
   int fd_;
-  bool failed_ = false;
-  std::string buf_;
 };
 
 std::string full_path(const std::string& p) {
   std::error_code ec;
   const auto a = std::filesystem::absolute(p, ec);
   return ec ? p : a.lexically_normal().string();
-}
-
-// One file: its report until it is printed, then its output (text or JSON);
-// its line for standard error, and whether it was inspected.
-struct Result {
-  std::unique_ptr<Report> report;
-  std::string out, err;
-  bool ok = true;
-};
-
-void print_report(std::string& o, const Report& r, const Options& opt, const Drain* drain = nullptr) {
-  if (opt.json) print_json(o, r, drain);
-  else if (!r.error) print_text(o, r, drain);
 }
 
 // `print`: the output is made here; otherwise the report is left for the one
@@ -144,6 +87,7 @@ Result dump_one(const std::string& name, const Options& opt, bool print) {
   MappedFile f;
   if (f.open(name, r.error, r.message)) {
     NativeSource src(f.bytes(), full_path(name), f.size());
+    src.set_measuring(!opt.json);
     if (const Status st = src.open()) {
       r.error = st;
       r.message = native_error_text(st);
@@ -153,18 +97,13 @@ Result dump_one(const std::string& name, const Options& opt, bool print) {
       try {
         inspect(src, opt.max_rows, opt.all, r);
       } catch (const std::bad_alloc&) {
-        r = Report{};
-        r.file = name;
-        r.error = suite::kOutOfMemory;
-        r.message = native_error_text(r.error);
+        r = failed_report(name, suite::kOutOfMemory, native_error_text(suite::kOutOfMemory));
       }
     }
   }
   if (r.error) {
     res.ok = false;
-    std::string shown_name;
-    plain(shown_name, r.file);
-    res.err = "kordump: " + shown_name + ": " + r.message + " (error " + error_code(r.error) + ")\n";
+    res.err = failure_line(r.file, r.message, r.error);
   }
   if (print) {
     print_report(res.out, r, opt);
@@ -273,63 +212,20 @@ Result scan_one(const std::string& name, std::size_t max_rows) {
   return res;
 }
 
-// Runs `work` over items on `jobs` threads and hands the results to `emit` in
-// item order, as soon as each one and all before it are done.
-void run_ordered(std::size_t count, std::size_t jobs, const std::function<Result(std::size_t)>& work,
-                 const std::function<bool(Result&)>& emit) {
-  if (jobs <= 1 || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) {
-      Result r = work(i);
-      if (!emit(r)) return;
-    }
-    return;
-  }
-  std::vector<Result> results(count);
-  std::vector<char> done(count, 0);
-  std::mutex m;
-  std::condition_variable cv;
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < jobs && t < count; ++t)
-    threads.emplace_back([&] {
-      for (std::size_t i; !stop && (i = next++) < count;) {
-        Result r = work(i);
-        std::lock_guard<std::mutex> lock(m);
-        results[i] = std::move(r);
-        done[i] = 1;
-        cv.notify_all();
-      }
-    });
-  for (std::size_t i = 0; i < count; ++i) {
-    Result r;
-    {
-      std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [&] { return done[i] != 0; });
-      r = std::move(results[i]);
-    }
-    if (!emit(r)) {
-      stop = true;
-      break;
-    }
-  }
-  for (std::thread& t : threads) t.join();
-}
-
-
-// Lines of a list file (or standard input): each a path; blank lines are passed over.
-bool read_list(const std::string& name, std::vector<std::string>& files) {
+// Lines of a list file (or standard input).
+bool read_list(const std::string& name, std::vector<std::string>& files, std::string& why) {
   std::ifstream file;
   std::istream* in = &std::cin;
   if (name != "-") {
     file.open(name, std::ios::binary);
-    if (!file) return false;
+    if (!file) {
+      why = std::strerror(errno);
+      return false;
+    }
     in = &file;
   }
-  for (std::string line; std::getline(*in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) files.push_back(line);
-  }
+  const std::string data{std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>()};
+  split_lines(data, files);
   return true;
 }
 
@@ -360,65 +256,28 @@ std::vector<std::string> files_under(const std::vector<std::string>& dirs, std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  file_text = cp1252;  // a reader that goes away is seen as a failed write
-  Output out(1), err(2);
+  ::signal(SIGPIPE, SIG_IGN);  // a reader that goes away is seen as a failed write
+  FdOutput out(1), err(2);
   Options opt;
-  std::vector<std::string> files, scan;
   try {
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      if (!options || a.empty() || a[0] != '-') {
-        files.push_back(a);
-        continue;
-      }
-      auto value = [&](const char* name, std::string& v) {
-        return option_value(a, name, v, [&](const std::string& n) -> std::string {
-          if (i + 1 >= argc) throw UsageError{n + " needs a value"};
-          return argv[++i];
-        });
-      };
-      std::string v;
-      if (a == "--") options = false;
-      else if (a == "--help" || a == "-h") {
-        out.text() += kUsage;
-        return 0;
-      } else if (a == "--json") opt.json = true;
-      else if (a == "--all") opt.all = true;
-      else if (value("--jobs", v)) {
-        opt.jobs = parse_number(v, "--jobs");
-        if (!opt.jobs) throw UsageError{"--jobs: at least 1"};
-      } else if (value("--max", v)) {
-        // Every record is held until its table is printed: a file whose tables
-        // repeat without end must not take all memory.
-        opt.max_rows = parse_number(v, "--max");
-        if (opt.max_rows < 1 || opt.max_rows > kMaxRows) throw UsageError{"--max: from 1 to 1000000 records"};
-      } else if (value("--files-from", v)) {
-        if (v.empty()) throw UsageError{"--files-from needs a file name"};
-        if (!read_list(v, files)) throw UsageError{"--files-from: " + v + ": " + std::strerror(errno)};
-      } else if (value("--scan", v)) {
-        if (v.empty()) throw UsageError{"--scan needs a folder"};
-        scan.push_back(v);
-      } else {
-        throw UsageError{"unknown option " + a};
-      }
-    }
-    if (!scan.empty() && !files.empty()) throw UsageError{"--scan takes folders, not files"};
-    if (scan.empty() && files.empty()) throw UsageError{"no FILE given"};
+    CommandLine cl;
+    cl.scan = true;
+    cl.read_list = read_list;
+    opt = parse_options(std::vector<std::string>(argv + (argc > 0), argv + argc), cl);
   } catch (const UsageError& e) {
-    std::string m;
-    plain(m, e.what);
-    err.text() += usage_line(m);
+    err.text() += usage_line(e.what);
     return 2;
   }
-  measure_rows = !opt.json;
+  if (opt.help) {
+    out.text() += kUsage;
+    return 0;
+  }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = opt.jobs ? opt.jobs : cores;
-  bool all_ok = true;
-  if (!scan.empty()) {
+  if (!opt.scan.empty()) {
+    bool all_ok = true;
     std::string warnings;
-    const std::vector<std::string> found = files_under(scan, warnings);
+    const std::vector<std::string> found = files_under(opt.scan, warnings);
     if (!warnings.empty()) {
       all_ok = false;
       err.text() += warnings;
@@ -432,35 +291,23 @@ int main(int argc, char** argv) {
     out.flush();
     return all_ok && !out.failed() ? 0 : 1;
   }
-  if (opt.json) out.text() += "{\"schema_version\": " + std::to_string(kSchemaVersion) + ", \"files\": [\n";
-  bool first = true;
+  const std::vector<std::string>& files = opt.files;
   // One file at a time: each prints straight into the output, written out in
   // blocks as it grows, so a large report never stands whole in memory twice.
   const std::size_t workers = files.size() <= 1 ? 1 : jobs;
   const Drain drain = [&](std::string_view s) { out.write(s); };
+  ReportWriter writer(opt, out, err, &drain, suite::kOutOfMemory, native_error_text(suite::kOutOfMemory));
+  writer.begin();
   std::size_t emitted = 0;
   run_ordered(files.size(), workers, [&](std::size_t i) { return dump_one(files[i], opt, workers > 1); },
               [&](Result& r) {
-                if (!r.ok) {
-                  all_ok = false;
-                  out.flush();  // what came before the message stays before it
-                  err.text() += r.err;
-                  err.flush();
-                }
-                if (opt.json && !first) out.text() += ",\n";
-                first = false;
-                if (r.report) {
-                  print_report(out.text(), *r.report, opt, &drain);
-                  out.maybe_flush();
-                  // After the last file the process ends and its memory goes
-                  // back whole: the report is not taken apart first.
-                  if (++emitted == files.size()) static_cast<void>(r.report.release());
-                } else {
-                  out.put(r.out);
-                }
-                return !out.failed();
+                const bool more = writer.write(r);
+                // After the last file the process ends and its memory goes
+                // back whole: the report is not taken apart first.
+                if (++emitted == files.size()) static_cast<void>(r.report.release());
+                return more;
               });
-  if (opt.json) out.text() += "\n]}\n";
-  out.flush();
-  return all_ok && !out.failed() ? 0 : 1;
+  writer.end_files();
+  writer.end();
+  return writer.all_ok() && !out.failed() ? 0 : 1;
 }

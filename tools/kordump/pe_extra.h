@@ -79,13 +79,14 @@ inline bool full(Table& t, std::size_t max_rows, bool more = true) {
   return true;
 }
 
-// Delay-loaded modules and their procedures (directory 13). Old linkers wrote
+// Delay-loaded modules and their procedures (directory 13); the tables keep
+// whether their rows are measured. Old linkers wrote
 // virtual addresses instead of RVAs (attribute bit 0 clear): those are turned
 // into RVAs with the image base. Addresses are shown as RVAs.
 inline void delay_imports(const kor::PeImage& pe, std::size_t max_rows, Table& modules, Table& procs) {
   modules = {"delay_imported_modules", {"module", "attributes", "handle_slot", "address_table", "name_table",
-                                        "bound_table", "unload_table", "time_stamp"}, {}, false, 0, {}};
-  procs = {"delay_imports", {"module", "slot", "ordinal", "hint", "name"}, {}, false, 0, {}};
+                                        "bound_table", "unload_table", "time_stamp"}, Rows(modules.rows.measured()), false, 0, {}};
+  procs = {"delay_imports", {"module", "slot", "ordinal", "hint", "name"}, Rows(procs.rows.measured()), false, 0, {}};
   std::uint32_t rva, off;
   if (const Status st = directory(pe, L::kDirDelayImport, rva, off)) {
     if (st != kor::kEndOfList) modules.error = st;
@@ -158,7 +159,8 @@ inline std::string resource_type_name(std::uint32_t id) {
 // language. Names stored as texts are shown as texts; ids of the predefined
 // types by their names.
 inline void resources(const kor::PeImage& pe, std::size_t max_rows, Table& t) {
-  t = {"resources", {"type", "type_id", "name", "name_id", "language", "size", "address", "codepage"}, {}, false, 0, {}};
+  t = {"resources", {"type", "type_id", "name", "name_id", "language", "size", "address", "codepage"},
+       Rows(t.rows.measured()), false, 0, {}};
   std::uint32_t rva, root;
   if (const Status st = directory(pe, L::kDirResource, rva, root)) {
     if (st != kor::kEndOfList) t.error = st;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/status.h"
 #include "korlib/file/byte_view.h"
@@ -55,6 +57,15 @@ Answer<T> unavailable() {
 class Source {
 public:
   virtual ~Source() = default;
+  // Text output measures each table's columns as its rows are added (see Rows):
+  // the tool says so before it builds any table of this source.
+  void set_measuring(bool on) { measuring_ = on; }
+  bool measuring() const { return measuring_; }
+  // An empty table of this source's.
+  Table table(std::string key, std::vector<std::string> columns) const {
+    return Table{std::move(key), std::move(columns), Rows(measuring_), false, 0, {}};
+  }
+
   virtual std::uint32_t format() = 0;
   virtual std::int32_t type() = 0;
   virtual std::int32_t platform() = 0;
@@ -96,6 +107,9 @@ public:
   virtual void type_library(std::size_t max_rows, Report& r) = 0;
   // The text of a failure code.
   virtual std::string error_text(Status code) = 0;
+
+private:
+  bool measuring_ = false;
 };
 
 }  // namespace kordump

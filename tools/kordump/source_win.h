@@ -10,6 +10,7 @@
 #include "common/handle_win.h"
 #include "korlib.h"
 #include "korlib/file/file_image_win.h"
+#include "tools/kordump/module_searches.h"
 #include "tools/kordump/source.h"
 #include "tools/kordump/tables.h"
 #include "tools/kordump/typelib_win.h"
@@ -70,22 +71,14 @@ inline std::string lower(std::string s) {
   return s;
 }
 
-// Where each imported module was found, by the importing file's folder: the
-// search gives the same answer for every file of a folder, and it is the
-// slowest part of a dump (milliseconds per module). A module not found also
-// depends on the importing file's name (its App Paths entry).
-struct Located {
-  bool found;
-  std::string path;  // as korlib gives it (ANSI)
-};
-inline std::map<std::string, Located> g_located;
 
 class WinSource final : public Source {
 public:
   // `path`: the Windows path the context was opened on; `max_rows`: the row limit
-  // of the tables (the module search looks no further).
-  WinSource(KorContext* ctx, std::wstring path, std::size_t max_rows)
-      : ctx_(ctx), path_(std::move(path)), max_(max_rows) {}
+  // of the tables (the module search looks no further); `searches`: where modules
+  // were found for the files before (null: every module is searched for).
+  WinSource(KorContext* ctx, std::wstring path, std::size_t max_rows, ModuleSearches* searches = nullptr)
+      : ctx_(ctx), path_(std::move(path)), max_(max_rows), located_(searches ? searches : &own_) {}
 
   std::uint32_t format() override { return KorGetFormat(ctx_); }
   std::int32_t type() override { return KorGetType(ctx_); }
@@ -213,9 +206,9 @@ private:
     const std::size_t k = modules_.at++;
     const Located* known = nullptr;
     if (k < modules_.raw.size()) {
-      auto it = g_located.find(key(modules_.raw[k], true));
-      if (it == g_located.end()) it = g_located.find(key(modules_.raw[k], false));
-      if (it != g_located.end()) known = &it->second;
+      auto it = located_->found.find(key(modules_.raw[k], true));
+      if (it == located_->found.end()) it = located_->found.find(key(modules_.raw[k], false));
+      if (it != located_->found.end()) known = &it->second;
     }
     rec.locate = locating && !known;
     if (!KorGetImportedModules(ctx_, &rec)) {
@@ -228,7 +221,7 @@ private:
       std::memset(rec.full_path, 0, sizeof rec.full_path);
       std::memcpy(rec.full_path, known->path.data(), std::min<std::size_t>(known->path.size(), KOR_PATH - 1));
     } else if (rec.locate) {
-      g_located[key(stored, rec.found != 0)] = {rec.found != 0, std::string(rec.full_path, strnlen(rec.full_path, KOR_PATH))};
+      located_->found[key(stored, rec.found != 0)] = {rec.found != 0, std::string(rec.full_path, strnlen(rec.full_path, KOR_PATH))};
     } else {
       rec.found = 0;
     }
@@ -246,6 +239,8 @@ private:
   std::size_t max_;
   std::unique_ptr<FileView> view_;
   Modules modules_;
+  ModuleSearches own_;
+  ModuleSearches* located_;
   int typelib_ = -1;
 };
 

@@ -46,9 +46,7 @@ inline void walk_ended(Table& t, Status st, Source& src) {
 template <class Rec, class AddRow>
 Table walk(const char* name, std::vector<std::string> columns, Source& src, Walk w, AddRow add_row,
            std::size_t max_rows) {
-  Table t;
-  t.key = name;
-  t.columns = std::move(columns);
+  Table t = src.table(name, std::move(columns));
   Rec rec{};
   for (;;) {
     const Status st = src.next(w, &rec);
@@ -90,7 +88,7 @@ inline std::string known_error_text(Status code) {
 }
 
 inline Table sections(Source& src, const kor::PeImage* pe, std::size_t max) {
-  Table t{"sections", {"number", "name", "stored_name", "virtual_address", "virtual_size", "raw_offset", "raw_size", "flags"}, {}, false, 0, {}};
+  Table t = src.table("sections", {"number", "name", "stored_name", "virtual_address", "virtual_size", "raw_offset", "raw_size", "flags"});
   KorSectionEntry s;
   for (;;) {
     const Status st = src.next(Walk::kSections, &s);
@@ -110,7 +108,7 @@ inline Table sections(Source& src, const kor::PeImage* pe, std::size_t max) {
 }
 
 inline Table directories(Source& src) {
-  Table t{"data_directories", {"number", "name", "address", "size", "section"}, {}, false, 0, {}};
+  Table t = src.table("data_directories", {"number", "name", "address", "size", "section"});
   KorDataDirectory d;
   for (;;) {
     const Status st = src.next(Walk::kDirectories, &d);
@@ -123,10 +121,33 @@ inline Table directories(Source& src) {
   }
 }
 
-// Imported modules (and for PE their procedures); the module names in order.
-inline std::vector<std::string> modules(Source& src, std::uint32_t format, Report& r, std::size_t max) {
-  Table m{"imported_modules", {"module", "found", "path"}, {}, false, 0, {}};
-  Table imp{"imports", {"module", "slot", "ordinal", "hint", "name", "bound"}, {}, false, 0, {}};
+inline Table imports_table(Source& src) {
+  return src.table("imports", {"module", "slot", "ordinal", "hint", "name", "bound"});
+}
+// The procedures imported from `module`, the module the modules walk stands on.
+inline void import_rows(Source& src, const std::string& module, Table& imp, std::size_t max) {
+  KorPeImport p;
+  char name[KOR_PATH];
+  for (;;) {
+    const Status ist = src.next(Walk::kImports, &p, name);
+    if (ist != kor::kOk) {
+      walk_ended(imp, ist, src);
+      break;
+    }
+    if (full(imp, max)) break;  // the procedures end with their module
+    // An import by ordinal has no name: absent, as its hint is.
+    if (p.by_name)
+      imp.rows.add(text_view(module), hex(p.slot_address), none(), num(p.hint), record_field(name, KOR_PATH),
+                   hex(p.bound_flags, 2));
+    else
+      imp.rows.add(text_view(module), hex(p.slot_address), num(p.ordinal), none(), none(), hex(p.bound_flags, 2));
+  }
+}
+
+// Imported modules (and for PE their procedures) onto `out`; the module names in order.
+inline std::vector<std::string> modules(Source& src, std::uint32_t format, std::vector<Table>& out, std::size_t max) {
+  Table m = src.table("imported_modules", {"module", "found", "path"});
+  Table imp = imports_table(src);
   std::vector<std::string> names;
   const bool locating = format == KOR_FORMAT_PE || format == KOR_FORMAT_NE;
   const bool located = src.locates();
@@ -146,31 +167,15 @@ inline std::vector<std::string> modules(Source& src, std::uint32_t format, Repor
     if (!locating) m.rows.add(text(module), none(), text(""));
     else if (!located) m.rows.add(text(module), unavailable(), unavailable());
     else m.rows.add(text(module), truth(rec.found), text(rec.found ? record_text(rec.full_path, KOR_PATH) : ""));
-    if (format != KOR_FORMAT_PE) continue;
-    KorPeImport p;
-    char name[KOR_PATH];
-    for (;;) {
-      const Status ist = src.next(Walk::kImports, &p, name);
-      if (ist != kor::kOk) {
-        walk_ended(imp, ist, src);
-        break;
-      }
-      if (full(imp, max)) break;  // the procedures end with their module
-      // An import by ordinal has no name: absent, as its hint is.
-      if (p.by_name)
-        imp.rows.add(text_view(module), hex(p.slot_address), none(), num(p.hint), record_field(name, KOR_PATH),
-                     hex(p.bound_flags, 2));
-      else
-        imp.rows.add(text_view(module), hex(p.slot_address), num(p.ordinal), none(), none(), hex(p.bound_flags, 2));
-    }
+    if (format == KOR_FORMAT_PE) import_rows(src, module, imp, max);
   }
-  r.tables.push_back(std::move(m));
-  if (format == KOR_FORMAT_PE) r.tables.push_back(std::move(imp));
+  out.push_back(std::move(m));
+  if (format == KOR_FORMAT_PE) out.push_back(std::move(imp));
   return names;
 }
 
 inline Table exports(Source& src, std::size_t max) {
-  Table t{"exports", {"ordinal", "address", "kind", "name", "forwarder"}, {}, false, 0, {}};
+  Table t = src.table("exports", {"ordinal", "address", "kind", "name", "forwarder"});
   KorPeExport e;
   static const CellView kKinds[] = {text_view("named"), text_view("unused"), text_view("ordinal"), text_view("?")};
   for (;;) {
@@ -204,7 +209,7 @@ inline Table table_sizes(Source& src, const std::uint8_t* header, std::uint32_t 
                           {KOR_LX_FIXUP_RECORDS, "fixup records"}, {KOR_LX_IMPORTED_MODULES, "imported modules"},
                           {KOR_LX_IMPORTED_PROCEDURES, "imported procedures"},
                           {KOR_LX_NONRESIDENT_NAMES, "non-resident names"}};
-  Table t{"table_sizes", {"id", "table", "bytes"}, {}, false, 0, {}};
+  Table t = src.table("table_sizes", {"id", "table", "bytes"});
   const Id* ids = kind == KOR_HEADER_NE ? ne : lx;
   const std::size_t n = kind == KOR_HEADER_NE ? sizeof ne / sizeof *ne : sizeof lx / sizeof *lx;
   for (std::size_t i = 0; i < n; ++i)
@@ -252,151 +257,167 @@ inline std::string ne_target(Source& src, const KorNeRelocation& x, const std::v
   }
 }
 
-inline std::vector<Table> ne_lx_tables(Source& src, std::size_t max_rows = 0,
-                                       const std::vector<std::string>& modules = {}) {
-  std::vector<Table> out;
-  const std::uint32_t format = src.format();
-  const bool ne = format == KOR_FORMAT_NE, linear = format == KOR_FORMAT_LE || format == KOR_FORMAT_LX;
-  if (!ne && !linear) return out;
-  if (ne) {
-    out.push_back(walk<KorSegmentEntry>(
-        "segments", {"number", "sector", "length", "flags", "min_alloc", "file_offset", "relocations"}, src,
-        Walk::kSegments,
-        [](const KorSegmentEntry& s, Rows& rows) {
-          static const FlagName kFlags[] = {{0x0001, "DATA"},      {0x0010, "MOVABLE"},     {0x0020, "SHARED"},
-                                            {0x0040, "PRELOAD"},   {0x0080, "READ_ONLY"},   {0x0100, "RELOCATIONS"},
-                                            {0x1000, "DISCARDABLE"}};
-          Cell f = flags(s.flags & ~0x0C00u, 4, kFlags);
-          f.n = s.flags;
-          if (!(s.flags & 1)) f.flags.insert(f.flags.begin(), "CODE");
-          // bits 10-11: the descriptor privilege level
-          if (s.flags & 0x0C00) f.flags.push_back("DPL" + std::to_string(s.flags >> 10 & 3));
-          rows.add(num(s.number), num(s.sector), hex(s.length, 4), f, hex(s.min_alloc, 4), hex(s.file_offset, 8),
-                   num(s.relocation_count));
-        },
-        max_rows));
-  }
-  // The first entry of each names table is not an export: the resident table's
-  // names the module, the non-resident table's is the description.
-  auto names = [&](const char* name, const char* first, Walk w) {
-    bool seen = false;
-    auto role = [&seen, first](bool named) -> const char* {
-      if (!named) return "";
-      const bool head = !seen;
-      seen = true;
-      return head ? first : "export";
-    };
-    if (ne)
-      out.push_back(walk<KorNeName>(name, {"name", "ordinal", "role"}, src, w, [&](const KorNeName& n, Rows& rows) {
-        rows.add(record_field(n.name, 256), num(n.ordinal), text_view(role(n.length || n.name[0])));
-      }, max_rows));
-    else
-      out.push_back(walk<KorLxName>(name, {"name", "length", "ordinal", "role"}, src, w,
-                                    [&](const KorLxName& n, Rows& rows) {
-                                      rows.add(record_field(n.name, 128), num(n.length), num(n.ordinal),
-                                               text_view(role(n.length || n.name[0])));
-                                    }, max_rows));
+inline Table ne_segments(Source& src, std::size_t max_rows) {
+  return walk<KorSegmentEntry>(
+      "segments", {"number", "sector", "length", "flags", "min_alloc", "file_offset", "relocations"}, src,
+      Walk::kSegments,
+      [](const KorSegmentEntry& s, Rows& rows) {
+        static const FlagName kFlags[] = {{0x0001, "DATA"},      {0x0010, "MOVABLE"},     {0x0020, "SHARED"},
+                                          {0x0040, "PRELOAD"},   {0x0080, "READ_ONLY"},   {0x0100, "RELOCATIONS"},
+                                          {0x1000, "DISCARDABLE"}};
+        Cell f = flags(s.flags & ~0x0C00u, 4, kFlags);
+        f.n = s.flags;
+        if (!(s.flags & 1)) f.flags.insert(f.flags.begin(), "CODE");
+        // bits 10-11: the descriptor privilege level
+        if (s.flags & 0x0C00) f.flags.push_back("DPL" + std::to_string(s.flags >> 10 & 3));
+        rows.add(num(s.number), num(s.sector), hex(s.length, 4), f, hex(s.min_alloc, 4), hex(s.file_offset, 8),
+                 num(s.relocation_count));
+      },
+      max_rows);
+}
+
+// A names table of NE or LE/LX. The first entry of each is not an export: the
+// resident table's names the module, the non-resident table's is the description.
+inline Table names_table(Source& src, const char* name, const char* first, Walk w, std::size_t max_rows) {
+  bool seen = false;
+  auto role = [&seen, first](bool named) -> const char* {
+    if (!named) return "";
+    const bool head = !seen;
+    seen = true;
+    return head ? first : "export";
   };
-  names("resident_names", "module name", Walk::kResidentNames);
-  names("nonresident_names", "description", Walk::kNonResidentNames);
-  if (ne) {
-    out.push_back(walk<KorImportedName>("imported_names", {"name"}, src, Walk::kImportedNames,
-                                        [](const KorImportedName& n, Rows& rows) {
-                                          rows.add(record_field(n.name, 256));
-                                        }, max_rows));
-    out.push_back(walk<KorNeRelocation>(
-        "relocations", {"segment", "address_type", "relocation_type", "offset", "target1", "target2", "target"}, src,
-        Walk::kRelocations,
-        [&](const KorNeRelocation& x, Rows& rows) {
-          static const char* kKinds[] = {"internal", "import by ordinal", "import by name", "OS fixup"};
-          std::string kind = kKinds[x.relocation_type & 3];
-          if (x.relocation_type & 4) kind += ", additive";
-          const bool blank =
-              !x.segment && !x.address_type && !x.relocation_type && !x.offset && !x.target1 && !x.target2;
-          rows.add(num(x.segment), named(hex(x.address_type, 2), ne_address_type(x.address_type)),
-                   named(hex(x.relocation_type, 2), kind), hex(x.offset, 4), num(x.target1), num(x.target2),
-                   text(blank || !x.segment ? "" : ne_target(src, x, modules)));
-        },
-        max_rows));
-    out.push_back(walk<KorNamedExport>("named_exports", {"name", "ordinal", "resident"}, src, Walk::kNamedExports,
-                                       [](const KorNamedExport& x, Rows& rows) {
-                                         rows.add(record_field(x.name, 256), num(x.ordinal), truth(x.resident));
-                                       }, max_rows));
-    out.push_back(walk<KorNeExport>(
-        "entries",
-        {"ordinal", "kind", "segment", "offset", "flags", "name_source", "name", "bundle_header", "raw"}, src,
-        Walk::kExports,
-        [](const KorNeExport& e, Rows& rows) {
-          static const CellView kKinds[] = {text_view("unused"), text_view("movable"), text_view("fixed"),
-                                            text_view("?")};
-          rows.add(num(e.ordinal), kKinds[e.kind < 3 ? e.kind : 3], num(e.segment), hex(e.offset, 4),
-                   hex(e.entry_flags, 2), num(e.name_source), record_field(e.name, 256),
-                   text(hex_bytes(e.bundle_header, 2)),
-                   text(hex_bytes(e.raw_entry, e.kind == 1 ? 6 : e.kind == 2 ? 3 : 0)));
-        },
-        max_rows));
-    out.push_back(walk<KorNeResource>(
-        "resources", {"type", "type_id", "id", "name", "offset", "length", "flags", "align_shift"}, src,
-        Walk::kResources,
-        [](const KorNeResource& q, Rows& rows) {
-          rows.add(text(ne_resource_type(q.type_id, q.type_name)), hex(q.type_id, 4), hex(q.id, 4),
-                   record_field(q.resource_name, 256), num(q.offset), num(q.length), hex(q.flags, 4),
-                   num(q.align_shift));
-        },
-        max_rows));
-    out.push_back(walk<KorNeResourceName>("resource_names", {"offset", "name"}, src, Walk::kResourceNames,
-                                          [](const KorNeResourceName& q, Rows& rows) {
-                                            rows.add(num(q.offset), record_field(q.name, 256));
-                                          }, max_rows));
-  } else {
-    out.push_back(walk<KorObjectEntry>(
-        "objects", {"virtual_size", "base_address", "flags", "page_index", "page_count"}, src, Walk::kObjects,
-        [](const KorObjectEntry& o, Rows& rows) {
-          static const FlagName kFlags[] = {
-              {0x0001, "READ"},       {0x0002, "WRITE"},       {0x0004, "EXECUTE"},
-              {0x0008, "RESOURCE"},   {0x0010, "DISCARDABLE"}, {0x0020, "SHARED"},
-              {0x0040, "PRELOAD"},    {0x0080, "INVALID"},     {0x0100, "ZERO_FILLED"},
-              {0x0200, "RESIDENT"},   {0x0400, "RESIDENT_LONG_LOCKABLE"},
-              {0x1000, "16_16_ALIAS"}, {0x2000, "BIG"},        {0x4000, "CONFORMING"},
-              {0x8000, "IO_PRIVILEGE"}};
-          rows.add(hex(o.virtual_size, 8), hex(o.base_address, 8), flags(o.flags, 8, kFlags), num(o.page_index),
-                   num(o.page_count));
-        },
-        max_rows));
-    if (format == KOR_FORMAT_LX)
-      out.push_back(walk<KorObjectPageEntry>("object_pages", {"data_offset", "data_size", "flags"}, src,
-                                             Walk::kObjectPages,
-                                             [](const KorObjectPageEntry& p, Rows& rows) {
-                                               rows.add(num(p.data_offset), num(p.data_size), hex(p.flags, 4));
-                                             }, max_rows));
-    struct Proc { char name[KOR_PATH]; };
-    Table procs;
-    procs.key = "imported_procedures";
-    procs.columns = {"name"};
-    Proc p{};
-    for (;;) {
-      const Status st = src.next(Walk::kImportedProcedures, nullptr, p.name);
-      if (st != kor::kOk) {
-        walk_ended(procs, st, src);
-        break;
-      }
-      if (max_rows && procs.rows.size() >= max_rows) {
-        procs.cut = true;
-        src.end(Walk::kImportedProcedures);
-        break;
-      }
-      procs.rows.add(record_field(p.name, KOR_PATH));
+  if (src.format() == KOR_FORMAT_NE)
+    return walk<KorNeName>(name, {"name", "ordinal", "role"}, src, w, [&](const KorNeName& n, Rows& rows) {
+      rows.add(record_field(n.name, 256), num(n.ordinal), text_view(role(n.length || n.name[0])));
+    }, max_rows);
+  return walk<KorLxName>(name, {"name", "length", "ordinal", "role"}, src, w, [&](const KorLxName& n, Rows& rows) {
+    rows.add(record_field(n.name, 128), num(n.length), num(n.ordinal), text_view(role(n.length || n.name[0])));
+  }, max_rows);
+}
+inline Table resident_names(Source& src, std::size_t max_rows) {
+  return names_table(src, "resident_names", "module name", Walk::kResidentNames, max_rows);
+}
+inline Table nonresident_names(Source& src, std::size_t max_rows) {
+  return names_table(src, "nonresident_names", "description", Walk::kNonResidentNames, max_rows);
+}
+
+inline Table ne_imported_names(Source& src, std::size_t max_rows) {
+  return walk<KorImportedName>("imported_names", {"name"}, src, Walk::kImportedNames,
+                               [](const KorImportedName& n, Rows& rows) { rows.add(record_field(n.name, 256)); },
+                               max_rows);
+}
+
+// `modules`: the module references in order, for the targets' names.
+inline Table ne_relocations(Source& src, std::size_t max_rows, const std::vector<std::string>& modules) {
+  return walk<KorNeRelocation>(
+      "relocations", {"segment", "address_type", "relocation_type", "offset", "target1", "target2", "target"}, src,
+      Walk::kRelocations,
+      [&](const KorNeRelocation& x, Rows& rows) {
+        static const char* kKinds[] = {"internal", "import by ordinal", "import by name", "OS fixup"};
+        std::string kind = kKinds[x.relocation_type & 3];
+        if (x.relocation_type & 4) kind += ", additive";
+        const bool blank =
+            !x.segment && !x.address_type && !x.relocation_type && !x.offset && !x.target1 && !x.target2;
+        rows.add(num(x.segment), named(hex(x.address_type, 2), ne_address_type(x.address_type)),
+                 named(hex(x.relocation_type, 2), kind), hex(x.offset, 4), num(x.target1), num(x.target2),
+                 text(blank || !x.segment ? "" : ne_target(src, x, modules)));
+      },
+      max_rows);
+}
+
+inline Table ne_named_exports(Source& src, std::size_t max_rows) {
+  return walk<KorNamedExport>("named_exports", {"name", "ordinal", "resident"}, src, Walk::kNamedExports,
+                              [](const KorNamedExport& x, Rows& rows) {
+                                rows.add(record_field(x.name, 256), num(x.ordinal), truth(x.resident));
+                              }, max_rows);
+}
+
+// Every entry its own row: fold_unused_entries gives the table its count column.
+inline Table ne_entries(Source& src, std::size_t max_rows) {
+  return walk<KorNeExport>(
+      "entries", {"ordinal", "kind", "segment", "offset", "flags", "name_source", "name", "bundle_header", "raw"}, src,
+      Walk::kExports,
+      [](const KorNeExport& e, Rows& rows) {
+        static const CellView kKinds[] = {text_view("unused"), text_view("movable"), text_view("fixed"),
+                                          text_view("?")};
+        rows.add(num(e.ordinal), kKinds[e.kind < 3 ? e.kind : 3], num(e.segment), hex(e.offset, 4),
+                 hex(e.entry_flags, 2), num(e.name_source), record_field(e.name, 256),
+                 text(hex_bytes(e.bundle_header, 2)),
+                 text(hex_bytes(e.raw_entry, e.kind == 1 ? 6 : e.kind == 2 ? 3 : 0)));
+      },
+      max_rows);
+}
+
+inline Table ne_resources(Source& src, std::size_t max_rows) {
+  return walk<KorNeResource>(
+      "resources", {"type", "type_id", "id", "name", "offset", "length", "flags", "align_shift"}, src,
+      Walk::kResources,
+      [](const KorNeResource& q, Rows& rows) {
+        rows.add(text(ne_resource_type(q.type_id, q.type_name)), hex(q.type_id, 4), hex(q.id, 4),
+                 record_field(q.resource_name, 256), num(q.offset), num(q.length), hex(q.flags, 4),
+                 num(q.align_shift));
+      },
+      max_rows);
+}
+
+inline Table ne_resource_names(Source& src, std::size_t max_rows) {
+  return walk<KorNeResourceName>("resource_names", {"offset", "name"}, src, Walk::kResourceNames,
+                                 [](const KorNeResourceName& q, Rows& rows) {
+                                   rows.add(num(q.offset), record_field(q.name, 256));
+                                 }, max_rows);
+}
+
+inline Table lx_objects(Source& src, std::size_t max_rows) {
+  return walk<KorObjectEntry>(
+      "objects", {"virtual_size", "base_address", "flags", "page_index", "page_count"}, src, Walk::kObjects,
+      [](const KorObjectEntry& o, Rows& rows) {
+        static const FlagName kFlags[] = {
+            {0x0001, "READ"},       {0x0002, "WRITE"},       {0x0004, "EXECUTE"},
+            {0x0008, "RESOURCE"},   {0x0010, "DISCARDABLE"}, {0x0020, "SHARED"},
+            {0x0040, "PRELOAD"},    {0x0080, "INVALID"},     {0x0100, "ZERO_FILLED"},
+            {0x0200, "RESIDENT"},   {0x0400, "RESIDENT_LONG_LOCKABLE"},
+            {0x1000, "16_16_ALIAS"}, {0x2000, "BIG"},        {0x4000, "CONFORMING"},
+            {0x8000, "IO_PRIVILEGE"}};
+        rows.add(hex(o.virtual_size, 8), hex(o.base_address, 8), flags(o.flags, 8, kFlags), num(o.page_index),
+                 num(o.page_count));
+      },
+      max_rows);
+}
+
+inline Table lx_object_pages(Source& src, std::size_t max_rows) {
+  return walk<KorObjectPageEntry>("object_pages", {"data_offset", "data_size", "flags"}, src, Walk::kObjectPages,
+                                  [](const KorObjectPageEntry& p, Rows& rows) {
+                                    rows.add(num(p.data_offset), num(p.data_size), hex(p.flags, 4));
+                                  }, max_rows);
+}
+
+inline Table lx_imported_procedures(Source& src, std::size_t max_rows) {
+  Table procs = src.table("imported_procedures", {"name"});
+  char name[KOR_PATH] = {};
+  for (;;) {
+    const Status st = src.next(Walk::kImportedProcedures, nullptr, name);
+    if (st != kor::kOk) {
+      walk_ended(procs, st, src);
+      break;
     }
-    out.push_back(std::move(procs));
-    out.push_back(walk<KorLxResource>("resources", {"type", "type_id", "name_id", "size", "object", "offset"}, src,
-                                      Walk::kResources,
-                                      [](const KorLxResource& q, Rows& rows) {
-                                        const std::string n = resource_type_name(q.type_id);
-                                        rows.add(text(n.empty() ? std::to_string(q.type_id) : n), num(q.type_id),
-                                                 num(q.name_id), num(q.size), num(q.object), num(q.offset));
-                                      }, max_rows));
+    if (max_rows && procs.rows.size() >= max_rows) {
+      procs.cut = true;
+      src.end(Walk::kImportedProcedures);
+      break;
+    }
+    procs.rows.add(record_field(name, KOR_PATH));
   }
-  return out;
+  return procs;
+}
+
+inline Table lx_resources(Source& src, std::size_t max_rows) {
+  return walk<KorLxResource>("resources", {"type", "type_id", "name_id", "size", "object", "offset"}, src,
+                             Walk::kResources,
+                             [](const KorLxResource& q, Rows& rows) {
+                               const std::string n = resource_type_name(q.type_id);
+                               rows.add(text(n.empty() ? std::to_string(q.type_id) : n), num(q.type_id),
+                                        num(q.name_id), num(q.size), num(q.object), num(q.offset));
+                             }, max_rows);
 }
 
 // Runs of unused NE entries become one row each (ordinals "14-100", count 87),
@@ -409,7 +430,7 @@ inline void fold_unused_entries(Table& t, bool fold = true) {
     if (t.columns[c] == "ordinal") ordinal = c;
   }
   t.columns.push_back("count");
-  Rows rows;
+  Rows rows(t.rows.measured());
   auto unused = [&](std::size_t r) { return fold && t.rows[r][kind].text == "unused"; };
   if (fold) t.count = 0;  // the heading counts the used entries
   for (std::size_t i = 0; i < t.rows.size();) {
@@ -485,80 +506,6 @@ inline Group queries(Source& src) {
   return g;
 }
 
-// Everything about one opened file, in the order it is printed.
-inline void inspect(Source& src, std::size_t max_rows, bool all, Report& r) {
-  const std::uint32_t format = src.format();
-  r.facts = {{"format", text(format_name(format))},
-             {"type", text(type_name(src.type()))},
-             {"platform", text(platform_name(src.platform()))}};
-  std::uint8_t header[KOR_HEADER_PE_SIZE] = {};  // the largest header copy
-  if (format == KOR_FORMAT_DOS && src.header(KOR_HEADER_DOS, header))
-    r.groups.push_back(dos_header(ByteView(header, KOR_HEADER_DOS_SIZE)));
-  std::vector<std::string> module_names;
-  auto texts = [&](Table& t) {
-    if (t.error) t.error_text = src.error_text(t.error);
-  };
-  if (format == KOR_FORMAT_PE) {
-    const ByteView bytes = src.bytes();
-    kor::PeImage pe;
-    const bool have = bytes.size() && pe.open(bytes) == kOk;
-    // The headers from the file's bytes, where 64-bit fields keep their width;
-    // else from korlib's record of them.
-    ByteView nt;
-    Group fh, oh;
-    if (have && bytes.sub(pe.nt(), bytes.size() - pe.nt(), nt) == kOk)
-      pe_headers(nt, false, fh, oh);
-    else if (src.header(KOR_HEADER_PE, header))
-      pe_headers(ByteView(header, sizeof header), true, fh, oh);
-    if (have) r.groups.push_back(dos_header(bytes));
-    if (!fh.fields.empty()) {
-      r.groups.push_back(std::move(fh));
-      r.groups.push_back(std::move(oh));
-    }
-    r.tables.push_back(sections(src, have ? &pe : nullptr, max_rows));
-    r.tables.push_back(directories(src));
-    module_names = modules(src, format, r, max_rows);
-    if (have) {
-      Table dm, dp, res;
-      delay_imports(pe, max_rows, dm, dp);
-      texts(dm);
-      texts(dp);
-      r.tables.push_back(std::move(dm));
-      r.tables.push_back(std::move(dp));
-      r.tables.push_back(exports(src, max_rows));
-      resources(pe, max_rows, res);
-      texts(res);
-      r.tables.push_back(std::move(res));
-      pe_directory_tables(pe, max_rows, all, r);
-    } else {
-      r.tables.push_back(exports(src, max_rows));
-    }
-    for (Table& t : r.tables) {
-      if (t.key == "exports") fold_unused_entries(t, !all);
-      if (t.error && t.error_text.empty()) texts(t);
-    }
-  } else if (format == KOR_FORMAT_NE) {
-    if (src.header(KOR_HEADER_NE, header)) r.groups.push_back(ne_header(ByteView(header, KOR_HEADER_NE_SIZE)));
-    r.tables.push_back(table_sizes(src, header, KOR_HEADER_NE));
-    module_names = modules(src, format, r, max_rows);
-  } else if (format == KOR_FORMAT_LE || format == KOR_FORMAT_LX) {
-    if (src.header(format - 1, header)) r.groups.push_back(lx_header(ByteView(header, KOR_HEADER_LX_SIZE)));
-    r.tables.push_back(table_sizes(src, header, format - 1));
-    module_names = modules(src, format, r, max_rows);
-  }
-  r.facts.push_back({"has_imports", truth(src.has_imports())});
-  if (format >= KOR_FORMAT_NE) r.facts.push_back({"has_exports", truth(src.has_exports())});
-  std::vector<Table> nx = ne_lx_tables(src, max_rows, module_names);
-  lx_more_tables(src.bytes(), format, max_rows, module_names, nx);
-  for (Table& t : nx) {
-    texts(t);
-    if (t.key == "entries") fold_unused_entries(t, !all);
-    r.tables.push_back(std::move(t));
-  }
-  r.closing.push_back(queries(src));
-  src.version_info(max_rows, r);
-  const Answer<bool> typelib = src.has_type_library();
-  if (typelib.value) src.type_library(max_rows, r);
-}
-
 }  // namespace kordump
+
+#include "tools/kordump/catalogue.h"  // the tables in order, and inspect()

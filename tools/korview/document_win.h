@@ -59,6 +59,7 @@ struct ExplorerFile {
   UniqueKor ctx;
   std::string path;  // as given to korlib: full
   TreeNode root;
+  kordump::ModuleSearches searches;  // where its imported modules were found
 };
 
 class Explorer : public Document {

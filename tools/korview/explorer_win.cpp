@@ -85,7 +85,7 @@ bool Explorer::add(const std::string& given) {
     return false;
   }
   f->path = p;
-  f->root = file_tree(f->ctx.get(), std::string());
+  f->root = file_tree(f->ctx.get(), p, std::string());
   f->root.label = file_label(app, *f);
   files.push_back(std::move(f));
   insert_file(*files.back());
@@ -165,7 +165,7 @@ void Explorer::chosen(const TreeNode* n) {
   ExplorerFile* f = file_of(n);
   if (!f && !system_node(n->kind)) return;
   const auto t0 = std::chrono::steady_clock::now();
-  const Sheet s = build_sheet(f ? f->ctx.get() : nullptr, n->kind, n->index);
+  const Sheet s = f ? build_sheet(f->ctx.get(), f->path, *n, &f->searches) : build_sheet(nullptr, std::string(), *n, nullptr);
   pane.show(s);
   pane.sheet_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   pane.shown = n;

@@ -207,8 +207,10 @@ void Pane::size_columns(const Sheet& s) {
     const Column& col = s.cols[c];
     std::string widest = col.title;
     if (col.kind == Num::Text) {
-      for (const std::string& t : col.texts)
-        if (t.size() > widest.size()) widest = t;
+      std::size_t longest = 0, at = SIZE_MAX;
+      for (std::size_t r = 0; r < col.text_count(); ++r)
+        if (col.text_size(r) > longest) longest = col.text_size(r), at = r;
+      if (at != SIZE_MAX && longest > widest.size()) widest = col.text(at);
     } else if (col.kind == Num::Date) {
       // Long dates differ in length by month and weekday: the longest text of the
       // first distinct values (date sheets are short, their values few).
@@ -243,7 +245,11 @@ void Pane::show(const Sheet& s) {
     // Sorted columns: a title click orders the rows by the column.
     const DWORD options = TAV_OPT_SORTED | (c.type == TAV_TYPE_TEXT ? TAV_OPT_NOCASE : 0);
     LumAddColumn(grid, c.title.c_str(), c.type, options);
-    columns.push_back(Column{c.title, c.kind, c.type, {}, {}});
+    Column shown_col;  // the column's title and kind, without its cells
+    shown_col.title = c.title;
+    shown_col.kind = c.kind;
+    shown_col.type = c.type;
+    columns.push_back(std::move(shown_col));
   }
   if (s.rows && !s.cols.empty()) {
     // The format goes into each column's defaults, which every new cell copies.
@@ -256,7 +262,7 @@ void Pane::show(const Sheet& s) {
     for (std::size_t r = 0; r < s.rows; ++r)
       for (std::size_t c = 0; c < s.cols.size(); ++c) {
         const Column& col = s.cols[c];
-        const void* v = col.kind == Num::Text ? static_cast<const void*>(col.texts[r].c_str())
+        const void* v = col.kind == Num::Text ? static_cast<const void*>(col.text(r))
                                               : static_cast<const void*>(&col.nums[r]);
         LumSetCell(grid, static_cast<DWORD>(c + 1), static_cast<DWORD>(r + 1), v, nullptr);
       }

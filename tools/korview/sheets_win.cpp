@@ -4,20 +4,15 @@
 #include <cstring>
 
 #include "fenres.h"
-#include "korlib/file/layout/lx.h"
-#include "korlib/file/layout/mz.h"
-#include "korlib/file/layout/ne.h"
-#include "korlib/file/layout/pe.h"
 #include "tavstore.h"
+#include "tools/kordump/catalogue.h"
+#include "tools/kordump/cli.h"
+#include "tools/kordump/source_win.h"
 #include "tools/korview/dates_win.h"
 #include "tools/korview/sources_win.h"
 
 namespace korview {
 namespace {
-namespace lx = kor::layout::lx;
-namespace mz = kor::layout::mz;
-namespace ne = kor::layout::ne;
-namespace pe = kor::layout::pe;
 
 std::string field(const char* s, std::size_t max) { return std::string(s, strnlen(s, max)); }
 
@@ -29,11 +24,6 @@ std::string hex_text(DWORD v, int digits) {
 
 DWORD u16(const BYTE* p) { return static_cast<DWORD>(p[0] | p[1] << 8); }
 DWORD u32(const BYTE* p) { return u16(p) | u16(p + 2) << 16; }
-
-const char* format_text(DWORD f) {
-  static const char* n[] = {"invalid", "type library", "DOS", "NE", "PE", "LE", "LX"};
-  return f < 7 ? n[f] : "?";
-}
 
 // Fenres names the kind of executable for the root node and the file sheet.
 UINT kind_string(DWORD format, LONG type, LONG platform) {
@@ -67,7 +57,7 @@ Sheet file_sheet(KorContext* ctx) {
   if (KorGetShortFileName(ctx, buf)) s.row(fen_text(812), field(buf, sizeof buf));
   if (KorGetModuleName(ctx, buf)) s.row(fen_text(921), field(buf, sizeof buf));
   s.row("Kind", fen_text(kind_string(format, KorGetType(ctx), KorGetPlatform(ctx))));
-  s.row("Format", format_text(format));
+  s.row("Format", kordump::format_name(format));
   DWORD crc = 0;
   if (KorGetCRC(ctx, &crc)) s.row("CRC-32", hex_text(crc, 8));
   BYTE attrs[KOR_ATTRIBUTES_SIZE] = {};
@@ -101,278 +91,210 @@ Sheet file_sheet(KorContext* ctx) {
   return s;
 }
 
-Sheet header_sheet(KorContext* ctx) {
+// A text of kordump's (UTF-8) in the ANSI code page the grid shows.
+std::string ansi(std::string_view utf8) {
+  if (kordump::scan_text(utf8).ascii) return std::string(utf8);
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  const int m = WideCharToMultiByte(CP_ACP, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string a(static_cast<std::size_t>(m > 0 ? m : 0), '\0');
+  WideCharToMultiByte(CP_ACP, 0, w.data(), n, a.data(), m, nullptr, nullptr);
+  return a;
+}
+
+// A key as a column title: "virtual_address" -> "Virtual Address".
+std::string title_of(const std::string& key) {
+  std::string t = kordump::label(key);
+  bool start = true;
+  for (char& c : t) {
+    if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    start = c == ' ';
+  }
+  const std::size_t utc = t.rfind(" Utc");
+  if (utc != std::string::npos && utc + 4 == t.size()) t.replace(utc + 1, 3, "UTC");
+  return t;
+}
+
+// A cell as the sheet's text: numbers as kordump's text shows them, without
+// their meaning (which has a column of its own).
+std::string cell_text(const kordump::CellView& c) {
+  if (!c.shown.empty()) return ansi(c.shown);
+  switch (c.kind) {
+    case kordump::Cell::kText: return ansi(c.text);
+    case kordump::Cell::kBool: return c.n ? "yes" : "no";
+    case kordump::Cell::kNone: return std::string();
+    default: break;
+  }
+  kordump::CellView bare = c;
+  bare.text = {};
+  bare.flags = {};
+  return kordump::shown(bare);
+}
+
+// The meaning a cell carries beside its number: its flags' names, the name of
+// what it stands for, its date.
+std::string meaning_text(const kordump::CellView& c) {
+  if (c.suffix == "_names") {
+    std::string t;
+    for (std::string_view f : c.flags) {
+      if (!t.empty()) t += ' ';
+      t += ansi(f);
+    }
+    return t;
+  }
+  return ansi(c.text);
+}
+
+bool has_meaning(const kordump::CellView& c) { return !c.suffix.empty() && c.kind != kordump::Cell::kText; }
+
+// How the View settings write a number column, by what its cells hold and its key.
+Num number_kind(const std::string& key, bool hex, bool names, bool name) {
+  if (names) return Num::Flags;
+  if (name) return Num::Enum;
+  for (const char* size : {"size", "length", "bytes", "min_alloc"})
+    if (key.find(size) != std::string::npos) return Num::Size;
+  return hex ? Num::Address : Num::Count;
+}
+
+// What a table column's cells hold, as far as they have been looked at.
+struct Look {
+  bool text = false;  // a cell that is no number (or shows a text of its own)
+  bool any = false, hex = false, names = false, name = false;
+  void see(const kordump::CellView& v) {
+    const bool numeric = v.kind == kordump::Cell::kNum || v.kind == kordump::Cell::kHex || v.kind == kordump::Cell::kInt;
+    if ((!numeric && v.kind != kordump::Cell::kNone) || !v.shown.empty()) text = true;
+    any |= numeric;
+    hex |= v.kind == kordump::Cell::kHex;
+    if (has_meaning(v)) (v.suffix == "_names" ? names : name) = true;
+  }
+  bool number() const { return !text && any; }
+  bool meaning() const { return names || name; }
+};
+
+// The sheet of `t` with its columns laid out by `looks`; false when a cell does
+// not fit them (the layout was taken from the first rows).
+bool fill_sheet(const kordump::Table& t, const std::vector<Look>& looks, Sheet& s) {
+  s = Sheet{};
+  // Where each table column's values and meaning go in the sheet.
+  std::vector<std::size_t> value_col(t.columns.size()), meaning_col(t.columns.size(), SIZE_MAX);
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    const Look& l = looks[c];
+    value_col[c] = s.cols.size();
+    s.col(title_of(t.columns[c]).c_str(), l.number() ? number_kind(t.columns[c], l.hex, l.names, l.name) : Num::Text);
+    if (l.meaning()) {
+      meaning_col[c] = s.cols.size();
+      s.col(title_of(t.columns[c] + (l.names ? "_names" : "_name")).c_str(), Num::Text);
+    }
+  }
+  for (Column& col : s.cols) {
+    if (col.kind == Num::Text) col.reserve_texts(t.rows.size(), 16 * t.rows.size());
+    else col.nums.reserve(t.rows.size());
+  }
+  // What would not fit the layout: a text in a number column, a number where
+  // only empty cells were seen, a meaning without its column or of another sort.
+  std::vector<char> numbers(t.columns.size()), blank(t.columns.size());
+  std::vector<const char*> meaning(t.columns.size(), nullptr);
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    numbers[c] = looks[c].number();
+    blank[c] = !looks[c].text && !looks[c].any;
+    if (looks[c].meaning()) meaning[c] = looks[c].names ? "_names" : "_name";
+  }
+  for (const kordump::RowView row : t.rows) {
+    std::size_t c = 0;
+    for (const kordump::CellView& v : row) {
+      if (c == t.columns.size()) break;
+      Column& col = s.cols[value_col[c]];
+      const bool numeric = v.kind == kordump::Cell::kNum || v.kind == kordump::Cell::kHex || v.kind == kordump::Cell::kInt;
+      if (numbers[c]) {
+        if ((!numeric && v.kind != kordump::Cell::kNone) || !v.shown.empty()) return false;
+        col.nums.push_back(static_cast<DWORD>(v.n));
+      } else if (v.kind == kordump::Cell::kText && v.shown.empty() && kordump::scan_text(v.text).ascii) {
+        col.add_text(v.text);  // most texts: names in ASCII
+      } else {
+        if (blank[c] && numeric) return false;
+        col.add_text(cell_text(v));
+      }
+      if (has_meaning(v)) {
+        if (!meaning[c] || !(v.suffix == meaning[c])) return false;
+        s.cols[meaning_col[c]].add_text(meaning_text(v));
+      } else if (meaning[c]) {
+        s.cols[meaning_col[c]].add_text({});
+      }
+      ++c;
+    }
+    // A short row's missing cells are empty ones.
+    for (; c < t.columns.size(); ++c) {
+      Column& col = s.cols[value_col[c]];
+      if (col.kind == Num::Text) col.add_text({});
+      else col.nums.push_back(0);
+      if (meaning_col[c] != SIZE_MAX) s.cols[meaning_col[c]].add_text({});
+    }
+  }
+  s.rows = t.rows.size();
+  s.error = t.error;
+  return true;
+}
+
+// A table of kordump's catalogue as a sheet: its columns and rows, numbers kept
+// as numbers so that the View settings format them and a title click sorts them
+// by value; a column whose cells carry a meaning (flag names, a name, a date)
+// has a text column beside it with that meaning. The columns are laid out by
+// the first rows, which nearly always tell; when a later cell does not fit, by
+// all of them.
+Sheet table_sheet(const kordump::Table& t) {
+  constexpr std::size_t kFirstRows = 64;
+  std::vector<Look> looks(t.columns.size());
+  auto look_at = [&](std::size_t rows) {
+    std::size_t r = 0;
+    for (const kordump::RowView row : t.rows) {
+      if (r++ == rows) break;
+      std::size_t c = 0;
+      for (const kordump::CellView& v : row) {
+        if (c == looks.size()) break;
+        looks[c++].see(v);
+      }
+    }
+  };
+  look_at(kFirstRows);
+  Sheet s;
+  if (fill_sheet(t, looks, s)) return s;
+  looks.assign(t.columns.size(), Look{});
+  look_at(t.rows.size());
+  fill_sheet(t, looks, s);
+  return s;
+}
+
+// The file's headers as property rows: each group's title, then its fields.
+Sheet header_sheet(kordump::Inspection& in) {
   Sheet s;
   props(s);
-  const DWORD format = KorGetFormat(ctx);
-  BYTE h[KOR_HEADER_PE_SIZE] = {};
-  BYTE dos[KOR_HEADER_DOS_SIZE] = {};
-  if (format >= KOR_FORMAT_DOS && KorGetHeader(ctx, KOR_HEADER_DOS, dos)) {
-    s.row(fen_text(1841), std::string());
-    static const char* names[] = {"Signature", "Bytes on Last Page", "Pages", "Relocations", "Header Paragraphs",
-                                  "Minimum Extra Paragraphs", "Maximum Extra Paragraphs", "Initial SS", "Initial SP",
-                                  "Checksum", "Initial IP", "Initial CS", "Relocation Table Offset", "Overlay"};
-    for (int i = 0; i < 14; ++i) s.row(names[i], hex_text(u16(dos + 2 * i), 4));
-    s.row("New Header Offset", hex_text(u32(dos + mz::kNewHeader), 8));
-  }
-  if (format == KOR_FORMAT_PE && KorGetHeader(ctx, KOR_HEADER_PE, h)) {
-    s.row(fen_text(1950), std::string());
-    // The record is the NT headers in the 32-bit form, whatever the file's form.
-    const BYTE* o = h + pe::kOptional;
-    const auto version = [](const BYTE* at) { return std::to_string(u16(at)) + "." + std::to_string(u16(at + 2)); };
-    s.row("Machine", hex_text(u16(h + pe::kMachine), 4));
-    s.row("Sections", std::to_string(u16(h + pe::kSectionCount)));
-    s.row("Time Stamp", hex_text(u32(h + pe::kTimeStamp), 8));
-    s.row("Link Date", date_text(link_time_value(u32(h + pe::kTimeStamp))));
-    s.date_texts = true;
-    s.row("Characteristics", hex_text(u16(h + pe::kCharacteristics), 4));
-    s.row("Optional Header Magic", hex_text(u16(o + pe::kMagic), 4));
-    s.row("Linker Version", std::to_string(o[pe::kLinkerVersion]) + "." + std::to_string(o[pe::kLinkerVersion + 1]));
-    s.row("Size of Code", hex_text(u32(o + pe::kCodeSize), 8));
-    s.row("Entry Point", hex_text(u32(o + pe::kEntryPoint), 8));
-    s.row("Image Base", hex_text(u32(o + pe::kImageBase32), 8));
-    s.row("Section Alignment", hex_text(u32(o + pe::kSectionAlignment), 8));
-    s.row("File Alignment", hex_text(u32(o + pe::kFileAlignment), 8));
-    s.row("Operating System Version", version(o + pe::kOsVersion));
-    s.row("Subsystem Version", version(o + pe::kSubsystemVersion));
-    s.row("Size of Image", hex_text(u32(o + pe::kImageSize), 8));
-    s.row("Size of Headers", hex_text(u32(o + pe::kHeadersSize), 8));
-    s.row("Checksum", hex_text(u32(o + pe::kChecksum), 8));
-    s.row("Subsystem", std::to_string(u16(o + pe::kSubsystem)));
-    s.row("DLL Characteristics", hex_text(u16(o + pe::kDllCharacteristics), 4));
-    s.row("Size of Stack Reserve", hex_text(u32(o + pe::kForm32.size_field(0)), 8));
-    s.row("Size of Heap Reserve", hex_text(u32(o + pe::kForm32.size_field(2)), 8));
-  } else if (format == KOR_FORMAT_NE && KorGetHeader(ctx, KOR_HEADER_NE, h)) {
-    s.row(fen_text(1900), std::string());
-    s.row("Linker Version", std::to_string(h[ne::kLinkerVersion]) + "." + std::to_string(h[ne::kLinkerVersion + 1]));
-    s.row("Flags", hex_text(u16(h + ne::kFlags), 4));
-    s.row("Segments", std::to_string(u16(h + ne::kSegmentCount)));
-    s.row("Module References", std::to_string(u16(h + ne::kModuleRefCount)));
-    s.row("Target Operating System", std::to_string(h[ne::kTargetOs]));
-    s.row("Expected Windows Version", std::to_string(h[ne::kExpectedWindowsVersion + 1]) + "." +
-                                          std::to_string(h[ne::kExpectedWindowsVersion]));
-    static const struct { DWORD id; const char* name; } tables[] = {
-        {KOR_NE_SEGMENTS, "Segment Table Bytes"}, {KOR_NE_RESOURCES, "Resource Table Bytes"},
-        {KOR_NE_RESIDENT_NAMES, "Resident Names Bytes"}, {KOR_NE_MODULE_REFERENCES, "Module References Bytes"},
-        {KOR_NE_IMPORTED_NAMES, "Imported Names Bytes"}, {KOR_NE_ENTRY_TABLE, "Entry Table Bytes"},
-        {KOR_NE_NONRESIDENT_NAMES, "Non-Resident Names Bytes"}};
-    for (const auto& t : tables) s.row(t.name, std::to_string(KorGetTableSize(h, KOR_HEADER_NE, t.id)));
-  } else if ((format == KOR_FORMAT_LE || format == KOR_FORMAT_LX) && KorGetHeader(ctx, format - 1, h)) {
-    s.row(format == KOR_FORMAT_LX ? "LX Header" : "LE Header", std::string());
-    s.row("CPU Type", std::to_string(u16(h + lx::kCpu)));
-    s.row("Operating System", std::to_string(u16(h + lx::kTargetOs)));
-    s.row("Module Flags", hex_text(u32(h + lx::kModuleFlags), 8));
-    s.row("Pages", std::to_string(u32(h + lx::kPages)));
-    s.row("Page Size", std::to_string(u32(h + lx::kPageSize)));
-    s.row("Objects", std::to_string(u32(h + lx::kObjectCount)));
-    static const struct { DWORD id; const char* name; } tables[] = {
-        {KOR_LX_OBJECTS, "Object Table Bytes"}, {KOR_LX_OBJECT_PAGES, "Object Page Table Bytes"},
-        {KOR_LX_RESOURCES, "Resource Table Bytes"}, {KOR_LX_RESIDENT_NAMES, "Resident Names Bytes"},
-        {KOR_LX_ENTRY_TABLE, "Entry Table Bytes"}, {KOR_LX_FIXUP_PAGES, "Fixup Page Table Bytes"},
-        {KOR_LX_FIXUP_RECORDS, "Fixup Record Bytes"}, {KOR_LX_IMPORTED_MODULES, "Imported Modules Bytes"},
-        {KOR_LX_IMPORTED_PROCEDURES, "Imported Procedures Bytes"},
-        {KOR_LX_NONRESIDENT_NAMES, "Non-Resident Names Bytes"}};
-    for (const auto& t : tables) s.row(t.name, std::to_string(KorGetTableSize(h, format - 1, t.id)));
-  }
-  return s;
-}
-
-Sheet sections(KorContext* ctx) {
-  Sheet s;
-  s.col("Name", Num::Text).col("Virtual Address", Num::Address).col("Virtual Size", Num::Size)
-      .col("Raw Offset", Num::Address).col("Raw Size", Num::Size).col("Characteristics", Num::Flags);
-  KorSectionEntry e;
-  while (KorGetSectionEntries(ctx, &e))
-    s.row(field(e.name, 8), DWORD{e.virtual_address}, DWORD{e.virtual_size}, DWORD{e.raw_offset}, DWORD{e.raw_size},
-          DWORD{e.characteristics});
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet directories(KorContext* ctx) {
-  Sheet s;
-  s.col("Name", Num::Text).col("Address", Num::Address).col("Size", Num::Size).col("Section", Num::Text);
-  KorDataDirectory d;
-  while (KorGetDataDirectories(ctx, &d))
-    s.row(field(d.name, sizeof d.name), DWORD{d.address}, DWORD{d.size}, field(d.section, sizeof d.section));
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet modules(KorContext* ctx) {
-  Sheet s;
-  s.col("Module", Num::Text).col("Found", Num::Text).col("Path", Num::Text).col("Modified", Num::Date);
-  KorModuleFile m{};
-  m.locate = 1;
-  while (KorGetImportedModules(ctx, &m)) {
-    const std::string path = field(m.full_path, KOR_PATH);
-    s.row(field(m.module_name, KOR_PATH), m.found ? "yes" : "no", path, m.found ? file_date(path) : DWORD{0});
-  }
-  s.error = GetLastError();
-  return s;
-}
-
-// The imports of the module at `index`: the module walk stands on that module while
-// its imports are walked, then it is ended early.
-Sheet module_imports(KorContext* ctx, DWORD index) {
-  Sheet s;
-  s.col("Slot", Num::Address).col("Ordinal", Num::Count).col("Hint", Num::Count).col("Name", Num::Text)
-      .col("Bound", Num::Flags);
-  KorModuleFile m{};
-  for (DWORD i = 0; i <= index; ++i)
-    if (!KorGetImportedModules(ctx, &m)) {
-      s.error = GetLastError();
-      return s;
+  for (const kordump::Group& g : kordump::header_groups(in)) {
+    s.row(title_of(g.key), std::string());
+    for (const kordump::Field& f : g.fields) {
+      s.row(title_of(f.key), ansi(kordump::shown(f.value)));
+      // The link time as View > Dates writes dates.
+      if (g.key == "file_header" && f.key == "time_stamp") {
+        s.row("Link Date", date_text(link_time_value(static_cast<DWORD>(f.value.n))));
+        s.date_texts = true;
+      }
     }
-  KorPeImport p;
-  char name[KOR_PATH];
-  while (KorGetImports(ctx, &p, name))
-    s.row(DWORD{p.slot_address}, DWORD{p.ordinal}, DWORD{p.hint}, p.by_name ? field(name, sizeof name) : std::string(),
-          DWORD{p.bound_flags});
-  s.error = GetLastError();
-  KorEndImportedModules(ctx);
-  return s;
-}
-
-Sheet pe_exports(KorContext* ctx) {
-  Sheet s;
-  s.col("Ordinal", Num::Count).col("Address", Num::Address).col("Kind", Num::Text).col("Name", Num::Text)
-      .col("Forwarder", Num::Text);
-  static const char* kinds[] = {"named", "unused", "ordinal"};
-  KorPeExport e;
-  while (KorGetExports(ctx, &e))
-    s.row(DWORD{e.ordinal}, DWORD{e.address}, e.kind < 3 ? kinds[e.kind] : "?", field(e.name, sizeof e.name),
-          (e.flags & KOR_EXPORT_FORWARDED) ? field(e.forwarder, sizeof e.forwarder) : std::string());
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet segments(KorContext* ctx) {
-  Sheet s;
-  s.col("Number", Num::Count).col("Sector", Num::Count).col("Length", Num::Size).col("Flags", Num::Flags)
-      .col("Minimum Allocation", Num::Size).col("File Offset", Num::Address).col("Relocations", Num::Count);
-  KorSegmentEntry e;
-  while (KorGetSegmentEntries(ctx, &e))
-    s.row(DWORD{e.number}, DWORD{e.sector}, DWORD{e.length}, DWORD{e.flags}, DWORD{e.min_alloc}, DWORD{e.file_offset},
-          DWORD{e.relocation_count});
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet names(KorContext* ctx, BOOL(WINAPI* get)(KorContext*, void*)) {
-  Sheet s;
-  s.col("Name", Num::Text).col("Ordinal", Num::Count);
-  if (KorGetFormat(ctx) == KOR_FORMAT_NE) {
-    KorNeName n;
-    while (get(ctx, &n)) s.row(field(n.name, sizeof n.name), DWORD{n.ordinal});
-  } else {
-    KorLxName n;
-    while (get(ctx, &n)) s.row(field(n.name, sizeof n.name), DWORD{n.ordinal});
   }
-  s.error = GetLastError();
   return s;
 }
 
-Sheet imported_names(KorContext* ctx) {
-  Sheet s;
-  s.col("Name", Num::Text);
-  KorImportedName n;
-  while (KorGetImportedNameEntries(ctx, &n)) s.row(field(n.name, sizeof n.name));
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet relocations(KorContext* ctx) {
-  Sheet s;
-  s.col("Segment", Num::Count).col("Address Type", Num::Enum).col("Relocation Type", Num::Enum)
-      .col("Offset", Num::Address).col("Target 1", Num::Count).col("Target 2", Num::Count);
-  KorNeRelocation r;
-  while (KorGetImports(ctx, &r, nullptr))
-    s.row(DWORD{r.segment}, DWORD{r.address_type}, DWORD{r.relocation_type}, DWORD{r.offset}, DWORD{r.target1},
-          DWORD{r.target2});
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet entries(KorContext* ctx) {
-  Sheet s;
-  s.col("Ordinal", Num::Count).col("Kind", Num::Text).col("Segment", Num::Count).col("Offset", Num::Address)
-      .col("Flags", Num::Flags).col("Name", Num::Text);
-  static const char* kinds[] = {"unused", "movable", "fixed"};
-  KorNeExport e;
-  while (KorGetExports(ctx, &e))
-    s.row(DWORD{e.ordinal}, e.kind < 3 ? kinds[e.kind] : "?", DWORD{e.segment}, DWORD{e.offset}, DWORD{e.entry_flags},
-          field(e.name, sizeof e.name));
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet named_exports(KorContext* ctx) {
-  Sheet s;
-  s.col("Name", Num::Text).col("Ordinal", Num::Count).col("Table", Num::Text);
-  KorNamedExport e;
-  while (KorGetNamedExports(ctx, &e))
-    s.row(field(e.name, sizeof e.name), DWORD{e.ordinal}, e.resident ? "resident" : "non-resident");
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet resources(KorContext* ctx) {
-  Sheet s;
-  if (KorGetFormat(ctx) == KOR_FORMAT_NE) {
-    s.col("Type", Num::Enum).col("Type Name", Num::Text).col("Id", Num::Enum).col("Name", Num::Text)
-        .col("Offset", Num::Address).col("Length", Num::Size).col("Flags", Num::Flags);
-    KorNeResource r;
-    while (KorGetResources(ctx, &r))
-      s.row(DWORD{r.type_id}, field(r.type_name, sizeof r.type_name), DWORD{r.id},
-            field(r.resource_name, sizeof r.resource_name), DWORD{r.offset}, DWORD{r.length}, DWORD{r.flags});
-  } else {
-    s.col("Type", Num::Enum).col("Name", Num::Enum).col("Size", Num::Size).col("Object", Num::Count)
-        .col("Offset", Num::Address);
-    KorLxResource r;
-    while (KorGetResources(ctx, &r))
-      s.row(DWORD{r.type_id}, DWORD{r.name_id}, DWORD{r.size}, DWORD{r.object}, DWORD{r.offset});
-  }
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet resource_names(KorContext* ctx) {
-  Sheet s;
-  s.col("Offset", Num::Address).col("Name", Num::Text);
-  KorNeResourceName r;
-  while (KorGetResourceNames(ctx, &r)) s.row(DWORD{r.offset}, field(r.name, sizeof r.name));
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet objects(KorContext* ctx) {
-  Sheet s;
-  s.col("Virtual Size", Num::Size).col("Base Address", Num::Address).col("Flags", Num::Flags)
-      .col("Page Index", Num::Count).col("Pages", Num::Count);
-  KorObjectEntry o;
-  while (KorGetObjectTableEntries(ctx, &o))
-    s.row(DWORD{o.virtual_size}, DWORD{o.base_address}, DWORD{o.flags}, DWORD{o.page_index}, DWORD{o.page_count});
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet object_pages(KorContext* ctx) {
-  Sheet s;
-  s.col("Data Offset", Num::Address).col("Data Size", Num::Size).col("Flags", Num::Flags);
-  KorObjectPageEntry p;
-  while (KorGetObjectPageTableEntries(ctx, &p)) s.row(DWORD{p.data_offset}, DWORD{p.data_size}, DWORD{p.flags});
-  s.error = GetLastError();
-  return s;
-}
-
-Sheet imported_procedures(KorContext* ctx) {
-  Sheet s;
-  s.col("Name", Num::Text);
-  char name[KOR_PATH];
-  while (KorGetImportedProcedures(ctx, name)) s.row(field(name, sizeof name));
-  s.error = GetLastError();
-  return s;
+// The imported modules' located files, each with its last write as a date column.
+void add_module_dates(Sheet& s) {
+  std::size_t path = SIZE_MAX;
+  for (std::size_t c = 0; c < s.cols.size(); ++c)
+    if (s.cols[c].title == "Path" && s.cols[c].kind == Num::Text) path = c;
+  if (path == SIZE_MAX) return;
+  s.col("Modified", Num::Date);
+  Column& dates = s.cols.back();
+  const Column& paths = s.cols[path];
+  dates.nums.reserve(s.rows);
+  for (std::size_t r = 0; r < s.rows; ++r)
+    dates.nums.push_back(r < paths.text_count() && paths.text_size(r) ? file_date(paths.text(r)) : DWORD{0});
 }
 
 Sheet version(KorContext* ctx) {
@@ -481,86 +403,115 @@ std::string fen_text(UINT id) {
   return field(buf, sizeof buf);
 }
 
-TreeNode file_tree(KorContext* ctx, const std::string& display_name) {
+// How a table's node looks in the tree: its fenres label and icon, where it has
+// them (by format where the same table is named differently); else the label
+// is made of the key.
+struct NodeLook {
+  const char* key;
+  DWORD format;  // 0: any
+  UINT label, icon;
+};
+constexpr NodeLook kLooks[] = {
+    {"sections", 0, 203, 116},          {"data_directories", 0, 213, 120}, {"table_sizes", 0, 0, 120},
+    {"imported_modules", KOR_FORMAT_PE, 228, 118}, {"imported_modules", 0, 208, 128},
+    {"delay_imported_modules", 0, 0, 118}, {"delay_imports", 0, 0, 118}, {"exports", 0, 227, 119},
+    {"segments", 0, 204, 115},          {"objects", 0, 205, 116},          {"object_pages", 0, 214, 116},
+    {"resident_names", 0, 206, 125},    {"nonresident_names", 0, 207, 125}, {"imported_names", 0, 209, 125},
+    {"relocations", 0, 212, 126},       {"named_exports", 0, 227, 119},    {"entries", 0, 211, 127},
+    {"imported_procedures", 0, 228, 118}, {"resources", 0, 210, 124},     {"resource_names", 0, 1054, 125},
+    {"type_library_types", 0, 0, 104},   {"type_library_members", 0, 0, 104},
+};
+
+TreeNode table_node(const std::string& key, DWORD format, DWORD index) {
+  TreeNode n{NodeKind::Table, 0, title_of(key), 120, index, {}, key};
+  for (const NodeLook& l : kLooks)
+    if (key == l.key && (!l.format || l.format == format)) {
+      n.label_id = l.label;
+      n.icon_id = l.icon;
+      break;
+    }
+  return n;
+}
+
+std::wstring wide_path(const std::string& ansi_path) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi_path.c_str(), -1, nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi_path.c_str(), -1, w.data(), n);
+  w.resize(w.size() - 1);
+  return w;
+}
+
+TreeNode file_tree(KorContext* ctx, const std::string& path, const std::string& display_name) {
   const DWORD format = KorGetFormat(ctx);
   TreeNode root{NodeKind::File, 0, display_name, kind_icon(format, KorGetType(ctx)), 0, {}};
-  auto add = [&](NodeKind k, UINT label, UINT icon) -> TreeNode& {
-    root.children.push_back(TreeNode{k, label, std::string(), icon, 0, {}});
-    return root.children.back();
-  };
-  if (format >= KOR_FORMAT_DOS) add(NodeKind::Header, 202, 120);
-  if (format == KOR_FORMAT_PE) {
-    add(NodeKind::Sections, 203, 116);
-    add(NodeKind::Directories, 213, 120);
-    TreeNode& imports = add(NodeKind::Modules, 228, 118);
-    KorModuleFile m{};
-    DWORD i = 0;
-    while (KorGetImportedModules(ctx, &m))
-      imports.children.push_back(TreeNode{NodeKind::ModuleImports, 0, field(m.module_name, KOR_PATH), 107, i++, {}});
-    add(NodeKind::Exports, 227, 119);
-  } else if (format == KOR_FORMAT_NE) {
-    add(NodeKind::Segments, 204, 115);
-    add(NodeKind::ResidentNames, 206, 125);
-    add(NodeKind::NonResidentNames, 207, 125);
-    add(NodeKind::Modules, 208, 128);
-    add(NodeKind::ImportedNames, 209, 125);
-    add(NodeKind::Relocations, 212, 126);
-    add(NodeKind::Entries, 211, 127);
-    add(NodeKind::NamedExports, 227, 119);
-    TreeNode& res = add(NodeKind::Resources, 210, 124);
-    res.children.push_back(TreeNode{NodeKind::ResourceNames, 0, fen_text(1054), 125, 0, {}});
-  } else if (format == KOR_FORMAT_LE || format == KOR_FORMAT_LX) {
-    add(NodeKind::Objects, 205, 116);
-    if (format == KOR_FORMAT_LX) add(NodeKind::ObjectPages, 214, 116);
-    add(NodeKind::ResidentNames, 206, 125);
-    add(NodeKind::NonResidentNames, 207, 125);
-    add(NodeKind::Modules, 208, 128);
-    add(NodeKind::ImportedProcedures, 228, 118);
-    add(NodeKind::Resources, 210, 124);
+  if (format >= KOR_FORMAT_DOS) root.children.push_back(TreeNode{NodeKind::Header, 202, std::string(), 120, 0, {}});
+  kordump::WinSource src(ctx, wide_path(path), kordump::kMaxRows);
+  kordump::Inspection in(src, kordump::kMaxRows, true);
+  const std::vector<std::string> keys = kordump::table_keys(in);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    // A PE file's imports are shown module by module, under the modules' node;
+    // an NE file's resource names under its resources.
+    if (keys[i] == "imports") continue;
+    TreeNode n = table_node(keys[i], format, static_cast<DWORD>(i));
+    if (keys[i] == "resource_names" && !root.children.empty() && root.children.back().key == "resources") {
+      root.children.back().children.push_back(std::move(n));
+      continue;
+    }
+    if (keys[i] == "imported_modules" && format == KOR_FORMAT_PE) {
+      KorModuleFile m{};
+      DWORD k = 0;
+      while (KorGetImportedModules(ctx, &m))
+        n.children.push_back(TreeNode{NodeKind::ModuleImports, 0, field(m.module_name, KOR_PATH), 107, k++, {}});
+    }
+    root.children.push_back(std::move(n));
   }
-  if (KorHasVersionInfo(ctx)) add(NodeKind::Version, 821, 101);
-  if (format == KOR_FORMAT_PE) add(NodeKind::WhereRuns, 229, 110);
+  // A type library's contents, as the platform's loader reads them.
+  const std::vector<std::string> platform = kordump::platform_table_keys(in);
+  for (std::size_t i = 0; i < platform.size(); ++i)
+    root.children.push_back(table_node(platform[i], format, static_cast<DWORD>(keys.size() + i)));
+  if (KorHasVersionInfo(ctx)) root.children.push_back(TreeNode{NodeKind::Version, 821, std::string(), 101, 0, {}});
+  if (format == KOR_FORMAT_PE) root.children.push_back(TreeNode{NodeKind::WhereRuns, 229, std::string(), 110, 0, {}});
   return root;
 }
 
-Sheet build_sheet(KorContext* ctx, NodeKind kind, DWORD index) {
-  switch (kind) {
+Sheet build_sheet(KorContext* ctx, const std::string& path, const TreeNode& node, kordump::ModuleSearches* searches) {
+  switch (node.kind) {
     case NodeKind::Processes: return processes();
-    case NodeKind::ProcessModules: return process_modules(index);
-    case NodeKind::ProcessThreads: return process_threads(index);
+    case NodeKind::ProcessModules: return process_modules(node.index);
+    case NodeKind::ProcessThreads: return process_threads(node.index);
     case NodeKind::Source: {
       Sheet s;
       s.col("Name", Num::Text).col("Path", Num::Text).col("Short Path", Num::Text).col("Found", Num::Text)
           .col("Modified", Num::Date);
-      for (const SourceFile& f : source_files(index))
+      for (const SourceFile& f : source_files(node.index))
         s.row(f.name, f.path, f.short_path, f.found ? "yes" : "no", f.found ? file_date(f.path) : DWORD{0});
       return s;
     }
     default: break;
   }
   if (!ctx) return Sheet{};
-  switch (kind) {
+  switch (node.kind) {
     case NodeKind::File: return file_sheet(ctx);
-    case NodeKind::Header: return header_sheet(ctx);
-    case NodeKind::Sections: return sections(ctx);
-    case NodeKind::Directories: return directories(ctx);
-    case NodeKind::Modules: return modules(ctx);
-    case NodeKind::ModuleImports: return module_imports(ctx, index);
-    case NodeKind::Exports: return pe_exports(ctx);
-    case NodeKind::Segments: return segments(ctx);
-    case NodeKind::ResidentNames: return names(ctx, KorGetResidentEntries);
-    case NodeKind::NonResidentNames: return names(ctx, KorGetNonResidentEntries);
-    case NodeKind::ImportedNames: return imported_names(ctx);
-    case NodeKind::Relocations: return relocations(ctx);
-    case NodeKind::Entries: return entries(ctx);
-    case NodeKind::NamedExports: return named_exports(ctx);
-    case NodeKind::Resources: return resources(ctx);
-    case NodeKind::ResourceNames: return resource_names(ctx);
-    case NodeKind::Objects: return objects(ctx);
-    case NodeKind::ObjectPages: return object_pages(ctx);
-    case NodeKind::ImportedProcedures: return imported_procedures(ctx);
     case NodeKind::Version: return version(ctx);
     case NodeKind::WhereRuns: return where_runs(ctx);
+    default: break;
+  }
+  kordump::WinSource src(ctx, wide_path(path), kordump::kMaxRows, searches);
+  kordump::Inspection in(src, kordump::kMaxRows, true);
+  switch (node.kind) {
+    case NodeKind::Header: return header_sheet(in);
+    case NodeKind::ModuleImports: return table_sheet(kordump::module_imports(in, node.index));
+    case NodeKind::Table: {
+      std::vector<kordump::Table> tables = kordump::build_tables(in, node.key);
+      if (tables.empty()) tables = kordump::build_platform_tables(in);
+      for (const kordump::Table& t : tables)
+        if (t.key == node.key) {
+          Sheet s = table_sheet(t);
+          if (t.key == "imported_modules") add_module_dates(s);
+          return s;
+        }
+      break;
+    }
     default: break;
   }
   return Sheet{};

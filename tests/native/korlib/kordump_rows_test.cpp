@@ -67,13 +67,6 @@ std::string printed(Print print, const Table& t, const Drain* drain) {
 }
 std::string text_of(const Table& t, const Drain* drain = nullptr) { return printed(print_text, t, drain); }
 std::string json_of(const Table& t, const Drain* drain = nullptr) { return printed(print_json, t, drain); }
-
-// measure_rows for the length of a scope.
-struct Measuring {
-  bool was = measure_rows;
-  explicit Measuring(bool on) { measure_rows = on; }
-  ~Measuring() { measure_rows = was; }
-};
 }  // namespace
 
 // A stored cell reads back as the Cell it was, and shows the same in both outputs
@@ -196,8 +189,8 @@ TEST(KordumpRows, StoredCellsAreReadOnly) {
 // column; and the layout itself, on a small table.
 TEST(KordumpRows, WidthsKeptWhileAddingPrintAsMeasured) {
   const std::vector<Cell> cells = varied_cells();
-  auto table = [&] {
-    Table t{"t", {"a", "b", "c"}, {}, false, 0, {}};
+  auto table = [&](bool measure) {
+    Table t{"t", {"a", "b", "c"}, Rows(measure), false, 0, {}};
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (i % 5 == 0) t.rows.push_back({cells[i]});  // a short row
       else if (i % 5 == 1) t.rows.push_back({cells[i], cells[(i + 7) % cells.size()], text(""), num(9)});  // long
@@ -207,14 +200,12 @@ TEST(KordumpRows, WidthsKeptWhileAddingPrintAsMeasured) {
   };
   std::string computed, kept;
   {
-    const Measuring off(false);
-    const Table t = table();
+    const Table t = table(false);
     EXPECT_FALSE(t.rows.measured());
     computed = text_of(t);
   }
   {
-    const Measuring on(true);
-    const Table t = table();
+    const Table t = table(true);
     EXPECT_TRUE(t.rows.measured());
     kept = text_of(t);
   }
@@ -222,21 +213,18 @@ TEST(KordumpRows, WidthsKeptWhileAddingPrintAsMeasured) {
   // Each sort of cell the widest of its column (no long text standing over it).
   for (const Cell& c : cells) {
     SCOPED_TRACE(shown(c));
-    auto small = [&] {
-      Table t{"t", {"a", "b"}, {}, false, 0, {}};
+    auto small = [&](bool measure) {
+      Table t{"t", {"a", "b"}, Rows(measure), false, 0, {}};
       t.rows.add(text("x"), c);
       t.rows.add(c, text("y"));
       return t;
     };
-    const Measuring off(false);
-    const std::string want = text_of(small());
-    const Measuring on(true);
-    EXPECT_EQ(text_of(small()), want);
+    const std::string want = text_of(small(false));
+    EXPECT_EQ(text_of(small(true)), want);
   }
 
   for (const bool measuring : {false, true}) {
-    const Measuring m(measuring);
-    Table t{"small_table", {"ordinal", "address", "name", "last"}, {}, false, 0, {}};
+    Table t{"small_table", {"ordinal", "address", "name", "last"}, Rows(measuring), false, 0, {}};
     t.rows.add(num(7), hex(0x1000), text("alpha"), text(""));
     t.rows.add(num(12345678), hex(0x10, 4), text("b"), text("z"));
     t.rows.push_back({num(3)});
@@ -253,8 +241,7 @@ TEST(KordumpRows, WidthsKeptWhileAddingPrintAsMeasured) {
 // Output handed on in blocks, as the tool writes a large report, is the output
 // made whole, in both forms; blocks are handed on between rows.
 TEST(KordumpRows, DrainedOutputIsTheWholeOutput) {
-  const Measuring on(true);
-  Table t{"many", {"ordinal", "address", "kind", "name", "forwarder"}, {}, false, 0, {}};
+  Table t{"many", {"ordinal", "address", "kind", "name", "forwarder"}, Rows(true), false, 0, {}};
   for (std::uint32_t i = 0; i < 20000; ++i)
     t.rows.add(num(i + 1), hex(0x1000 + 16 * i), text_view("named"), text("Function" + std::to_string(i * 7919 % 65000)),
                text(i % 1000 ? "" : "OTHER.Forwarded"));
