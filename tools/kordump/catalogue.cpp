@@ -101,9 +101,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
        for (Table& t : r.tables) out.push_back(std::move(t));
      }},
     {{"header_offsets"}, kPe, true,
-     [](Inspection& in, std::vector<Table>& out) {
-       if (in.all) out.push_back(header_offsets(*in.pe(), in.max_rows));
-     }},
+     [](Inspection& in, std::vector<Table>& out) { out.push_back(header_offsets(*in.pe(), in.max_rows)); }, true},
     {{"segments"}, kNe, false, [](Inspection& in, std::vector<Table>& out) { out.push_back(ne_segments(in.src, in.max_rows)); }},
     {{"resident_names"}, kNe | kLinear, false,
      [](Inspection& in, std::vector<Table>& out) { out.push_back(resident_names(in.src, in.max_rows)); }},
@@ -136,20 +134,30 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {{"resource_names"}, kNe, false,
      [](Inspection& in, std::vector<Table>& out) { out.push_back(ne_resource_names(in.src, in.max_rows)); }},
     // What korlib's walks leave out of LE and LX files, decoded from the bytes.
-    {{"object_pages", "fixup_pages", "fixups", "entries"}, kLinear, false,
+    {{"object_pages"}, kLe, false,
      [](Inspection& in, std::vector<Table>& out) {
-       const std::size_t first = out.size();
-       lx_more_tables(in.src.bytes(), in.format, in.max_rows, in.module_names(), out);
-       for (std::size_t i = first; i < out.size(); ++i)
-         if (out[i].key == "entries") {
-           in.texts(out[i]);
-           fold_unused_entries(out[i], !in.all);
-         }
+       LinearFile x;
+       const ByteView file = in.src.bytes();
+       if (file.size() && x.open(file)) out.push_back(le_object_pages(x, in.max_rows));
+     }},
+    {{"fixup_pages", "fixups", "entries"}, kLinear, false,
+     [](Inspection& in, std::vector<Table>& out) {
+       LinearFile x;
+       const ByteView file = in.src.bytes();
+       if (!file.size() || !x.open(file)) return;
+       Table pages, records;
+       lx_fixups(x, in.max_rows, in.module_names(), pages, records);
+       out.push_back(std::move(pages));
+       out.push_back(std::move(records));
+       Table entries = lx_entries(x, in.max_rows);
+       in.texts(entries);
+       fold_unused_entries(entries, !in.all);
+       out.push_back(std::move(entries));
      }},
 };
 
 bool applies(const CatalogueEntry& e, Inspection& in) {
-  return (e.formats & format_bit(in.format)) && (!e.needs_pe || in.pe());
+  return (e.formats & format_bit(in.format)) && (!e.all_only || in.all) && (!e.needs_pe || in.pe());
 }
 
 void build(const CatalogueEntry& e, Inspection& in, std::vector<Table>& out) {

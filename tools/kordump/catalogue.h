@@ -59,6 +59,7 @@ struct CatalogueEntry {
   std::uint32_t formats;  // format_bit()s
   bool needs_pe;          // only where the file's PE image can be read
   void (*build)(Inspection& in, std::vector<Table>& out);
+  bool all_only = false;  // only asked for with --all
 };
 // Every entry, in the order of the output.
 const std::vector<CatalogueEntry>& catalogue();

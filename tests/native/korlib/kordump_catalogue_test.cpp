@@ -41,6 +41,16 @@ TEST(KordumpCatalogue, TablesBuiltAloneAreTheReportsTables) {
     ++files;
     Report r;
     inspect(whole, 1000, false, r);
+    // The version information's and the type library's tables follow the catalogue's.
+    Report platform;
+    {
+      NativeSource p(view(bytes), "/x/Some.DLL");
+      ASSERT_EQ(p.open(), kor::kOk);
+      p.version_info(1000, platform);
+      if (p.has_type_library().value) p.type_library(1000, platform);
+    }
+    ASSERT_LE(platform.tables.size(), r.tables.size());
+    r.tables.resize(r.tables.size() - platform.tables.size());
     NativeSource keys_src(view(bytes), "/x/Some.DLL");
     ASSERT_EQ(keys_src.open(), kor::kOk);
     Inspection keys_in(keys_src, 1000, false);
