@@ -11,14 +11,15 @@ namespace tav {
 namespace {
 constexpr std::uint32_t kBlank = kEmpty | kNull;
 
-std::uint32_t mix32(std::uint64_t x) {
+std::uint64_t mix64(std::uint64_t x) {
   x ^= x >> 33;
   x *= 0xFF51AFD7ED558CCDull;
   x ^= x >> 33;
   x *= 0xC4CEB9FE1A85EC53ull;
   x ^= x >> 33;
-  return static_cast<std::uint32_t>(x);
+  return x;
 }
+std::uint32_t mix32(std::uint64_t x) { return static_cast<std::uint32_t>(mix64(x)); }
 
 template <class T>
 T load(const unsigned char* p) {
@@ -219,7 +220,10 @@ void Column::reserve_records(std::size_t more) {
   reserve_blocks(recs_, need, growth_);
   if (type_ == kFixed) reserve_blocks(fixed_store_, need * fixed_, std::size_t{growth_} * fixed_);
   if (undoable()) reserve_blocks(ver_, need, growth_);
-  if (indexed()) index_reserve(more);
+  if (indexed()) {
+    widen_ids(need);
+    index_reserve(more);
+  }
 }
 
 void Column::reserve_item() {
@@ -303,10 +307,34 @@ std::uint32_t value_key(std::uint32_t type, std::uint32_t marks, std::uint32_t u
 std::uint32_t Column::key_of(const Record& r) const { return value_key(type_, r.marks & kBlank, r.ucrc, r.v.b); }
 std::uint32_t Column::key_of(const Incoming& in) const { return value_key(type_, in.marks & kBlank, in.ucrc, in.b); }
 
+// A slot holds a record ID in its low bits, the chained bit on top and, between
+// them, a tag: bits of the value's hash that spare a visit to most records of
+// other values. The IDs take only the bits the records need, so the tag is wide
+// (11 bits at 10^6 records: one probe in 2048 reads a record of another value);
+// the tag bits are independent of the bits that pick the home slot.
 namespace {
-constexpr std::uint32_t kIdBits = 0x0FFFFFFFu, kChained = 0x10000000u, kTagBits = 0xE0000000u;
-std::uint32_t slot_of(std::uint32_t id, std::uint32_t hash) { return id | (hash & kTagBits); }
+constexpr std::uint32_t kChained = 0x80000000u;
+struct SlotHash {
+  std::uint32_t home, tag;
+};
+SlotHash slot_hash(std::uint32_t key) {
+  const std::uint64_t h = mix64(key);
+  return SlotHash{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(h >> 32)};
+}
 }  // namespace
+
+std::uint32_t Column::slot_of(std::uint32_t id, std::uint32_t tag) const { return id | (tag & tag_mask()); }
+
+void Column::widen_ids(std::size_t records) noexcept {
+  std::uint32_t mask = id_mask_;
+  while (mask < records) mask = mask << 1 | 1;
+  if (mask == id_mask_) return;
+  // Each entry keeps its place: its tag loses the bits the ID now takes.
+  const std::uint32_t keep = kChained | (~mask & ~kChained) | id_mask_;
+  for (std::uint32_t& e : slots_)
+    if (e != kNone) e &= keep;
+  id_mask_ = mask;
+}
 
 // The ring link lives in bytes of the record its value leaves unused: a text's
 // second half of `v`, every other type's `ucrc`. Storing a value clears it, and
@@ -322,7 +350,7 @@ void Column::set_ring_next(std::uint32_t id, std::uint32_t next) noexcept {
   else std::memcpy(r.v.b + 4, &next, 4);
 }
 std::uint32_t Column::slot_head(std::uint32_t entry) const {
-  const std::uint32_t id = entry & kIdBits;
+  const std::uint32_t id = entry & id_mask_;
   return (entry & kChained) ? ring_next(id) : id;
 }
 
@@ -339,7 +367,7 @@ void Column::index_reserve(std::size_t more) {
 
 void Column::slot_put(std::uint32_t entry) noexcept {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  std::uint32_t h = mix32(key_of(recs_[entry & kIdBits])) & mask;
+  std::uint32_t h = mix32(key_of(recs_[entry & id_mask_])) & mask;
   while (slots_[h] != kNone) h = (h + 1) & mask;
   slots_[h] = entry;
 }
@@ -348,7 +376,7 @@ void Column::slot_remove(std::uint32_t i) noexcept {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
   // Backward-shift deletion keeps every probe chain unbroken without tombstones.
   for (std::uint32_t j = (i + 1) & mask; slots_[j] != kNone; j = (j + 1) & mask) {
-    const std::uint32_t home = mix32(key_of(recs_[slots_[j] & kIdBits])) & mask;
+    const std::uint32_t home = mix32(key_of(recs_[slots_[j] & id_mask_])) & mask;
     const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
     if (movable) {
       slots_[i] = slots_[j];
@@ -362,18 +390,19 @@ void Column::slot_remove(std::uint32_t i) noexcept {
 void Column::index_insert(std::uint32_t id) noexcept {
   const Record& r = recs_[id];
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t key = key_of(r), hash = mix32(key);
-  std::uint32_t h = hash & mask;
+  const std::uint32_t key = key_of(r), tags = tag_mask();
+  const SlotHash sh = slot_hash(key);
+  std::uint32_t h = sh.home & mask;
   for (; slots_[h] != kNone; h = (h + 1) & mask) {
     const std::uint32_t e = slots_[h];
-    if ((e ^ hash) & kTagBits) continue;
-    const Record& other = recs_[e & kIdBits];
+    if ((e ^ sh.tag) & tags) continue;
+    const Record& other = recs_[e & id_mask_];
     if (key_of(other) == key && same_value(other, r)) {
       ring_join(h, id);
       return;
     }
   }
-  slots_[h] = slot_of(id, hash);
+  slots_[h] = slot_of(id, sh.tag);
   ++slot_count_;
 }
 
@@ -382,18 +411,18 @@ void Column::index_insert(std::uint32_t id) noexcept {
 // lowest: both ends in one step, so appending and taking the lowest cost O(1).
 void Column::ring_join(std::uint32_t at, std::uint32_t id) noexcept {
   const std::uint32_t e = slots_[at];
-  const std::uint32_t tail = e & kIdBits;
+  const std::uint32_t tail = e & id_mask_;
   if (!(e & kChained)) {
     set_ring_next(tail, id);
     set_ring_next(id, tail);
-    slots_[at] = (e & kTagBits) | kChained | (id > tail ? id : tail);
+    slots_[at] = (e & tag_mask()) | kChained | (id > tail ? id : tail);
     return;
   }
   const std::uint32_t head = ring_next(tail);
   if (id > tail || id < head) {
     set_ring_next(id, head);
     set_ring_next(tail, id);
-    if (id > tail) slots_[at] = (e & kTagBits) | kChained | id;
+    if (id > tail) slots_[at] = (e & tag_mask()) | kChained | id;
     return;
   }
   std::uint32_t p = head;
@@ -405,13 +434,14 @@ void Column::ring_join(std::uint32_t at, std::uint32_t id) noexcept {
 void Column::index_erase(std::uint32_t id) noexcept {
   const Record& r = recs_[id];
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t key = key_of(r), hash = mix32(key);
-  std::uint32_t i = hash & mask;
+  const std::uint32_t key = key_of(r), tags = tag_mask();
+  const SlotHash sh = slot_hash(key);
+  std::uint32_t i = sh.home & mask;
   for (;; i = (i + 1) & mask) {
     const std::uint32_t e = slots_[i];
-    if ((e & kIdBits) == id) break;
-    if ((e & kChained) && !((e ^ hash) & kTagBits)) {
-      const Record& other = recs_[e & kIdBits];
+    if ((e & id_mask_) == id) break;
+    if ((e & kChained) && !((e ^ sh.tag) & tags)) {
+      const Record& other = recs_[e & id_mask_];
       if (key_of(other) == key && same_value(other, r)) break;
     }
   }
@@ -420,28 +450,28 @@ void Column::index_erase(std::uint32_t id) noexcept {
     slot_remove(i);
     return;
   }
-  const std::uint32_t tail = e & kIdBits, head = ring_next(tail);
+  const std::uint32_t tail = e & id_mask_, head = ring_next(tail);
   if (ring_next(head) == tail) {  // two records: the other stays alone in the slot
-    slots_[i] = (e & kTagBits) | (id == head ? tail : head);
+    slots_[i] = (e & tag_mask()) | (id == head ? tail : head);
     return;
   }
   std::uint32_t p = tail;
   if (id != head)
     for (p = head; ring_next(p) != id;) p = ring_next(p);
   set_ring_next(p, ring_next(id));
-  if (id == tail) slots_[i] = (e & kTagBits) | kChained | p;
+  if (id == tail) slots_[i] = (e & tag_mask()) | kChained | p;
 }
 
 template <class F>
 void Column::index_probe(std::uint32_t key, F&& f) const {
   if (slots_.empty()) return;
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t hash = mix32(key);
-  // The tag in each slot spares a visit to most records of other values.
-  for (std::uint32_t h = hash & mask; slots_[h] != kNone; h = (h + 1) & mask) {
+  const SlotHash sh = slot_hash(key);
+  const std::uint32_t tags = tag_mask();
+  for (std::uint32_t h = sh.home & mask; slots_[h] != kNone; h = (h + 1) & mask) {
     const std::uint32_t e = slots_[h];
-    if ((e ^ hash) & kTagBits) continue;
-    const std::uint32_t id = e & kIdBits;
+    if ((e ^ sh.tag) & tags) continue;
+    const std::uint32_t id = e & id_mask_;
     if (key_of(recs_[id]) != key) continue;
     if (!(e & kChained)) {
       f(id);
@@ -457,11 +487,12 @@ std::uint32_t Column::search(const Incoming& in) const {
   if (slots_.empty()) return kNone;
   // One slot per value, and its ring starts at the lowest ID: nothing else is read.
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t key = key_of(in), hash = mix32(key);
-  for (std::uint32_t h = hash & mask; slots_[h] != kNone; h = (h + 1) & mask) {
+  const std::uint32_t key = key_of(in), tags = tag_mask();
+  const SlotHash sh = slot_hash(key);
+  for (std::uint32_t h = sh.home & mask; slots_[h] != kNone; h = (h + 1) & mask) {
     const std::uint32_t e = slots_[h];
-    if ((e ^ hash) & kTagBits) continue;
-    const Record& r = recs_[e & kIdBits];
+    if ((e ^ sh.tag) & tags) continue;
+    const Record& r = recs_[e & id_mask_];
     if (r.refs && key_of(r) == key && same_value(r, in)) return slot_head(e);
   }
   return kNone;
@@ -1065,14 +1096,34 @@ void Column::settle_now() const {
                                     return last ? !blank(e) : blank(e);
                                   });
     const auto values_begin = last ? add.begin() : mid, values_end = last ? mid : add.end();
-    // Among values (no blanks, no NaNs) the keys decide unless they tie.
-    std::stable_sort(values_begin, values_end, [&](const SortSeq::Entry& a, const SortSeq::Entry& b) {
-      if (a.hi_hi != b.hi_hi) return a.hi_hi < b.hi_hi;
-      if (a.hi_lo != b.hi_lo) return a.hi_lo < b.hi_lo;
+    // Among values (no blanks, no NaNs) the keys decide unless they tie: a radix
+    // sort by their leading eight bytes, then each run of equal ones stably by
+    // the rest of the key and, where that ties too, the values themselves.
+    const std::size_t values = static_cast<std::size_t>(values_end - values_begin);
+    {
+      Vec<SortSeq::Entry> tmp(values);
+      SortSeq::sort_by_hi(add.data() + (values_begin - add.begin()), values, tmp.data());
+    }
+    const auto less = [&](const SortSeq::Entry& a, const SortSeq::Entry& b) {
       const std::uint32_t x = a.lo & ~kKeyFlags, y = b.lo & ~kKeyFlags;
       if (x != y) return x < y;
       return !goes_after(a.item, a.key(), b.item, b.key());
-    });
+    };
+    for (auto run = values_begin; run != values_end;) {
+      auto end = run + 1;
+      while (end != values_end && end->hi_lo == run->hi_lo && end->hi_hi == run->hi_hi) ++end;
+      if (end - run > 16) {
+        std::stable_sort(run, end, less);
+      } else {
+        for (auto i = run + 1; i < end; ++i) {  // runs are mostly a value and its repeats
+          const SortSeq::Entry x = *i;
+          auto j = i;
+          for (; j != run && less(x, *(j - 1)); --j) *j = *(j - 1);
+          *j = x;
+        }
+      }
+      run = end;
+    }
     if (!last) std::reverse(add.begin(), mid);
     seq_.merge(add, [&](const SortSeq::Entry& n, const SortSeq::Entry& p) {
       return goes_after(n.item, n.key(), p.item, p.key());
@@ -1190,8 +1241,9 @@ const char* Column::check_index(std::uint32_t live) const {
   for (std::uint32_t e : slots_) {
     if (e == kNone) continue;
     ++heads;
-    const std::uint32_t tail = e & kIdBits;
+    const std::uint32_t tail = e & id_mask_;
     if (tail >= recs_.size()) return "value index names no record";
+    if ((e ^ slot_hash(key_of(recs_[tail])).tag) & tag_mask()) return "value index tag";
     std::uint32_t same = 0;
     index_probe(key_of(recs_[tail]), [&](std::uint32_t x) { same += x == tail || same_value(recs_[x], recs_[tail]); });
     std::uint32_t count = 1;

@@ -193,6 +193,10 @@ class Column {
   void index_erase(std::uint32_t id) noexcept;
   template <class F>
   void index_probe(std::uint32_t key, F&& f) const;
+  std::uint32_t tag_mask() const { return ~(0x80000000u | id_mask_); }
+  std::uint32_t slot_of(std::uint32_t id, std::uint32_t tag) const;
+  // IDs below `records` fit the slots' ID bits (the tags narrow to make room).
+  void widen_ids(std::size_t records) noexcept;
   void slot_put(std::uint32_t entry) noexcept;  // into the first free slot of its value's probe
   void slot_remove(std::uint32_t at) noexcept;
   std::uint32_t ring_next(std::uint32_t id) const;
@@ -214,8 +218,9 @@ class Column {
   std::size_t text_waste_ = 0;        // bytes of replaced texts not yet compacted away
   mutable SortSeq seq_;               // kSorted only
   mutable Vec<SortSeq::Entry> unplaced_;  // kSorted: placed, not yet in seq_, in placement order, with keys
-  Vec<std::uint32_t> slots_;          // value index: ID | chained bit 28 | hash tag << 29 (kNone = free)
+  Vec<std::uint32_t> slots_;          // value index: ID | hash tag | chained bit 31 (kNone = free)
   std::uint32_t slot_count_ = 0;
+  std::uint32_t id_mask_ = 0xFFF;     // the slots' ID bits; every record ID is below it
   mutable bool nan_placed_ = false;  // a NaN was ever placed: the exact search is needed
   char* name_ = nullptr;
   std::uint32_t name_len_ = 0;
