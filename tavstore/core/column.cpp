@@ -28,6 +28,14 @@ T load(const unsigned char* p) {
   return v;
 }
 
+void prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 template <class T>
 int cmp3(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -361,8 +369,16 @@ void Column::index_reserve(std::size_t more) {
   while (cap < need * 2) cap *= 2;
   Vec<std::uint32_t> fresh(cap, kNone);
   fresh.swap(slots_);
-  for (std::uint32_t e : fresh)
-    if (e != kNone) slot_put(e);
+  // Each entry's home comes from its record, and the records lie in no useful
+  // order: loads run ahead, the record two steps before its new slot.
+  const std::size_t n = fresh.size(), ahead = 8;
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * ahead < n && fresh[i + 2 * ahead] != kNone) prefetch(&recs_[fresh[i + 2 * ahead] & id_mask_]);
+    if (i + ahead < n && fresh[i + ahead] != kNone)
+      prefetch(&slots_[mix32(key_of(recs_[fresh[i + ahead] & id_mask_])) & mask]);
+    if (fresh[i] != kNone) slot_put(fresh[i]);
+  }
 }
 
 void Column::slot_put(std::uint32_t entry) noexcept {
@@ -483,19 +499,26 @@ void Column::index_probe(std::uint32_t key, F&& f) const {
   }
 }
 
-std::uint32_t Column::search(const Incoming& in) const {
+std::uint32_t Column::search(const Incoming& in, std::uint32_t* free_at) const {
   if (slots_.empty()) return kNone;
   // One slot per value, and its ring starts at the lowest ID: nothing else is read.
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
   const std::uint32_t key = key_of(in), tags = tag_mask();
   const SlotHash sh = slot_hash(key);
-  for (std::uint32_t h = sh.home & mask; slots_[h] != kNone; h = (h + 1) & mask) {
+  std::uint32_t h = sh.home & mask;
+  for (; slots_[h] != kNone; h = (h + 1) & mask) {
     const std::uint32_t e = slots_[h];
     if ((e ^ sh.tag) & tags) continue;
     const Record& r = recs_[e & id_mask_];
     if (r.refs && key_of(r) == key && same_value(r, in)) return slot_head(e);
   }
+  if (free_at) *free_at = h;
   return kNone;
+}
+
+void Column::prefetch_slot(const Incoming& in) const noexcept {
+  // The slot is a cache miss in a large column: it loads while the item is reserved.
+  if (!slots_.empty()) prefetch(slots_.data() + (slot_hash(key_of(in)).home & (slots_.size() - 1)));
 }
 
 // ---- item map -------------------------------------------------------------------
@@ -541,13 +564,21 @@ void Column::unlink_item(std::uint32_t index) noexcept {
 }
 
 std::uint32_t Column::share_or_store(Incoming& in) noexcept {
-  std::uint32_t id = has_search() ? search(in) : kNone;
+  std::uint32_t free_at = kNone;
+  std::uint32_t id = has_search() ? search(in, &free_at) : kNone;
   if (id != kNone) {
     ++recs_[id].refs;
     return id;
   }
   id = store_new(in);
-  if (indexed()) index_insert(id);
+  if (free_at != kNone) {
+    // No slot holds the value (every indexed record is live here): the new record
+    // takes the free slot that ended the search, as index_insert would.
+    slots_[free_at] = slot_of(id, slot_hash(key_of(in)).tag);
+    ++slot_count_;
+  } else if (indexed()) {
+    index_insert(id);
+  }
   return id;
 }
 
@@ -573,6 +604,7 @@ Status Column::insert(std::uint32_t index, const void* value) {
   // which the padding moves.
   Incoming in;
   prepare(value, in, true);
+  if (has_search()) prefetch_slot(in);
   // Positions past the end are padded with null items first, one by one: a failure
   // part of the way keeps those already appended, each a complete item.
   while (item_count() < target) {
@@ -1101,8 +1133,11 @@ void Column::settle_now() const {
     // the rest of the key and, where that ties too, the values themselves.
     const std::size_t values = static_cast<std::size_t>(values_end - values_begin);
     {
-      Vec<SortSeq::Entry> tmp(values);
-      SortSeq::sort_by_hi(add.data() + (values_begin - add.begin()), values, tmp.data());
+      struct Scratch {  // uninitialised: the sort writes every entry before reading it
+        void* p;
+        ~Scratch() { heap_free(p); }
+      } tmp{heap_alloc(values * sizeof(SortSeq::Entry))};
+      SortSeq::sort_by_hi(add.data() + (values_begin - add.begin()), values, static_cast<SortSeq::Entry*>(tmp.p));
     }
     const auto less = [&](const SortSeq::Entry& a, const SortSeq::Entry& b) {
       const std::uint32_t x = a.lo & ~kKeyFlags, y = b.lo & ~kKeyFlags;

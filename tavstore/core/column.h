@@ -153,7 +153,10 @@ class Column {
   bool text_matches(const Record& r, const Incoming& in, std::uint32_t mode) const;
   Status insert_one(std::uint32_t index, Incoming& in);  // `in` prepared
   void recompute_max_all() noexcept;
-  std::uint32_t search(const Incoming& in) const;  // lowest live record ID with that value
+  // Lowest live record ID with that value; when there is none, `free_at` gets the
+  // free slot that ended the probe.
+  std::uint32_t search(const Incoming& in, std::uint32_t* free_at = nullptr) const;
+  void prefetch_slot(const Incoming& in) const noexcept;
 
   // Item-map surgery (nothrow once reserved)
   void link_item(std::uint32_t index, std::uint32_t id) noexcept;
