@@ -932,9 +932,10 @@ SortSeq::Key Column::sort_key(const Record& r) const {
   switch (type_) {
     case kText: {
       // Eleven leading bytes, zero-padded: a text without NUL orders the same way.
-      const auto* t = reinterpret_cast<const unsigned char*>(text_of(r));
       unsigned char c[11] = {};
-      for (std::uint32_t i = 0; i < 11 && i < r.length; ++i) c[i] = (options_ & kNoCase) ? fold_lower(t[i]) : t[i];
+      std::memcpy(c, text_of(r), r.length < 11 ? r.length : 11);
+      if (options_ & kNoCase)
+        for (unsigned char& x : c) x = fold_lower(x);
       std::uint64_t hi = 0;
       for (int i = 0; i < 8; ++i) hi = hi << 8 | c[i];
       const std::uint32_t lo = std::uint32_t{c[8]} << 24 | std::uint32_t{c[9]} << 16 | std::uint32_t{c[10]} << 8;
@@ -1086,7 +1087,9 @@ void Column::reserve_place(bool nan) {
     settle_now();
     return;
   }
-  if (unplaced_.size() == unplaced_.capacity()) reserve_blocks(unplaced_, unplaced_.size() + 1, 64);
+  // The list lasts only until the next read, so it doubles (a lasting array grows
+  // by a quarter): a bulk fill copies and first touches far less memory.
+  if (unplaced_.size() == unplaced_.capacity()) reserve_blocks(unplaced_, std::max<std::size_t>(unplaced_.size() * 2, 64), 64);
 }
 
 bool Column::cheap_to_unplace(std::uint32_t item) const {
