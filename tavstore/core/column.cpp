@@ -70,7 +70,7 @@ Status Column::define(std::uint32_t type, std::uint32_t options, std::uint32_t g
   c->max_len_ = c->fixed_;
   try {
     // One growth block of every array, as a new column starts with.
-    c->recs_.reserve(growth);
+    c->recs_.reserve(growth, growth);
     c->ids_.reserve(growth);
     if (type == kFixed) c->fixed_store_.reserve(std::size_t{growth} * c->fixed_);
     if (options & kUndo) c->ver_.reserve(growth);
@@ -158,7 +158,7 @@ bool Column::owns(const void* p, std::size_t n) const {
     return base && at + n > b && at < b + size;
   };
   return texts_.holds(p, n) || in(fixed_store_.data(), fixed_store_.capacity()) ||
-         in(recs_.data(), recs_.capacity() * sizeof(Record));
+         recs_.holds(p, n);
 }
 
 void Column::release_value(Record& r) noexcept {
@@ -177,8 +177,9 @@ void Column::reserve_text(std::uint32_t len) {
   const std::size_t live = texts_.size() - text_waste_ + len + 1;
   TextStore fresh;
   fresh.reserve(live + live / 2);
-  for (Record& r : recs_)
+  recs_.each([&](Record& r) {
     if (r.length) r.v.off = fresh.append(text_of(r), r.length);
+  });
   texts_.swap(fresh);
   text_waste_ = 0;
 }
@@ -225,7 +226,7 @@ void Column::note_length(std::uint32_t id) noexcept {
 void Column::reserve_records(std::size_t more) {
   const std::size_t need = recs_.size() + more;
   if (need > kMaxItems) throw std::bad_alloc();
-  reserve_blocks(recs_, need, growth_);
+  recs_.reserve(need, growth_);
   if (type_ == kFixed) reserve_blocks(fixed_store_, need * fixed_, std::size_t{growth_} * fixed_);
   if (undoable()) reserve_blocks(ver_, need, growth_);
   if (indexed()) {
@@ -525,8 +526,9 @@ void Column::prefetch_slot(const Incoming& in) const noexcept {
 
 void Column::link_item(std::uint32_t index, std::uint32_t id) noexcept {
   if (index < ids_.size()) {
-    for (Record& r : recs_)
+    recs_.each([&](Record& r) {
       if (r.first != kNone && r.first >= index) ++r.first;
+    });
     for (SortSeq::Entry& u : unplaced_)
       if (u.item >= index) ++u.item;
   }
@@ -546,8 +548,9 @@ void Column::unlink_item(std::uint32_t index) noexcept {
   }
   ids_.erase(ids_.begin() + index);
   if (index < ids_.size())  // the last item leaves nothing to renumber
-    for (Record& r : recs_)
+    recs_.each([&](Record& r) {
       if (r.first != kNone && r.first > index) --r.first;
+    });
   Record& r = recs_[id];
   --r.refs;
   if (r.first == index) {
@@ -1211,11 +1214,11 @@ Status Column::can_undo(std::uint32_t index, bool forward) const {
 Status Column::flush() {
   if (!undoable()) return kOptionNotSet;
   const std::uint32_t n = item_count();
-  Vec<Record> recs;
+  BlockVec<Record> recs;
   Vec<Versions> ver;
   Vec<unsigned char> store;
   TextStore texts;
-  recs.reserve(recs_.capacity() > n ? recs_.capacity() : n);
+  recs.reserve(recs_.capacity() > n ? recs_.capacity() : n, growth_);
   ver.reserve(recs.capacity());
   if (type_ == kFixed) store.reserve(recs.capacity() * std::size_t{fixed_});
   if (type_ == kText) {

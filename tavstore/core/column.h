@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/status.h"
+#include "tavstore/core/block_vec.h"
 #include "tavstore/core/heap.h"
 #include "tavstore/core/sort_seq.h"
 #include "tavstore/core/text_store.h"
@@ -213,7 +214,7 @@ class Column {
 
   std::uint32_t type_ = 0, options_ = 0, growth_ = 1, fixed_ = 0;
   std::uint32_t max_len_ = 0, max_rec_ = 0;
-  Vec<Record> recs_;
+  BlockVec<Record> recs_;
   Vec<std::uint32_t> ids_;            // item map: item index -> item ID
   Vec<Versions> ver_;                 // kUndo only
   Vec<unsigned char> fixed_store_;    // kFixed only: slot = record ID

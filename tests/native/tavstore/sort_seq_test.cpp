@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "tavstore/core/block_vec.h"
 #include "tavstore/core/column.h"
 #include "tavstore/core/sort_seq.h"
 #include <string>
@@ -148,6 +149,31 @@ TEST(TavSortSeq, BulkTextFillOrdersLikeOneByOne) {
     ASSERT_STREQ(c->check(), "");
     tav::destroy(c);
   }
+}
+
+// Records live in blocks: growing keeps every element, and the store knows its
+// own memory (a value handed back from it is copied before storing).
+TEST(TavBlockVec, GrowsKeepingElementsAndKnowsItsMemory) {
+  using BV = tav::BlockVec<std::uint64_t>;
+  BV v;
+  for (std::uint64_t i = 0; i < 5 * BV::kBlock + 3; ++i) {
+    v.reserve(i + 1, 3);
+    v.emplace_back() = i * 0x9E3779B97F4A7C15ull;
+  }
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    ASSERT_EQ(v[i], i * 0x9E3779B97F4A7C15ull) << i;
+    ASSERT_TRUE(v.holds(&v[i], sizeof v[i])) << i;
+  }
+  std::uint64_t sum = 0;
+  v.each([&](std::uint64_t& x) { sum += x; });
+  std::uint64_t want = 0;
+  for (std::uint64_t i = 0; i < v.size(); ++i) want += i * 0x9E3779B97F4A7C15ull;
+  EXPECT_EQ(sum, want);
+  const std::uint64_t outside[2] = {};
+  EXPECT_FALSE(v.holds(outside, sizeof outside));
+  EXPECT_TRUE(v.holds(reinterpret_cast<const char*>(&v[0]) - 4, 8));  // a span that reaches in
+  EXPECT_THROW(v.reserve(std::size_t{1} << 29, 1), std::bad_alloc);
+  EXPECT_EQ(v[v.size() - 1], (v.size() - 1) * 0x9E3779B97F4A7C15ull);
 }
 
 TEST(TavSortSeq, LargeSortedColumnStaysOrdered) {
