@@ -371,7 +371,7 @@ void Column::index_reserve(std::size_t more) {
   Vec<std::uint32_t> fresh(cap, kNone);
   fresh.swap(slots_);
   // Each entry's home comes from its record, and the records lie in no useful
-  // order: loads run ahead, the record two steps before its new slot.
+  // order: loads run ahead, a record 16 entries before its put, its new slot 8.
   const std::size_t n = fresh.size(), ahead = 8;
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
   for (std::size_t i = 0; i < n; ++i) {
@@ -1090,9 +1090,11 @@ void Column::reserve_place(bool nan) {
     settle_now();
     return;
   }
-  // The list lasts only until the next read, so it doubles (a lasting array grows
-  // by a quarter): a bulk fill copies and first touches far less memory.
-  if (unplaced_.size() == unplaced_.capacity()) reserve_blocks(unplaced_, std::max<std::size_t>(unplaced_.size() * 2, 64), 64);
+  // The list lasts only until the next read, so it doubles up to 64 MiB (a lasting
+  // array grows by a quarter): a bulk fill copies and first touches far less
+  // memory. Past that, a quarter again, which a 32-bit address space finds room for.
+  const std::size_t n = unplaced_.size();
+  if (n == unplaced_.capacity()) reserve_blocks(unplaced_, std::max<std::size_t>(n < (std::size_t{1} << 22) ? n * 2 : n + n / 4, 64), 64);
 }
 
 bool Column::cheap_to_unplace(std::uint32_t item) const {
