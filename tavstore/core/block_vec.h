@@ -4,6 +4,7 @@
 // touched five times its memory) nor stands a fifth empty.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -25,7 +26,9 @@ class BlockVec {
   static constexpr unsigned kShift = 12;
 #endif
   static constexpr std::size_t kBlock = std::size_t{1} << kShift;
-  static constexpr std::size_t kMax = std::size_t{1} << 28;
+  // No more than one array could hold: a request beyond it fails at once rather
+  // than after taking the address space block by block.
+  static constexpr std::size_t kMax = std::min<std::size_t>(std::size_t{1} << 28, PTRDIFF_MAX / sizeof(T));
 
   BlockVec() = default;
   ~BlockVec() {
