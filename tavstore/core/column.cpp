@@ -11,20 +11,29 @@ namespace tav {
 namespace {
 constexpr std::uint32_t kBlank = kEmpty | kNull;
 
-std::uint32_t mix32(std::uint64_t x) {
+std::uint64_t mix64(std::uint64_t x) {
   x ^= x >> 33;
   x *= 0xFF51AFD7ED558CCDull;
   x ^= x >> 33;
   x *= 0xC4CEB9FE1A85EC53ull;
   x ^= x >> 33;
-  return static_cast<std::uint32_t>(x);
+  return x;
 }
+std::uint32_t mix32(std::uint64_t x) { return static_cast<std::uint32_t>(mix64(x)); }
 
 template <class T>
 T load(const unsigned char* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+void prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
 }
 
 template <class T>
@@ -61,7 +70,7 @@ Status Column::define(std::uint32_t type, std::uint32_t options, std::uint32_t g
   c->max_len_ = c->fixed_;
   try {
     // One growth block of every array, as a new column starts with.
-    c->recs_.reserve(growth);
+    c->recs_.reserve(growth, growth);
     c->ids_.reserve(growth);
     if (type == kFixed) c->fixed_store_.reserve(std::size_t{growth} * c->fixed_);
     if (options & kUndo) c->ver_.reserve(growth);
@@ -149,7 +158,7 @@ bool Column::owns(const void* p, std::size_t n) const {
     return base && at + n > b && at < b + size;
   };
   return texts_.holds(p, n) || in(fixed_store_.data(), fixed_store_.capacity()) ||
-         in(recs_.data(), recs_.capacity() * sizeof(Record));
+         recs_.holds(p, n);
 }
 
 void Column::release_value(Record& r) noexcept {
@@ -168,8 +177,9 @@ void Column::reserve_text(std::uint32_t len) {
   const std::size_t live = texts_.size() - text_waste_ + len + 1;
   TextStore fresh;
   fresh.reserve(live + live / 2);
-  for (Record& r : recs_)
+  recs_.each([&](Record& r) {
     if (r.length) r.v.off = fresh.append(text_of(r), r.length);
+  });
   texts_.swap(fresh);
   text_waste_ = 0;
 }
@@ -216,10 +226,13 @@ void Column::note_length(std::uint32_t id) noexcept {
 void Column::reserve_records(std::size_t more) {
   const std::size_t need = recs_.size() + more;
   if (need > kMaxItems) throw std::bad_alloc();
-  reserve_blocks(recs_, need, growth_);
+  recs_.reserve(need, growth_);
   if (type_ == kFixed) reserve_blocks(fixed_store_, need * fixed_, std::size_t{growth_} * fixed_);
   if (undoable()) reserve_blocks(ver_, need, growth_);
-  if (indexed()) index_reserve(more);
+  if (indexed()) {
+    widen_ids(need);
+    index_reserve(more);
+  }
 }
 
 void Column::reserve_item() {
@@ -303,10 +316,34 @@ std::uint32_t value_key(std::uint32_t type, std::uint32_t marks, std::uint32_t u
 std::uint32_t Column::key_of(const Record& r) const { return value_key(type_, r.marks & kBlank, r.ucrc, r.v.b); }
 std::uint32_t Column::key_of(const Incoming& in) const { return value_key(type_, in.marks & kBlank, in.ucrc, in.b); }
 
+// A slot holds a record ID in its low bits, the chained bit on top and, between
+// them, a tag: bits of the value's hash that spare a visit to most records of
+// other values. The IDs take only the bits the records need, so the tag is wide
+// (11 bits at 10^6 records: one probe in 2048 reads a record of another value);
+// the tag bits are independent of the bits that pick the home slot.
 namespace {
-constexpr std::uint32_t kIdBits = 0x0FFFFFFFu, kChained = 0x10000000u, kTagBits = 0xE0000000u;
-std::uint32_t slot_of(std::uint32_t id, std::uint32_t hash) { return id | (hash & kTagBits); }
+constexpr std::uint32_t kChained = 0x80000000u;
+struct SlotHash {
+  std::uint32_t home, tag;
+};
+SlotHash slot_hash(std::uint32_t key) {
+  const std::uint64_t h = mix64(key);
+  return SlotHash{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(h >> 32)};
+}
 }  // namespace
+
+std::uint32_t Column::slot_of(std::uint32_t id, std::uint32_t tag) const { return id | (tag & tag_mask()); }
+
+void Column::widen_ids(std::size_t records) noexcept {
+  std::uint32_t mask = id_mask_;
+  while (mask < records) mask = mask << 1 | 1;
+  if (mask == id_mask_) return;
+  // Each entry keeps its place: its tag loses the bits the ID now takes.
+  const std::uint32_t keep = kChained | (~mask & ~kChained) | id_mask_;
+  for (std::uint32_t& e : slots_)
+    if (e != kNone) e &= keep;
+  id_mask_ = mask;
+}
 
 // The ring link lives in bytes of the record its value leaves unused: a text's
 // second half of `v`, every other type's `ucrc`. Storing a value clears it, and
@@ -322,7 +359,7 @@ void Column::set_ring_next(std::uint32_t id, std::uint32_t next) noexcept {
   else std::memcpy(r.v.b + 4, &next, 4);
 }
 std::uint32_t Column::slot_head(std::uint32_t entry) const {
-  const std::uint32_t id = entry & kIdBits;
+  const std::uint32_t id = entry & id_mask_;
   return (entry & kChained) ? ring_next(id) : id;
 }
 
@@ -333,13 +370,21 @@ void Column::index_reserve(std::size_t more) {
   while (cap < need * 2) cap *= 2;
   Vec<std::uint32_t> fresh(cap, kNone);
   fresh.swap(slots_);
-  for (std::uint32_t e : fresh)
-    if (e != kNone) slot_put(e);
+  // Each entry's home comes from its record, and the records lie in no useful
+  // order: loads run ahead, a record 16 entries before its put, its new slot 8.
+  const std::size_t n = fresh.size(), ahead = 8;
+  const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * ahead < n && fresh[i + 2 * ahead] != kNone) prefetch(&recs_[fresh[i + 2 * ahead] & id_mask_]);
+    if (i + ahead < n && fresh[i + ahead] != kNone)
+      prefetch(&slots_[mix32(key_of(recs_[fresh[i + ahead] & id_mask_])) & mask]);
+    if (fresh[i] != kNone) slot_put(fresh[i]);
+  }
 }
 
 void Column::slot_put(std::uint32_t entry) noexcept {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  std::uint32_t h = mix32(key_of(recs_[entry & kIdBits])) & mask;
+  std::uint32_t h = mix32(key_of(recs_[entry & id_mask_])) & mask;
   while (slots_[h] != kNone) h = (h + 1) & mask;
   slots_[h] = entry;
 }
@@ -348,7 +393,7 @@ void Column::slot_remove(std::uint32_t i) noexcept {
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
   // Backward-shift deletion keeps every probe chain unbroken without tombstones.
   for (std::uint32_t j = (i + 1) & mask; slots_[j] != kNone; j = (j + 1) & mask) {
-    const std::uint32_t home = mix32(key_of(recs_[slots_[j] & kIdBits])) & mask;
+    const std::uint32_t home = mix32(key_of(recs_[slots_[j] & id_mask_])) & mask;
     const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
     if (movable) {
       slots_[i] = slots_[j];
@@ -362,18 +407,19 @@ void Column::slot_remove(std::uint32_t i) noexcept {
 void Column::index_insert(std::uint32_t id) noexcept {
   const Record& r = recs_[id];
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t key = key_of(r), hash = mix32(key);
-  std::uint32_t h = hash & mask;
+  const std::uint32_t key = key_of(r), tags = tag_mask();
+  const SlotHash sh = slot_hash(key);
+  std::uint32_t h = sh.home & mask;
   for (; slots_[h] != kNone; h = (h + 1) & mask) {
     const std::uint32_t e = slots_[h];
-    if ((e ^ hash) & kTagBits) continue;
-    const Record& other = recs_[e & kIdBits];
+    if ((e ^ sh.tag) & tags) continue;
+    const Record& other = recs_[e & id_mask_];
     if (key_of(other) == key && same_value(other, r)) {
       ring_join(h, id);
       return;
     }
   }
-  slots_[h] = slot_of(id, hash);
+  slots_[h] = slot_of(id, sh.tag);
   ++slot_count_;
 }
 
@@ -382,18 +428,18 @@ void Column::index_insert(std::uint32_t id) noexcept {
 // lowest: both ends in one step, so appending and taking the lowest cost O(1).
 void Column::ring_join(std::uint32_t at, std::uint32_t id) noexcept {
   const std::uint32_t e = slots_[at];
-  const std::uint32_t tail = e & kIdBits;
+  const std::uint32_t tail = e & id_mask_;
   if (!(e & kChained)) {
     set_ring_next(tail, id);
     set_ring_next(id, tail);
-    slots_[at] = (e & kTagBits) | kChained | (id > tail ? id : tail);
+    slots_[at] = (e & tag_mask()) | kChained | (id > tail ? id : tail);
     return;
   }
   const std::uint32_t head = ring_next(tail);
   if (id > tail || id < head) {
     set_ring_next(id, head);
     set_ring_next(tail, id);
-    if (id > tail) slots_[at] = (e & kTagBits) | kChained | id;
+    if (id > tail) slots_[at] = (e & tag_mask()) | kChained | id;
     return;
   }
   std::uint32_t p = head;
@@ -405,13 +451,14 @@ void Column::ring_join(std::uint32_t at, std::uint32_t id) noexcept {
 void Column::index_erase(std::uint32_t id) noexcept {
   const Record& r = recs_[id];
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t key = key_of(r), hash = mix32(key);
-  std::uint32_t i = hash & mask;
+  const std::uint32_t key = key_of(r), tags = tag_mask();
+  const SlotHash sh = slot_hash(key);
+  std::uint32_t i = sh.home & mask;
   for (;; i = (i + 1) & mask) {
     const std::uint32_t e = slots_[i];
-    if ((e & kIdBits) == id) break;
-    if ((e & kChained) && !((e ^ hash) & kTagBits)) {
-      const Record& other = recs_[e & kIdBits];
+    if ((e & id_mask_) == id) break;
+    if ((e & kChained) && !((e ^ sh.tag) & tags)) {
+      const Record& other = recs_[e & id_mask_];
       if (key_of(other) == key && same_value(other, r)) break;
     }
   }
@@ -420,28 +467,28 @@ void Column::index_erase(std::uint32_t id) noexcept {
     slot_remove(i);
     return;
   }
-  const std::uint32_t tail = e & kIdBits, head = ring_next(tail);
+  const std::uint32_t tail = e & id_mask_, head = ring_next(tail);
   if (ring_next(head) == tail) {  // two records: the other stays alone in the slot
-    slots_[i] = (e & kTagBits) | (id == head ? tail : head);
+    slots_[i] = (e & tag_mask()) | (id == head ? tail : head);
     return;
   }
   std::uint32_t p = tail;
   if (id != head)
     for (p = head; ring_next(p) != id;) p = ring_next(p);
   set_ring_next(p, ring_next(id));
-  if (id == tail) slots_[i] = (e & kTagBits) | kChained | p;
+  if (id == tail) slots_[i] = (e & tag_mask()) | kChained | p;
 }
 
 template <class F>
 void Column::index_probe(std::uint32_t key, F&& f) const {
   if (slots_.empty()) return;
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t hash = mix32(key);
-  // The tag in each slot spares a visit to most records of other values.
-  for (std::uint32_t h = hash & mask; slots_[h] != kNone; h = (h + 1) & mask) {
+  const SlotHash sh = slot_hash(key);
+  const std::uint32_t tags = tag_mask();
+  for (std::uint32_t h = sh.home & mask; slots_[h] != kNone; h = (h + 1) & mask) {
     const std::uint32_t e = slots_[h];
-    if ((e ^ hash) & kTagBits) continue;
-    const std::uint32_t id = e & kIdBits;
+    if ((e ^ sh.tag) & tags) continue;
+    const std::uint32_t id = e & id_mask_;
     if (key_of(recs_[id]) != key) continue;
     if (!(e & kChained)) {
       f(id);
@@ -453,26 +500,35 @@ void Column::index_probe(std::uint32_t key, F&& f) const {
   }
 }
 
-std::uint32_t Column::search(const Incoming& in) const {
+std::uint32_t Column::search(const Incoming& in, std::uint32_t* free_at) const {
   if (slots_.empty()) return kNone;
   // One slot per value, and its ring starts at the lowest ID: nothing else is read.
   const std::uint32_t mask = static_cast<std::uint32_t>(slots_.size() - 1);
-  const std::uint32_t key = key_of(in), hash = mix32(key);
-  for (std::uint32_t h = hash & mask; slots_[h] != kNone; h = (h + 1) & mask) {
+  const std::uint32_t key = key_of(in), tags = tag_mask();
+  const SlotHash sh = slot_hash(key);
+  std::uint32_t h = sh.home & mask;
+  for (; slots_[h] != kNone; h = (h + 1) & mask) {
     const std::uint32_t e = slots_[h];
-    if ((e ^ hash) & kTagBits) continue;
-    const Record& r = recs_[e & kIdBits];
+    if ((e ^ sh.tag) & tags) continue;
+    const Record& r = recs_[e & id_mask_];
     if (r.refs && key_of(r) == key && same_value(r, in)) return slot_head(e);
   }
+  if (free_at) *free_at = h;
   return kNone;
+}
+
+void Column::prefetch_slot(const Incoming& in) const noexcept {
+  // The slot is a cache miss in a large column: it loads while the item is reserved.
+  if (!slots_.empty()) prefetch(slots_.data() + (slot_hash(key_of(in)).home & (slots_.size() - 1)));
 }
 
 // ---- item map -------------------------------------------------------------------
 
 void Column::link_item(std::uint32_t index, std::uint32_t id) noexcept {
   if (index < ids_.size()) {
-    for (Record& r : recs_)
+    recs_.each([&](Record& r) {
       if (r.first != kNone && r.first >= index) ++r.first;
+    });
     for (SortSeq::Entry& u : unplaced_)
       if (u.item >= index) ++u.item;
   }
@@ -492,8 +548,9 @@ void Column::unlink_item(std::uint32_t index) noexcept {
   }
   ids_.erase(ids_.begin() + index);
   if (index < ids_.size())  // the last item leaves nothing to renumber
-    for (Record& r : recs_)
+    recs_.each([&](Record& r) {
       if (r.first != kNone && r.first > index) --r.first;
+    });
   Record& r = recs_[id];
   --r.refs;
   if (r.first == index) {
@@ -510,13 +567,21 @@ void Column::unlink_item(std::uint32_t index) noexcept {
 }
 
 std::uint32_t Column::share_or_store(Incoming& in) noexcept {
-  std::uint32_t id = has_search() ? search(in) : kNone;
+  std::uint32_t free_at = kNone;
+  std::uint32_t id = has_search() ? search(in, &free_at) : kNone;
   if (id != kNone) {
     ++recs_[id].refs;
     return id;
   }
   id = store_new(in);
-  if (indexed()) index_insert(id);
+  if (free_at != kNone) {
+    // No slot holds the value (every indexed record is live here): the new record
+    // takes the free slot that ended the search, as index_insert would.
+    slots_[free_at] = slot_of(id, slot_hash(key_of(in)).tag);
+    ++slot_count_;
+  } else if (indexed()) {
+    index_insert(id);
+  }
   return id;
 }
 
@@ -542,6 +607,7 @@ Status Column::insert(std::uint32_t index, const void* value) {
   // which the padding moves.
   Incoming in;
   prepare(value, in, true);
+  if (has_search()) prefetch_slot(in);
   // Positions past the end are padded with null items first, one by one: a failure
   // part of the way keeps those already appended, each a complete item.
   while (item_count() < target) {
@@ -869,9 +935,10 @@ SortSeq::Key Column::sort_key(const Record& r) const {
   switch (type_) {
     case kText: {
       // Eleven leading bytes, zero-padded: a text without NUL orders the same way.
-      const auto* t = reinterpret_cast<const unsigned char*>(text_of(r));
       unsigned char c[11] = {};
-      for (std::uint32_t i = 0; i < 11 && i < r.length; ++i) c[i] = (options_ & kNoCase) ? fold_lower(t[i]) : t[i];
+      std::memcpy(c, text_of(r), r.length < 11 ? r.length : 11);
+      if (options_ & kNoCase)
+        for (unsigned char& x : c) x = fold_lower(x);
       std::uint64_t hi = 0;
       for (int i = 0; i < 8; ++i) hi = hi << 8 | c[i];
       const std::uint32_t lo = std::uint32_t{c[8]} << 24 | std::uint32_t{c[9]} << 16 | std::uint32_t{c[10]} << 8;
@@ -1023,7 +1090,11 @@ void Column::reserve_place(bool nan) {
     settle_now();
     return;
   }
-  if (unplaced_.size() == unplaced_.capacity()) reserve_blocks(unplaced_, unplaced_.size() + 1, 64);
+  // The list lasts only until the next read, so it doubles up to 64 MiB (a lasting
+  // array grows by a quarter): a bulk fill copies and first touches far less
+  // memory. Past that, a quarter again, which a 32-bit address space finds room for.
+  const std::size_t n = unplaced_.size();
+  if (n == unplaced_.capacity()) reserve_blocks(unplaced_, std::max<std::size_t>(n < (std::size_t{1} << 22) ? n * 2 : n + n / 4, 64), 64);
 }
 
 bool Column::cheap_to_unplace(std::uint32_t item) const {
@@ -1065,14 +1136,37 @@ void Column::settle_now() const {
                                     return last ? !blank(e) : blank(e);
                                   });
     const auto values_begin = last ? add.begin() : mid, values_end = last ? mid : add.end();
-    // Among values (no blanks, no NaNs) the keys decide unless they tie.
-    std::stable_sort(values_begin, values_end, [&](const SortSeq::Entry& a, const SortSeq::Entry& b) {
-      if (a.hi_hi != b.hi_hi) return a.hi_hi < b.hi_hi;
-      if (a.hi_lo != b.hi_lo) return a.hi_lo < b.hi_lo;
+    // Among values (no blanks, no NaNs) the keys decide unless they tie: a radix
+    // sort by their leading eight bytes, then each run of equal ones stably by
+    // the rest of the key and, where that ties too, the values themselves.
+    const std::size_t values = static_cast<std::size_t>(values_end - values_begin);
+    {
+      struct Scratch {  // uninitialised: the sort writes every entry before reading it
+        void* p;
+        ~Scratch() { heap_free(p); }
+      } tmp{heap_alloc(values * sizeof(SortSeq::Entry))};
+      SortSeq::sort_by_hi(add.data() + (values_begin - add.begin()), values, static_cast<SortSeq::Entry*>(tmp.p));
+    }
+    const auto less = [&](const SortSeq::Entry& a, const SortSeq::Entry& b) {
       const std::uint32_t x = a.lo & ~kKeyFlags, y = b.lo & ~kKeyFlags;
       if (x != y) return x < y;
       return !goes_after(a.item, a.key(), b.item, b.key());
-    });
+    };
+    for (auto run = values_begin; run != values_end;) {
+      auto end = run + 1;
+      while (end != values_end && end->hi_lo == run->hi_lo && end->hi_hi == run->hi_hi) ++end;
+      if (end - run > 16) {
+        std::stable_sort(run, end, less);
+      } else {
+        for (auto i = run + 1; i < end; ++i) {  // runs are mostly a value and its repeats
+          const SortSeq::Entry x = *i;
+          auto j = i;
+          for (; j != run && less(x, *(j - 1)); --j) *j = *(j - 1);
+          *j = x;
+        }
+      }
+      run = end;
+    }
     if (!last) std::reverse(add.begin(), mid);
     seq_.merge(add, [&](const SortSeq::Entry& n, const SortSeq::Entry& p) {
       return goes_after(n.item, n.key(), p.item, p.key());
@@ -1122,11 +1216,11 @@ Status Column::can_undo(std::uint32_t index, bool forward) const {
 Status Column::flush() {
   if (!undoable()) return kOptionNotSet;
   const std::uint32_t n = item_count();
-  Vec<Record> recs;
+  BlockVec<Record> recs;
   Vec<Versions> ver;
   Vec<unsigned char> store;
   TextStore texts;
-  recs.reserve(recs_.capacity() > n ? recs_.capacity() : n);
+  recs.reserve(recs_.capacity() > n ? recs_.capacity() : n, growth_);
   ver.reserve(recs.capacity());
   if (type_ == kFixed) store.reserve(recs.capacity() * std::size_t{fixed_});
   if (type_ == kText) {
@@ -1190,8 +1284,9 @@ const char* Column::check_index(std::uint32_t live) const {
   for (std::uint32_t e : slots_) {
     if (e == kNone) continue;
     ++heads;
-    const std::uint32_t tail = e & kIdBits;
+    const std::uint32_t tail = e & id_mask_;
     if (tail >= recs_.size()) return "value index names no record";
+    if ((e ^ slot_hash(key_of(recs_[tail])).tag) & tag_mask()) return "value index tag";
     std::uint32_t same = 0;
     index_probe(key_of(recs_[tail]), [&](std::uint32_t x) { same += x == tail || same_value(recs_[x], recs_[tail]); });
     std::uint32_t count = 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/status.h"
+#include "tavstore/core/block_vec.h"
 #include "tavstore/core/heap.h"
 #include "tavstore/core/sort_seq.h"
 #include "tavstore/core/text_store.h"
@@ -153,7 +154,10 @@ class Column {
   bool text_matches(const Record& r, const Incoming& in, std::uint32_t mode) const;
   Status insert_one(std::uint32_t index, Incoming& in);  // `in` prepared
   void recompute_max_all() noexcept;
-  std::uint32_t search(const Incoming& in) const;  // lowest live record ID with that value
+  // Lowest live record ID with that value; when there is none, `free_at` gets the
+  // free slot that ended the probe.
+  std::uint32_t search(const Incoming& in, std::uint32_t* free_at = nullptr) const;
+  void prefetch_slot(const Incoming& in) const noexcept;
 
   // Item-map surgery (nothrow once reserved)
   void link_item(std::uint32_t index, std::uint32_t id) noexcept;
@@ -193,6 +197,10 @@ class Column {
   void index_erase(std::uint32_t id) noexcept;
   template <class F>
   void index_probe(std::uint32_t key, F&& f) const;
+  std::uint32_t tag_mask() const { return ~(0x80000000u | id_mask_); }
+  std::uint32_t slot_of(std::uint32_t id, std::uint32_t tag) const;
+  // IDs below `records` fit the slots' ID bits (the tags narrow to make room).
+  void widen_ids(std::size_t records) noexcept;
   void slot_put(std::uint32_t entry) noexcept;  // into the first free slot of its value's probe
   void slot_remove(std::uint32_t at) noexcept;
   std::uint32_t ring_next(std::uint32_t id) const;
@@ -206,7 +214,7 @@ class Column {
 
   std::uint32_t type_ = 0, options_ = 0, growth_ = 1, fixed_ = 0;
   std::uint32_t max_len_ = 0, max_rec_ = 0;
-  Vec<Record> recs_;
+  BlockVec<Record> recs_;
   Vec<std::uint32_t> ids_;            // item map: item index -> item ID
   Vec<Versions> ver_;                 // kUndo only
   Vec<unsigned char> fixed_store_;    // kFixed only: slot = record ID
@@ -214,8 +222,9 @@ class Column {
   std::size_t text_waste_ = 0;        // bytes of replaced texts not yet compacted away
   mutable SortSeq seq_;               // kSorted only
   mutable Vec<SortSeq::Entry> unplaced_;  // kSorted: placed, not yet in seq_, in placement order, with keys
-  Vec<std::uint32_t> slots_;          // value index: ID | chained bit 28 | hash tag << 29 (kNone = free)
+  Vec<std::uint32_t> slots_;          // value index: ID | hash tag | chained bit 31 (kNone = free)
   std::uint32_t slot_count_ = 0;
+  std::uint32_t id_mask_ = 0xFFF;     // the slots' ID bits; every record ID is below it
   mutable bool nan_placed_ = false;  // a NaN was ever placed: the exact search is needed
   char* name_ = nullptr;
   std::uint32_t name_len_ = 0;

@@ -1,6 +1,8 @@
 #include "tavstore/core/sort_seq.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tav {
 std::uint32_t SortSeq::prefix(std::uint32_t rank) const {
@@ -71,6 +73,45 @@ std::uint32_t SortSeq::position_of(std::uint32_t item) const {
   const Block& b = pool_[where_[item]];
   const auto it = std::find_if(b.v.begin(), b.v.end(), [item](const Entry& e) { return e.item == item; });
   return prefix(b.rank) + static_cast<std::uint32_t>(it - b.v.begin());
+}
+
+void SortSeq::sort_by_hi(Entry* a, std::size_t n, Entry* tmp) {
+  if (n < 2) return;
+  const auto hi = [](const Entry& e) { return std::uint64_t{e.hi_hi} << 32 | e.hi_lo; };
+  const std::uint64_t h0 = hi(a[0]);
+  std::uint64_t diff = 0;
+  for (std::size_t i = 1; i < n; ++i) diff |= hi(a[i]) ^ h0;
+  if (!diff) return;
+  // Only the span of bits that differ is sorted on, in digits of equal width: up
+  // to 11 bits (2048 counts a digit stay in the nearest cache), 8 for few entries.
+  const int low = std::countr_zero(diff);
+  const int span = 64 - std::countl_zero(diff) - low;
+  const int wmax = n < 4096 ? 8 : 11;
+  const int digits = (span + wmax - 1) / wmax;
+  const int w = (span + digits - 1) / digits;
+  const std::size_t buckets = std::size_t{1} << w;
+  const std::uint64_t mask = buckets - 1;
+  Vec<std::uint32_t> count(static_cast<std::size_t>(digits) * buckets, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t x = hi(a[i]) >> low;
+    for (int d = 0; d < digits; ++d) ++count[static_cast<std::size_t>(d) * buckets + ((x >> (d * w)) & mask)];
+  }
+  Entry* src = a;
+  Entry* dst = tmp;
+  for (int d = 0; d < digits; ++d) {
+    std::uint32_t* c = count.data() + static_cast<std::size_t>(d) * buckets;
+    const int shift = low + d * w;
+    if (c[(hi(src[0]) >> shift) & mask] == n) continue;  // every key has this digit
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::uint32_t k = c[b];
+      c[b] = at;
+      at += k;
+    }
+    for (std::size_t i = 0; i < n; ++i) dst[c[(hi(src[i]) >> shift) & mask]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != a) std::memcpy(static_cast<void*>(a), src, n * sizeof(Entry));
 }
 
 void SortSeq::add_free_block() {

@@ -37,6 +37,10 @@ class SortSeq {
   static Entry make_entry(std::uint32_t item, Key k) {
     return Entry{item, k.lo, static_cast<std::uint32_t>(k.hi), static_cast<std::uint32_t>(k.hi >> 32)};
   }
+  // Stably sorts n entries by the key's `hi` alone, least significant digit first
+  // over the bits in which the keys differ; `tmp` holds n entries. Entries whose
+  // `hi` ties stay in their given order. May throw std::bad_alloc (its counts).
+  static void sort_by_hi(Entry* a, std::size_t n, Entry* tmp);
   // Item index and order key of the entry at pos.
   void entry(std::uint32_t pos, std::uint32_t& item, Key& key) const;
   // The block holding pos: its entries start at sort index `base`.

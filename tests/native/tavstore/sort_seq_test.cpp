@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <vector>
 
+#include "tavstore/core/block_vec.h"
 #include "tavstore/core/column.h"
 #include "tavstore/core/sort_seq.h"
 #include <string>
@@ -72,6 +74,108 @@ TEST(TavSortSeq, AgreesWithAPlainArray) {
 }
 
 // A sorted column large enough for many blocks, with inserts in the middle.
+// The radix sort by leading key bytes is a stable sort by them, whichever bits
+// differ, on both sides of the size where its digits widen.
+TEST(TavSortSeq, SortByHiIsAStableSort) {
+  using E = tav::SortSeq::Entry;
+  const struct {
+    const char* name;
+    std::uint64_t (*make)(std::mt19937&);
+  } kinds[] = {
+      {"random", [](std::mt19937& r) { return std::uint64_t{r()} << 32 | r(); }},
+      {"high half only", [](std::mt19937& r) { return std::uint64_t{r() % 5000} << 32; }},
+      {"few values", [](std::mt19937& r) { return std::uint64_t{r() % 3} << 40 | 0xABCDu; }},
+      {"top bit", [](std::mt19937& r) { return std::uint64_t{r() & 1} << 63; }},
+      {"bottom bit", [](std::mt19937& r) { return std::uint64_t{r() & 1}; }},
+      {"text-like", [](std::mt19937& r) {  // a shared first byte, then letters
+         std::uint64_t k = 'S';
+         for (int i = 0; i < 7; ++i) k = k << 8 | ('a' + r() % 4);
+         return k;
+       }},
+      {"all equal", [](std::mt19937&) { return std::uint64_t{42}; }},
+  };
+  for (const auto& kind : kinds)
+    for (std::size_t n : {2u, 100u, 4095u, 4096u, 50000u}) {
+      std::mt19937 rng(static_cast<unsigned>(n));
+      std::vector<E> v(n), tmp(n);
+      for (std::uint32_t i = 0; i < n; ++i) v[i] = tav::SortSeq::make_entry(i, tav::SortSeq::Key{kind.make(rng), i * 7u});
+      std::vector<E> want = v;
+      const auto hi = [](const E& e) { return e.key().hi; };
+      std::stable_sort(want.begin(), want.end(), [&](const E& a, const E& b) { return hi(a) < hi(b); });
+      tav::SortSeq::sort_by_hi(v.data(), n, tmp.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(v[i].item, want[i].item) << kind.name << ", n=" << n << ", at " << i;
+        ASSERT_EQ(v[i].lo, want[i].lo) << kind.name;
+        ASSERT_EQ(hi(v[i]), hi(want[i])) << kind.name;
+      }
+    }
+}
+
+// A bulk fill settles in one sort: texts tying in their leading bytes (runs short
+// and long), repeats and letter-case variants come out as one by one insertion
+// would put them: by value, a prefix first, equal ones in placement order.
+TEST(TavSortSeq, BulkTextFillOrdersLikeOneByOne) {
+  for (std::uint32_t opts : {std::uint32_t{tav::kSorted}, std::uint32_t{tav::kSorted | tav::kNoCase}}) {
+    tav::Column* c = nullptr;
+    ASSERT_EQ(tav::Column::define(tav::kText, opts, 64, 0, c), 0u);
+    std::mt19937 rng(11);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+      std::string t;
+      switch (rng() % 5) {
+        case 0: t = "SharedPrefix" + std::to_string(rng() % 40); break;  // long runs past 11 bytes
+        case 1: t = "Shared" + std::string(1, "aAbB"[rng() % 4]); break;  // case variants
+        case 2: t = "Sh" + std::to_string(rng() % 100000); break;
+        case 3: t = i ? texts[rng() % i] : "x"; break;
+        default: t = "Shared"; break;  // a prefix of the others
+      }
+      texts.push_back(t);
+      ASSERT_EQ(c->insert(tav::kNone, t.c_str()), 0u);
+    }
+    const bool nocase = opts & tav::kNoCase;
+    const auto fold = [&](std::string s) {
+      if (nocase)
+        for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return s;
+    };
+    std::vector<std::uint32_t> want(texts.size());
+    for (std::uint32_t i = 0; i < want.size(); ++i) want[i] = i;
+    std::stable_sort(want.begin(), want.end(), [&](std::uint32_t a, std::uint32_t b) { return fold(texts[a]) < fold(texts[b]); });
+    for (std::uint32_t s = 0; s < want.size(); ++s) {
+      std::uint32_t item = 0;
+      ASSERT_EQ(c->item_from_sort(s, item), 0u);
+      ASSERT_EQ(item, want[s]) << "sort index " << s << (nocase ? " (no case)" : "");
+    }
+    ASSERT_STREQ(c->check(), "");
+    tav::destroy(c);
+  }
+}
+
+// Records live in blocks: growing keeps every element, and the store knows its
+// own memory (a value handed back from it is copied before storing).
+TEST(TavBlockVec, GrowsKeepingElementsAndKnowsItsMemory) {
+  using BV = tav::BlockVec<std::uint64_t>;
+  BV v;
+  for (std::uint64_t i = 0; i < 5 * BV::kBlock + 3; ++i) {
+    v.reserve(i + 1, 3);
+    v.emplace_back() = i * 0x9E3779B97F4A7C15ull;
+  }
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    ASSERT_EQ(v[i], i * 0x9E3779B97F4A7C15ull) << i;
+    ASSERT_TRUE(v.holds(&v[i], sizeof v[i])) << i;
+  }
+  std::uint64_t sum = 0;
+  v.each([&](std::uint64_t& x) { sum += x; });
+  std::uint64_t want = 0;
+  for (std::uint64_t i = 0; i < v.size(); ++i) want += i * 0x9E3779B97F4A7C15ull;
+  EXPECT_EQ(sum, want);
+  const std::uint64_t outside[2] = {};
+  EXPECT_FALSE(v.holds(outside, sizeof outside));
+  EXPECT_TRUE(v.holds(reinterpret_cast<const char*>(&v[0]) - 4, 8));  // a span that reaches in
+  EXPECT_THROW(v.reserve(std::size_t{1} << 29, 1), std::bad_alloc);
+  EXPECT_EQ(v[v.size() - 1], (v.size() - 1) * 0x9E3779B97F4A7C15ull);
+}
+
 TEST(TavSortSeq, LargeSortedColumnStaysOrdered) {
   tav::Column* c = nullptr;
   ASSERT_EQ(tav::Column::define(tav::kDword, tav::kSorted, 64, 0, c), 0u);
