@@ -59,18 +59,7 @@ std::string table_text(std::uint32_t id) {
   return t ? t : "";
 }
 
-Cell version_flags(std::uint32_t flags) {
-  const std::string names = kor::ver::flags_text(flags);
-  Cell c = hex(flags, 8);
-  c.suffix = "_names";
-  for (std::size_t at = 0; at < names.size();) {
-    std::size_t end = names.find(", ", at);
-    if (end == std::string::npos) end = names.size();
-    if (end > at) c.flags.push_back(names.substr(at, end - at));
-    at = end + 2;
-  }
-  return c;
-}
+Cell version_flags(std::uint32_t flags) { return joined_flags(flags, kor::ver::flags_text(flags)); }
 
 // A FILETIME-style date (100 ns since 1601) with its UTC text; none for 0 or a
 // negative value, which the platform refuses to convert.

@@ -30,17 +30,7 @@ std::string version_text(Call call) {
 }
 
 // korlib's flags text lists the names joined by ", ".
-inline Cell version_flags(DWORD flags, const std::string& names) {
-  Cell c = hex(flags, 8);
-  c.suffix = "_names";
-  for (std::size_t at = 0; at < names.size();) {
-    std::size_t end = names.find(", ", at);
-    if (end == std::string::npos) end = names.size();
-    if (end > at) c.flags.push_back(names.substr(at, end - at));
-    at = end + 2;
-  }
-  return c;
-}
+inline Cell version_flags(DWORD flags, const std::string& names) { return joined_flags(flags, names); }
 
 // A FILETIME-style date (100 ns since 1601) with its UTC text when it has one.
 inline Cell version_date(DWORD high, DWORD low) {

@@ -13,6 +13,7 @@
 
 #include "korlib.h"
 #include "tools/korview/dates_win.h"
+#include "tools/korview/sheets_win.h"
 #include "tools/korview/document_win.h"
 #include "tools/korview/views_win.h"
 #include "zonutil.h"
@@ -111,27 +112,7 @@ void file_rows(KorContext* ctx, const std::string& path, Rows& out) {
 void version_rows(KorContext* ctx, Rows& out) {
   if (!KorHasVersionInfo(ctx)) return;
   out.emplace_back(fen_text(821), std::string());
-  char a[KOR_PATH] = {}, b[KOR_PATH] = {};
-  if (KorGetVerFileProdVersion(ctx, a, b)) {
-    out.emplace_back(fen_text(822), field(a, sizeof a));
-    out.emplace_back(fen_text(823), field(b, sizeof b));
-  }
-  if (KorGetVerFileFlagsDesc(ctx, a)) out.emplace_back(fen_text(824), field(a, sizeof a));
-  if (KorGetVerFileOSDesc(ctx, a)) out.emplace_back(fen_text(825), field(a, sizeof a));
-  if (KorGetVerFileTypeDesc(ctx, a)) out.emplace_back(fen_text(826), field(a, sizeof a));
-  if (KorGetVerFileSubtypeDesc(ctx, a)) out.emplace_back(fen_text(827), field(a, sizeof a));
-  DWORD count = 0;
-  KorGetVerLanguageCount(ctx, &count);
-  // Captions of the value names, in the order of the KOR_VER_* indexes.
-  static const UINT captions[] = {830, 836, 829, 831, 837, 833, 834, 838, 832, 835, 839, 840};
-  for (DWORD t = 0; t < count; ++t) {
-    if (KorGetVerLanguageDesc(ctx, t, a) && KorGetVerCodePageDesc(ctx, t, b))
-      out.emplace_back(fen_text(828), field(a, sizeof a) + ", " + field(b, sizeof b));
-    for (DWORD i = 0; i < 12; ++i) {
-      const char* text = nullptr;
-      if (KorGetVerValue(ctx, i, t, &text) && text && *text) out.emplace_back(fen_text(captions[i]), text);
-    }
-  }
+  version_values(ctx, false, [&](std::string label, std::string value) { out.emplace_back(std::move(label), std::move(value)); });
 }
 
 // Every running process, module and 16-bit task of the file, each with its figures.

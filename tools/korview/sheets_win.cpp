@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "fenres.h"
 #include "tavstore.h"
@@ -297,30 +298,38 @@ void add_module_dates(Sheet& s) {
     dates.nums.push_back(r < paths.text_count() && paths.text_size(r) ? file_date(paths.text(r)) : DWORD{0});
 }
 
-Sheet version(KorContext* ctx) {
-  Sheet s;
-  props(s);
-  char a[128] = {}, b[128] = {};
+}  // namespace
+
+void version_values(KorContext* ctx, bool with_empty, const std::function<void(std::string, std::string)>& row) {
+  char a[KOR_PATH] = {}, b[KOR_PATH] = {};
   if (KorGetVerFileProdVersion(ctx, a, b)) {
-    s.row(fen_text(822), field(a, sizeof a));
-    s.row(fen_text(823), field(b, sizeof b));
+    row(fen_text(822), field(a, sizeof a));
+    row(fen_text(823), field(b, sizeof b));
   }
-  if (KorGetVerFileFlagsDesc(ctx, a)) s.row(fen_text(824), field(a, sizeof a));
-  if (KorGetVerFileOSDesc(ctx, a)) s.row(fen_text(825), field(a, sizeof a));
-  if (KorGetVerFileTypeDesc(ctx, a)) s.row(fen_text(826), field(a, sizeof a));
-  if (KorGetVerFileSubtypeDesc(ctx, a)) s.row(fen_text(827), field(a, sizeof a));
+  if (KorGetVerFileFlagsDesc(ctx, a)) row(fen_text(824), field(a, sizeof a));
+  if (KorGetVerFileOSDesc(ctx, a)) row(fen_text(825), field(a, sizeof a));
+  if (KorGetVerFileTypeDesc(ctx, a)) row(fen_text(826), field(a, sizeof a));
+  if (KorGetVerFileSubtypeDesc(ctx, a)) row(fen_text(827), field(a, sizeof a));
   DWORD count = 0;
   KorGetVerLanguageCount(ctx, &count);
   // Labels of the value names, in the order of the KOR_VER_* indexes.
   static const UINT labels[] = {830, 836, 829, 831, 837, 833, 834, 838, 832, 835, 839, 840};
   for (DWORD t = 0; t < count; ++t) {
     if (KorGetVerLanguageDesc(ctx, t, a) && KorGetVerCodePageDesc(ctx, t, b))
-      s.row(fen_text(828), field(a, sizeof a) + ", " + field(b, sizeof b));
+      row(fen_text(828), field(a, sizeof a) + ", " + field(b, sizeof b));
     for (DWORD i = 0; i < 12; ++i) {
       const char* text = nullptr;
-      if (KorGetVerValue(ctx, i, t, &text) && text) s.row(fen_text(labels[i]), text);
+      if (KorGetVerValue(ctx, i, t, &text) && text && (with_empty || *text)) row(fen_text(labels[i]), text);
     }
   }
+}
+
+namespace {
+
+Sheet version(KorContext* ctx) {
+  Sheet s;
+  props(s);
+  version_values(ctx, true, [&](std::string label, std::string value) { s.row(label, value); });
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,6 +133,9 @@ TreeNode system_tree();
 // are the node's file (ctx null for the system's nodes); `searches`: where the
 // file's imported modules were found before (may be null).
 Sheet build_sheet(KorContext* ctx, const std::string& path, const TreeNode& node, kordump::ModuleSearches* searches);
+// The file's version values as label and value, in the order the Version sheet
+// shows them; `with_empty`: also the values that are empty texts.
+void version_values(KorContext* ctx, bool with_empty, const std::function<void(std::string, std::string)>& row);
 
 // The fenres string `id`.
 std::string fen_text(UINT id);

@@ -12,6 +12,18 @@ void name_left_bits(Cell& c, std::uint32_t left) {
   c.flags.push_back(b);
 }
 
+Cell joined_flags(std::uint32_t v, std::string_view joined) {
+  Cell c = hex(v, 8);
+  c.suffix = "_names";
+  for (std::size_t at = 0; at < joined.size();) {
+    std::size_t end = joined.find(", ", at);
+    if (end == std::string_view::npos) end = joined.size();
+    if (end > at) c.flags.emplace_back(joined.substr(at, end - at));
+    at = end + 2;
+  }
+  return c;
+}
+
 Cell time_stamp(std::uint32_t v) {
   Cell c = hex(v, 8);
   std::tm tm{};

@@ -104,6 +104,8 @@ Cell flags(std::uint32_t v, int digits, const FlagName (&names)[N]) {
 }
 // A time stamp in seconds since 1970, with its date in UTC.
 Cell time_stamp(std::uint32_t v);
+// Eight hex digits of `v` with the flag names of `joined` ("A, B, C").
+Cell joined_flags(std::uint32_t v, std::string_view joined);
 
 struct Field {
   std::string key;
