@@ -88,6 +88,7 @@ Result dump_one(const std::string& name, const Options& opt, bool print) {
   if (f.open(name, r.error, r.message)) {
     NativeSource src(f.bytes(), full_path(name), f.size());
     src.set_measuring(!opt.json);
+    src.set_compact(true);
     if (const Status st = src.open()) {
       r.error = st;
       r.message = native_error_text(st);
