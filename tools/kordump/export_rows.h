@@ -48,8 +48,8 @@ public:
     const std::string_view fwd = (e.flags & KOR_EXPORT_FORWARDED) ? utf8(e.forwarder, KOR_PATH, fwd_utf8, fwd_clean)
                                                                    : std::string_view();
     char* const p = room(name.size() + fwd.size());
-    std::memcpy(p, name.data(), name.size());
-    std::memcpy(p + name.size(), fwd.data(), fwd.size());
+    if (!name.empty()) std::memcpy(p, name.data(), name.size());
+    if (!fwd.empty()) std::memcpy(p + name.size(), fwd.data(), fwd.size());
     text_at_ = p + name.size() + fwd.size();
     r.text = p;
     r.name_size = static_cast<std::uint16_t>(name.size());
