@@ -1,9 +1,10 @@
 // The PE exports table kept as its records, for kordump's own printing: a DLL
-// may export tens of thousands of names, and a record of a few words (its texts
-// in blocks of their own) is far cheaper to keep, and to write out as a line,
-// than the six packed cells of each row, folded into a second table after the
-// walk. The rows it makes are the cells exports() and fold_unused_entries()
-// give; the lines and objects it writes are those the printers make of them.
+// may export tens of thousands of names, and a row kept as a few bytes is far
+// cheaper to keep, and to write out as a line, than the six packed cells of
+// each row, folded into a second table after the walk. (Memory that is touched
+// for the first time costs a page fault a page: what is kept is kept small.)
+// The rows it makes are the cells exports() and fold_unused_entries() give;
+// the lines and objects it writes are those the printers make of them.
 // Portable.
 #pragma once
 #include <bit>
@@ -36,31 +37,18 @@ public:
     }
     close_run();
     if (fold_) ++used_;
-    Rec& r = next_rec();
-    r.address = e.address;
-    r.ordinal = e.ordinal;
-    r.kind = static_cast<std::uint8_t>(e.kind < 3 ? e.kind : 3);
-    r.bits = 0;
-    // The name, then the forwarder, one after the other.
     std::string name_utf8, fwd_utf8;
     bool name_clean = true, fwd_clean = true;
     const std::string_view name = utf8(e.name, sizeof e.name, name_utf8, name_clean);
     const std::string_view fwd = (e.flags & KOR_EXPORT_FORWARDED) ? utf8(e.forwarder, KOR_PATH, fwd_utf8, fwd_clean)
                                                                    : std::string_view();
-    char* const p = room(name.size() + fwd.size());
-    if (!name.empty()) std::memcpy(p, name.data(), name.size());
-    if (!fwd.empty()) std::memcpy(p + name.size(), fwd.data(), fwd.size());
-    text_at_ = p + name.size() + fwd.size();
-    r.text = p;
-    r.name_size = static_cast<std::uint16_t>(name.size());
-    r.fwd_size = static_cast<std::uint16_t>(fwd.size());
-    if (name_clean) r.bits |= kNameClean;
-    if (fwd_clean) r.bits |= kFwdClean;
-    widen(0, decimal_digits(r.ordinal));
-    widen(1, hex_width(r.address));
-    widen(2, kKinds[r.kind].size());
-    widen(3, text_width(name_of(r), r.bits & kNameClean));
-    widen(4, text_width(fwd_of(r), r.bits & kFwdClean));
+    const unsigned kind = e.kind < 3 ? e.kind : 3;
+    put_row(e.ordinal, e.address, kind, name, name_clean, fwd, fwd_clean, false);
+    widen(0, decimal_digits(e.ordinal));
+    widen(1, hex_width(e.address));
+    widen(2, kKinds[kind].size());
+    widen(3, text_width(name, name_clean));
+    widen(4, text_width(fwd, fwd_clean));
     widen(5, 1);
   }
   // After the last record: a run of unused slots still open becomes its row.
@@ -74,7 +62,7 @@ public:
   const std::vector<std::uint32_t>& widths() const override { return widths_; }
   void each(const Row& row) const override {
     CellView cells[6];
-    for_each_rec([&](const Rec& r) {
+    for_each_row([&](const Rec& r) {
       cells_of(r, cells);
       row(cells, 6);
     });
@@ -87,8 +75,8 @@ public:
     std::size_t most = 4 + 5 + 20;  // the indent, the blanks between, a count
     for (std::size_t c = 0; c < 5; ++c) most += widths[c];
     CellView cells[6];
-    for_each_rec([&](const Rec& r) {
-      if (r.bits & kRun || (r.bits & (kNameClean | kFwdClean)) != (kNameClean | kFwdClean)) {
+    for_each_row([&](const Rec& r) {
+      if (!plain_row(r)) {
         cells_of(r, cells);
         text_line(w, cells, 6, widths, ncol);
       } else {
@@ -104,11 +92,11 @@ public:
         std::memcpy(p, kind.data(), kind.size());
         p = padded(p, p + kind.size(), widths[2]);
         *p++ = ' ';
-        copy_bytes(p, r.text, r.name_size);
-        p = padded(p, p + r.name_size, widths[3]);
+        copy_bytes(p, r.name.data(), r.name.size());
+        p = padded(p, p + r.name.size(), widths[3]);
         *p++ = ' ';
-        copy_bytes(p, r.text + r.name_size, r.fwd_size);
-        p = padded(p, p + r.fwd_size, widths[4]);
+        copy_bytes(p, r.fwd.data(), r.fwd.size());
+        p = padded(p, p + r.fwd.size(), widths[4]);
         *p++ = ' ';
         *p++ = '1';
         *p++ = '\n';
@@ -124,12 +112,12 @@ public:
     std::size_t most = 8 + 20 * 3 + 10;  // the braces, the numbers, a kind
     for (std::size_t c = 0; c < 6; ++c) most += quoted[c].size() + 4;
     CellView cells[6];
-    for_each_rec([&](const Rec& r) {
-      if (r.bits & kRun || (r.bits & (kNameClean | kFwdClean)) != (kNameClean | kFwdClean)) {
+    for_each_row([&](const Rec& r) {
+      if (!plain_row(r)) {
         cells_of(r, cells);
         json_object(w, cells, 6, columns, quoted, first);
       } else {
-        char* const start = w.room(most + r.name_size + r.fwd_size);
+        char* const start = w.room(most + r.name.size() + r.fwd.size());
         char* p = start;
         if (first) {
           std::memcpy(p, "\n    {", 6);
@@ -147,10 +135,10 @@ public:
           std::memcpy(p, quoted[c].data(), quoted[c].size());
           p += quoted[c].size();
         };
-        auto string = [&](const char* s, std::size_t n) {
+        auto string = [&](std::string_view s) {
           *p++ = '"';
-          copy_bytes(p, s, n);
-          p += n;
+          copy_bytes(p, s.data(), s.size());
+          p += s.size();
           *p++ = '"';
         };
         key(0);
@@ -158,11 +146,11 @@ public:
         key(1);
         p = put_decimal(p, r.address);
         key(2);
-        string(kKinds[r.kind].data(), kKinds[r.kind].size());
+        string(kKinds[r.kind]);
         key(3);
-        string(r.text, r.name_size);
+        string(r.name);
         key(4);
-        string(r.text + r.name_size, r.fwd_size);
+        string(r.fwd);
         key(5);
         *p++ = '1';
         *p++ = '}';
@@ -174,56 +162,161 @@ public:
   }
 
 private:
-  enum : std::uint8_t { kRun = 1, kNameClean = 2, kFwdClean = 4 };
-  // One row. A run of unused slots (kRun) keeps its count in `address` and its
-  // range ("14-100", shown for its ordinal) as its name.
+  // Each row is kept as a few bytes in blocks: a byte of bits (below; the kind
+  // from bit 3), the ordinal unless it follows the last row's, the address,
+  // the name, and the forwarder where there is one (texts as their length, one
+  // byte below 255, else 255 and two bytes, then their bytes). A run of unused
+  // slots (kRun) keeps its count as its address and its range ("14-100", shown
+  // for its ordinal) as its name.
+  enum : std::uint8_t { kRun = 1, kNameClean = 2, kFwdClean = 4, kNextOrdinal = 32, kForwarder = 64 };
+  // A row read back.
   struct Rec {
-    const char* text;  // the name's bytes, then the forwarder's
-    std::uint32_t address;
-    std::uint16_t ordinal;
-    std::uint8_t kind;  // index into kKinds
-    std::uint8_t bits;
-    std::uint16_t name_size, fwd_size;
+    std::uint32_t address = 0;
+    std::uint32_t ordinal = 0;
+    std::uint8_t kind = 0;  // index into kKinds
+    std::uint8_t bits = 0;
+    std::string_view name, fwd;
+  };
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t used;
   };
   static constexpr std::string_view kKinds[] = {"named", "unused", "ordinal", "?"};
-  static constexpr std::size_t kRecBlock = 4096, kTextBlock = 1 << 16;
+  static constexpr std::size_t kBlock = 1 << 16;
 
-  std::string_view name_of(const Rec& r) const { return {r.text, r.name_size}; }
-  std::string_view fwd_of(const Rec& r) const { return {r.text + r.name_size, r.fwd_size}; }
+  // A row that is no run and whose texts need no escape: written straight.
+  static bool plain_row(const Rec& r) {
+    return (r.bits & (kRun | kNameClean | kFwdClean)) == (kNameClean | kFwdClean);
+  }
 
   template <class F>
-  void for_each_rec(F f) const {
-    std::size_t left = size_;
-    for (const auto& block : recs_) {
-      const std::size_t n = left < kRecBlock ? left : kRecBlock;
-      for (std::size_t i = 0; i < n; ++i) f(block[i]);
-      left -= n;
+  void for_each_row(F f) const {
+    Rec r;
+    std::uint32_t next_ordinal = 0;
+    for (const Block& b : blocks_) {
+      const char* p = b.bytes.get();
+      const char* const end = p + b.used;
+      while (p < end) {
+        r.bits = static_cast<std::uint8_t>(*p++);
+        r.kind = r.bits >> 3 & 3;
+        if (r.bits & kNextOrdinal) {
+          r.ordinal = next_ordinal;
+        } else {
+          std::uint16_t o;
+          std::memcpy(&o, p, 2);
+          p += 2;
+          r.ordinal = o;
+        }
+        std::memcpy(&r.address, p, 4);
+        p += 4;
+        r.name = get_text(p);
+        r.fwd = r.bits & kForwarder ? get_text(p) : std::string_view();
+        next_ordinal = following(r.ordinal, r.address, r.bits & kRun);
+        f(r);
+      }
     }
   }
-  Rec& next_rec() {
-    if (size_ == recs_.size() * kRecBlock) recs_.emplace_back(new Rec[kRecBlock]);
-    return recs_.back()[size_++ % kRecBlock];
+  // The ordinal after a row's (a run's: after its last slot).
+  static std::uint32_t following(std::uint32_t ordinal, std::uint32_t address, bool run) {
+    return (run ? ordinal + address : ordinal + 1) & 0xFFFF;
   }
-  // Room for `n` bytes of text, where text_at_ is (a block never moves).
-  char* room(std::size_t n) {
-    if (static_cast<std::size_t>(text_end_ - text_at_) < n) {
-      const std::size_t size = n > kTextBlock ? n : kTextBlock;
-      texts_.emplace_back(new char[size]);
-      text_at_ = texts_.back().get();
-      text_end_ = text_at_ + size;
+  static std::string_view get_text(const char*& p) {
+    std::size_t n = static_cast<unsigned char>(*p++);
+    if (n == 255) {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      p += 2;
+      n = v;
     }
-    return text_at_;
+    const std::string_view s(p, n);
+    p += n;
+    return s;
   }
+  static char* put_text(char* p, std::string_view s) {
+    if (s.size() < 255) {
+      *p++ = static_cast<char>(s.size());
+    } else {
+      *p++ = static_cast<char>(255);
+      const std::uint16_t v = static_cast<std::uint16_t>(s.size());
+      std::memcpy(p, &v, 2);
+      p += 2;
+    }
+    copy_bytes(p, s.data(), s.size());
+    return p + s.size();
+  }
+  // One row onto the last block (a new one when it has no room).
+  void put_row(std::uint32_t ordinal, std::uint32_t address, unsigned kind, std::string_view name, bool name_clean,
+               std::string_view fwd, bool fwd_clean, bool run) {
+    const std::size_t need = 1 + 2 + 4 + 3 + name.size() + 3 + fwd.size();
+    if (blocks_.empty() || kBlock - blocks_.back().used < need)
+      blocks_.push_back({std::unique_ptr<char[]>(new char[kBlock > need ? kBlock : need]), 0});
+    Block& b = blocks_.back();
+    char* const start = b.bytes.get() + b.used;
+    char* p = start + 1;
+    std::uint8_t bits = static_cast<std::uint8_t>(kind << 3);
+    if (run) bits |= kRun;
+    if (name_clean) bits |= kNameClean;
+    if (fwd_clean) bits |= kFwdClean;
+    if (size_ && ordinal == next_ordinal_) {
+      bits |= kNextOrdinal;
+    } else {
+      const std::uint16_t o = static_cast<std::uint16_t>(ordinal);
+      std::memcpy(p, &o, 2);
+      p += 2;
+    }
+    std::memcpy(p, &address, 4);
+    p += 4;
+    p = put_text(p, name);
+    if (!fwd.empty()) {
+      bits |= kForwarder;
+      p = put_text(p, fwd);
+    }
+    *start = static_cast<char>(bits);
+    b.used += static_cast<std::size_t>(p - start);
+    next_ordinal_ = following(ordinal, address, run);
+    ++size_;
+  }
+
   // A record's text of at most `max` bytes made UTF-8 as a row's field is
   // (in `converted` when it is not ASCII); `clean`: it needs no escape.
   static std::string_view utf8(const char* s, std::size_t max, std::string& converted, bool& clean) {
-    const std::string_view bytes(s, bounded_length(s, max));
-    const TextScan scan = scan_text(bytes);
+    TextScan scan;
+    const std::string_view bytes(s, field_length(s, max, scan));
     clean = scan.clean;
     if (scan.ascii) return bytes;
     converted = file_text(bytes);
     clean = scan_text(converted).clean;
     return converted;
+  }
+  // Up to the first NUL of a record's field of `max` bytes, with what scan_text
+  // says of those bytes, in one pass of eight bytes at a time (a name is a few
+  // words: memchr and then the scan would each be a call and a pass).
+  static std::size_t field_length(const char* s, std::size_t max, TextScan& scan) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kFill = 0x4141414141414141u;  // 'A's need nothing
+    std::uint64_t high = 0, hit = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= max; at += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, s + at, 8);
+      const std::uint64_t zero = (x - kOnes) & ~x & kHighBits;  // its lowest bit marks the first NUL
+      if (zero) {
+        const std::uint64_t below = ((zero & (~zero + 1)) >> 7) - 1;  // the bytes before that NUL
+        x = (x & below) | (kFill & ~below);
+        high |= x;
+        hit |= escape_bits(x, true);
+        scan = {!(high & kHighBits), !hit};
+        return at + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+      }
+      high |= x;
+      hit |= escape_bits(x, true);
+    }
+    for (; at < max && s[at]; ++at) {
+      const unsigned char c = static_cast<unsigned char>(s[at]);
+      high |= c;
+      if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') hit = 1;
+    }
+    scan = {!(high & kHighBits), !hit};
+    return at;
   }
   static std::size_t text_width(std::string_view s, bool clean) {
     if (clean) return s.size();
@@ -266,30 +359,20 @@ private:
   }
   void close_run() {
     if (!run_) return;
-    Rec& r = next_rec();
-    r.bits = kRun | kNameClean | kFwdClean;
-    r.ordinal = static_cast<std::uint16_t>(first_);
-    r.address = run_;
-    r.kind = 1;
-    r.name_size = r.fwd_size = 0;
-    r.text = text_at_;
+    std::string range;
     if (run_ > 1) {
-      const std::string range = std::to_string(first_) + "-" + std::to_string(last_);
-      char* p = room(range.size());
-      std::memcpy(p, range.data(), range.size());
-      r.text = p;
-      r.name_size = static_cast<std::uint16_t>(range.size());
-      text_at_ = p + range.size();
+      range = std::to_string(first_) + "-" + std::to_string(last_);
       widen(0, range.size());
     } else {
       widen(0, decimal_digits(first_));
     }
+    put_row(first_, run_, 1, range, true, {}, true, true);
     widen(2, kKinds[1].size());
     widen(5, decimal_digits(run_));
     run_ = 0;
   }
   // The cells of a row, as the table builders make them.
-  void cells_of(const Rec& r, CellView* cells) const {
+  static void cells_of(const Rec& r, CellView* cells) {
     for (int c = 0; c < 6; ++c) cells[c] = CellView();
     cells[0].kind = Cell::kNum;
     cells[0].n = r.ordinal;
@@ -298,7 +381,7 @@ private:
     cells[2].clean = true;
     cells[5].kind = Cell::kNum;
     if (r.bits & kRun) {
-      if (r.address > 1) cells[0].shown = name_of(r);
+      if (r.address > 1) cells[0].shown = r.name;
       cells[5].n = r.address;
       return;
     }
@@ -306,19 +389,17 @@ private:
     cells[1].digits = 8;
     cells[1].n = r.address;
     cells[3].kind = cells[4].kind = Cell::kText;
-    cells[3].text = name_of(r);
-    cells[3].clean = !cells[3].text.empty() && (r.bits & kNameClean);
-    cells[4].text = fwd_of(r);
-    cells[4].clean = !cells[4].text.empty() && (r.bits & kFwdClean);
+    cells[3].text = r.name;
+    cells[3].clean = !r.name.empty() && (r.bits & kNameClean);
+    cells[4].text = r.fwd;
+    cells[4].clean = !r.fwd.empty() && (r.bits & kFwdClean);
     cells[5].n = 1;
   }
 
   bool fold_;
-  std::vector<std::unique_ptr<Rec[]>> recs_;
+  std::vector<Block> blocks_;
   std::size_t size_ = 0;
-  std::vector<std::unique_ptr<char[]>> texts_;
-  char* text_at_ = nullptr;
-  char* text_end_ = nullptr;
+  std::uint32_t next_ordinal_ = 0;  // the ordinal after the last row's
   std::vector<std::uint32_t> widths_;
   std::size_t records_ = 0, used_ = 0;
   std::uint32_t run_ = 0, first_ = 0, last_ = 0;  // the open run of unused slots
