@@ -74,13 +74,13 @@ public:
     if (ncol != 6) return false;
     std::size_t most = 4 + 5 + 20;  // the indent, the blanks between, a count
     for (std::size_t c = 0; c < 5; ++c) most += widths[c];
-    CellView cells[6];
-    for_each_row([&](const Rec& r) {
+    in_order(w, drain, false, [&](Writer& w, const Rec& r, bool) {
       if (!plain_row(r)) {
+        CellView cells[6];
         cells_of(r, cells);
         text_line(w, cells, 6, widths, ncol);
       } else {
-        char* const start = w.room(most);
+        char* const start = w.room(most + kSlack);
         char* p = start;
         std::memcpy(p, "    ", 4);
         p += 4;
@@ -102,7 +102,6 @@ public:
         *p++ = '\n';
         w.advance(static_cast<std::size_t>(p - start));
       }
-      w.drain_if(drain);
     });
     return true;
   }
@@ -111,9 +110,9 @@ public:
     if (columns.size() != 6) return false;
     std::size_t most = 8 + 20 * 3 + 10;  // the braces, the numbers, a kind
     for (std::size_t c = 0; c < 6; ++c) most += quoted[c].size() + 4;
-    CellView cells[6];
-    for_each_row([&](const Rec& r) {
+    in_order(w, drain, first, [&](Writer& w, const Rec& r, bool first) {
       if (!plain_row(r)) {
+        CellView cells[6];
         cells_of(r, cells);
         json_object(w, cells, 6, columns, quoted, first);
       } else {
@@ -126,7 +125,6 @@ public:
           std::memcpy(p, ",\n    {", 7);
           p += 7;
         }
-        first = false;
         auto key = [&](std::size_t c) {
           if (c) {
             *p++ = ',';
@@ -156,8 +154,8 @@ public:
         *p++ = '}';
         w.advance(static_cast<std::size_t>(p - start));
       }
-      w.drain_if(drain);
     });
+    if (size_) first = false;
     return true;
   }
 
@@ -191,30 +189,42 @@ private:
 
   template <class F>
   void for_each_row(F f) const {
+    for (const Block& b : blocks_) rows_of(b, f);
+  }
+  template <class F>
+  static void rows_of(const Block& b, F f) {
     Rec r;
     std::uint32_t next_ordinal = 0;
-    for (const Block& b : blocks_) {
-      const char* p = b.bytes.get();
-      const char* const end = p + b.used;
-      while (p < end) {
-        r.bits = static_cast<std::uint8_t>(*p++);
-        r.kind = r.bits >> 3 & 3;
-        if (r.bits & kNextOrdinal) {
-          r.ordinal = next_ordinal;
-        } else {
-          std::uint16_t o;
-          std::memcpy(&o, p, 2);
-          p += 2;
-          r.ordinal = o;
-        }
-        std::memcpy(&r.address, p, 4);
-        p += 4;
-        r.name = get_text(p);
-        r.fwd = r.bits & kForwarder ? get_text(p) : std::string_view();
-        next_ordinal = following(r.ordinal, r.address, r.bits & kRun);
-        f(r);
+    const char* p = b.bytes.get();
+    const char* const end = p + b.used;
+    while (p < end) {
+      r.bits = static_cast<std::uint8_t>(*p++);
+      r.kind = r.bits >> 3 & 3;
+      if (r.bits & kNextOrdinal) {
+        r.ordinal = next_ordinal;
+      } else {
+        std::uint16_t o;
+        std::memcpy(&o, p, 2);
+        p += 2;
+        r.ordinal = o;
       }
+      std::memcpy(&r.address, p, 4);
+      p += 4;
+      r.name = get_text(p);
+      r.fwd = r.bits & kForwarder ? get_text(p) : std::string_view();
+      next_ordinal = following(r.ordinal, r.address, r.bits & kRun);
+      f(r);
     }
+  }
+  // Writes every row with `row(writer, rec, first)` (`first`: the table's first row).
+  template <class F>
+  void in_order(Writer& w, const Drain* drain, bool first, F row) const {
+    for (const Block& b : blocks_)
+      rows_of(b, [&](const Rec& r) {
+        row(w, r, first);
+        first = false;
+        w.drain_if(drain);
+      });
   }
   // The ordinal after a row's (a run's: after its last slot).
   static std::uint32_t following(std::uint32_t ordinal, std::uint32_t address, bool run) {
@@ -248,8 +258,12 @@ private:
   void put_row(std::uint32_t ordinal, std::uint32_t address, unsigned kind, std::string_view name, bool name_clean,
                std::string_view fwd, bool fwd_clean, bool run) {
     const std::size_t need = 1 + 2 + 4 + 3 + name.size() + 3 + fwd.size();
-    if (blocks_.empty() || kBlock - blocks_.back().used < need)
+    // Each block's first row keeps its ordinal: a block is read on its own.
+    bool fresh = false;
+    if (blocks_.empty() || kBlock - blocks_.back().used < need) {
       blocks_.push_back({std::unique_ptr<char[]>(new char[kBlock > need ? kBlock : need]), 0});
+      fresh = true;
+    }
     Block& b = blocks_.back();
     char* const start = b.bytes.get() + b.used;
     char* p = start + 1;
@@ -257,7 +271,7 @@ private:
     if (run) bits |= kRun;
     if (name_clean) bits |= kNameClean;
     if (fwd_clean) bits |= kFwdClean;
-    if (size_ && ordinal == next_ordinal_) {
+    if (!fresh && ordinal == next_ordinal_) {
       bits |= kNextOrdinal;
     } else {
       const std::uint16_t o = static_cast<std::uint16_t>(ordinal);
@@ -339,19 +353,32 @@ private:
     decimal(at, v);
     return at.p;
   }
+  // "0x" and the eight hex digits of a 32-bit value (as shown_to writes them
+  // for 8 digits), all eight at once: each nibble spread to a byte of its own,
+  // made a digit, the bytes put in writing order.
   static char* put_hex(char* p, std::uint32_t v) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    const std::size_t n = hex_width(v) - 2;
-    *p++ = '0';
-    *p++ = 'x';
-    for (char* q = p + n; q > p; v >>= 4) *--q = kDigits[v & 0xF];
-    return p + n;
+    std::uint64_t x = v;
+    x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
+    x = ((x & 0x0000FF000000FF00u) << 8) | (x & 0x000000FF000000FFu);
+    x = ((x & 0x00F000F000F000F0u) << 4) | (x & 0x000F000F000F000Fu);
+    const std::uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;  // nibbles of 10 up
+    x += 0x3030303030303030u + letters * ('A' - '9' - 1);
+    std::uint64_t text = 0;  // the most significant digit first
+    for (int i = 0; i < 8; ++i) text |= (x >> (8 * i) & 0xFF) << (8 * (7 - i));
+    p[0] = '0';
+    p[1] = 'x';
+    std::memcpy(p + 2, &text, 8);
+    return p + 10;
   }
-  // Blanks from `end` to `width` bytes after `start`.
+  // Blanks from `end` to `width` bytes after `start`. The room taken for a
+  // line leaves kSlack bytes past its end, so a short run of blanks is written
+  // as a whole block.
+  static constexpr std::size_t kSlack = 32;
   static char* padded(char* start, char* end, std::size_t width) {
     const std::size_t n = static_cast<std::size_t>(end - start);
     if (n >= width) return end;
-    std::memset(end, ' ', width - n);
+    if (width - n <= kSlack) std::memcpy(end, "                                ", kSlack);
+    else std::memset(end, ' ', width - n);
     return start + width;
   }
   void widen(std::size_t col, std::size_t w) {

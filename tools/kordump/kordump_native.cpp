@@ -3,6 +3,7 @@
 // the same text and JSON; what only Windows can answer says "not available".
 // Many files are inspected on all cores, their outputs kept in order; --scan
 // summarises every file under a folder tree, one JSON object per line.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -258,6 +259,12 @@ std::vector<std::string> files_under(const std::vector<std::string>& dirs, std::
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);  // a reader that goes away is seen as a failed write
+  // Memory touched for the first time costs a page fault a page, and a large
+  // block the allocator maps on its own is handed back at its free: the next
+  // one (a walk's tables are made again for each walk) would fault anew. Kept
+  // in the heap, freed memory is used again.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   FdOutput out(1), err(2);
   Options opt;
   try {
