@@ -37,22 +37,29 @@ public:
     }
     close_run();
     if (fold_) ++used_;
-    std::string name_utf8, fwd_utf8;
-    bool name_clean = true, fwd_clean = true;
-    const std::string_view name = utf8(e.name, sizeof e.name, name_utf8, name_clean);
-    const std::string_view fwd = (e.flags & KOR_EXPORT_FORWARDED) ? utf8(e.forwarder, KOR_PATH, fwd_utf8, fwd_clean)
-                                                                   : std::string_view();
     const unsigned kind = e.kind < 3 ? e.kind : 3;
-    put_row(e.ordinal, e.address, kind, name, name_clean, fwd, fwd_clean, false);
-    widen(0, decimal_digits(e.ordinal));
-    widen(1, hex_width(e.address));
-    widen(2, kKinds[kind].size());
-    widen(3, text_width(name, name_clean));
-    widen(4, text_width(fwd, fwd_clean));
-    widen(5, 1);
+    TextScan scan;
+    const std::string_view name(e.name, field_length(e.name, sizeof e.name, scan));
+    if (!scan.ascii || !scan.clean || (e.flags & KOR_EXPORT_FORWARDED)) {
+      add_texts(e, kind, name, scan);
+      return;
+    }
+    // Nearly every row: a name as it is, no forwarder. The widths of the
+    // columns whose width only grows with the value are taken at the end.
+    put_row(e.ordinal, e.address, kind, name, true, {}, true, false);
+    note(e.ordinal, e.address, kind);
+    if (name.size() > widths_[3]) widths_[3] = static_cast<std::uint32_t>(name.size());
   }
   // After the last record: a run of unused slots still open becomes its row.
-  void finish() { close_run(); }
+  void finish() {
+    close_run();
+    if (!kinds_) return;  // no row but runs
+    widen(0, decimal_digits(most_ordinal_));
+    widen(1, hex_width(most_address_));
+    for (unsigned k = 0; k < 4; ++k)
+      if (kinds_ >> k & 1) widen(2, kKinds[k].size());
+    widen(5, 1);
+  }
 
   // Slots walked (the row limit counts these), and the used ones (the heading's).
   std::size_t records() const { return records_; }
@@ -182,6 +189,28 @@ private:
   static constexpr std::string_view kKinds[] = {"named", "unused", "ordinal", "?"};
   static constexpr std::size_t kBlock = 1 << 16;
 
+  // A row whose texts are not all plain ASCII, or that has a forwarder.
+  void add_texts(const KorPeExport& e, unsigned kind, std::string_view name_bytes, const TextScan& scan) {
+    std::string name_utf8, fwd_utf8;
+    bool name_clean = true, fwd_clean = true;
+    const std::string_view name = utf8(name_bytes, scan, name_utf8, name_clean);
+    std::string_view fwd;
+    if (e.flags & KOR_EXPORT_FORWARDED) {
+      TextScan fwd_scan;
+      fwd = utf8(std::string_view(e.forwarder, field_length(e.forwarder, KOR_PATH, fwd_scan)), fwd_scan, fwd_utf8,
+                 fwd_clean);
+    }
+    put_row(e.ordinal, e.address, kind, name, name_clean, fwd, fwd_clean, false);
+    note(e.ordinal, e.address, kind);
+    widen(3, text_width(name, name_clean));
+    widen(4, text_width(fwd, fwd_clean));
+  }
+  // What a row adds to the widths of the columns that grow with the value.
+  void note(std::uint32_t ordinal, std::uint32_t address, unsigned kind) {
+    if (ordinal > most_ordinal_) most_ordinal_ = ordinal;
+    if (address > most_address_) most_address_ = address;
+    kinds_ |= 1u << kind;
+  }
   // A row that is no run and whose texts need no escape: written straight.
   static bool plain_row(const Rec& r) {
     return (r.bits & (kRun | kNameClean | kFwdClean)) == (kNameClean | kFwdClean);
@@ -291,11 +320,9 @@ private:
     ++size_;
   }
 
-  // A record's text of at most `max` bytes made UTF-8 as a row's field is
-  // (in `converted` when it is not ASCII); `clean`: it needs no escape.
-  static std::string_view utf8(const char* s, std::size_t max, std::string& converted, bool& clean) {
-    TextScan scan;
-    const std::string_view bytes(s, field_length(s, max, scan));
+  // A record's text made UTF-8 as a row's field is (in `converted` when it is
+  // not ASCII); `clean`: it needs no escape.
+  static std::string_view utf8(std::string_view bytes, const TextScan& scan, std::string& converted, bool& clean) {
     clean = scan.clean;
     if (scan.ascii) return bytes;
     converted = file_text(bytes);
@@ -430,6 +457,7 @@ private:
   std::vector<std::uint32_t> widths_;
   std::size_t records_ = 0, used_ = 0;
   std::uint32_t run_ = 0, first_ = 0, last_ = 0;  // the open run of unused slots
+  std::uint32_t most_ordinal_ = 0, most_address_ = 0, kinds_ = 0;  // over the rows that are no runs
 };
 
 }  // namespace kordump
