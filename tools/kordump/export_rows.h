@@ -79,88 +79,77 @@ public:
   // the printers write any row.
   bool text_lines(Writer& w, const std::size_t* widths, std::size_t ncol, const Drain* drain) const override {
     if (ncol != 6) return false;
-    std::size_t most = 4 + 5 + 20;  // the indent, the blanks between, a count
-    for (std::size_t c = 0; c < 5; ++c) most += widths[c];
+    // Every plain row's line is as long as every other's (each column padded
+    // to its width, a count of 1 last): a line of blanks with its count is
+    // copied, and the fields written where their columns start.
+    std::size_t at[5];
+    std::size_t n = 4;
+    for (std::size_t c = 0; c < 5; ++c) {
+      at[c] = n;
+      n += widths[c] + 1;
+    }
+    std::string blank(n, ' ');
+    blank += "1\n";
+    const std::size_t line = blank.size();
     in_order(w, drain, false, [&](Writer& w, const Rec& r, bool) {
-      if (!plain_row(r)) {
+      if (!plain_row(r) || !r.fwd.empty()) {
         CellView cells[6];
         cells_of(r, cells);
         text_line(w, cells, 6, widths, ncol);
-      } else {
-        char* const start = w.room(most + kSlack);
-        char* p = start;
-        std::memcpy(p, "    ", 4);
-        p += 4;
-        p = padded(p, put_decimal(p, r.ordinal), widths[0]);
-        *p++ = ' ';
-        p = padded(p, put_hex(p, r.address), widths[1]);
-        *p++ = ' ';
-        const std::string_view kind = kKinds[r.kind];
-        std::memcpy(p, kind.data(), kind.size());
-        p = padded(p, p + kind.size(), widths[2]);
-        *p++ = ' ';
-        copy_bytes(p, r.name.data(), r.name.size());
-        p = padded(p, p + r.name.size(), widths[3]);
-        *p++ = ' ';
-        copy_bytes(p, r.fwd.data(), r.fwd.size());
-        p = padded(p, p + r.fwd.size(), widths[4]);
-        *p++ = ' ';
-        *p++ = '1';
-        *p++ = '\n';
-        w.advance(static_cast<std::size_t>(p - start));
+        return;
       }
+      char* const p = w.room(line + 16);
+      std::memcpy(p, blank.data(), line);
+      put_decimal(p + at[0], r.ordinal);
+      put_hex(p + at[1], r.address);
+      copy_bytes(p + at[2], kKinds[r.kind].data(), kKinds[r.kind].size());
+      copy_bytes(p + at[3], r.name.data(), r.name.size());
+      w.advance(line);
     });
     return true;
   }
   bool json_objects(Writer& w, const std::vector<std::string>& columns, const std::string* quoted, bool& first,
                     const Drain* drain) const override {
     if (columns.size() != 6) return false;
-    std::size_t most = 8 + 20 * 3 + 10;  // the braces, the numbers, a kind
-    for (std::size_t c = 0; c < 6; ++c) most += quoted[c].size() + 4;
+    // What comes between a plain row's values, each kept with room to be
+    // copied as a whole block of kPiece bytes (and then only its own counted).
+    const std::string pieces[7] = {",\n    {" + quoted[0], ", " + quoted[1], ", " + quoted[2] + '"',
+                                   "\", " + quoted[3] + '"', "\", " + quoted[4] + '"', "\", " + quoted[5] + "1}",
+                                   "\n    {" + quoted[0]};
+    for (const std::string& piece : pieces)
+      if (piece.size() > kPiece) return false;
+    char blocks[7][kPiece] = {};
+    for (std::size_t i = 0; i < 7; ++i) std::memcpy(blocks[i], pieces[i].data(), pieces[i].size());
+    std::size_t most = 3 * 20 + 8;  // the numbers, a kind
+    for (const std::string& piece : pieces) most += kPiece + piece.size();
     in_order(w, drain, first, [&](Writer& w, const Rec& r, bool first) {
       if (!plain_row(r)) {
         CellView cells[6];
         cells_of(r, cells);
         json_object(w, cells, 6, columns, quoted, first);
-      } else {
-        char* const start = w.room(most + r.name.size() + r.fwd.size());
-        char* p = start;
-        if (first) {
-          std::memcpy(p, "\n    {", 6);
-          p += 6;
-        } else {
-          std::memcpy(p, ",\n    {", 7);
-          p += 7;
-        }
-        auto key = [&](std::size_t c) {
-          if (c) {
-            *p++ = ',';
-            *p++ = ' ';
-          }
-          std::memcpy(p, quoted[c].data(), quoted[c].size());
-          p += quoted[c].size();
-        };
-        auto string = [&](std::string_view s) {
-          *p++ = '"';
-          copy_bytes(p, s.data(), s.size());
-          p += s.size();
-          *p++ = '"';
-        };
-        key(0);
-        p = put_decimal(p, r.ordinal);
-        key(1);
-        p = put_decimal(p, r.address);
-        key(2);
-        string(kKinds[r.kind]);
-        key(3);
-        string(r.name);
-        key(4);
-        string(r.fwd);
-        key(5);
-        *p++ = '1';
-        *p++ = '}';
-        w.advance(static_cast<std::size_t>(p - start));
+        return;
       }
+      char* const start = w.room(most + r.name.size() + r.fwd.size());
+      char* p = start;
+      auto piece = [&](std::size_t i) {
+        std::memcpy(p, blocks[i], kPiece);
+        p += pieces[i].size();
+      };
+      piece(first ? 6 : 0);
+      p = put_decimal(p, r.ordinal);
+      piece(1);
+      p = put_decimal(p, r.address);
+      piece(2);
+      copy_bytes(p, kKinds[r.kind].data(), kKinds[r.kind].size());
+      p += kKinds[r.kind].size();
+      piece(3);
+      copy_bytes(p, r.name.data(), r.name.size());
+      p += r.name.size();
+      piece(4);
+      copy_bytes(p, r.fwd.data(), r.fwd.size());
+      p += r.fwd.size();
+      piece(5);
+      w.advance(static_cast<std::size_t>(p - start));
     });
     if (size_) first = false;
     return true;
@@ -187,7 +176,7 @@ private:
     std::size_t used;
   };
   static constexpr std::string_view kKinds[] = {"named", "unused", "ordinal", "?"};
-  static constexpr std::size_t kBlock = 1 << 16;
+  static constexpr std::size_t kBlock = 1 << 16, kPiece = 32;
 
   // A row whose texts are not all plain ASCII, or that has a forwarder.
   void add_texts(const KorPeExport& e, unsigned kind, std::string_view name_bytes, const TextScan& scan) {
@@ -396,17 +385,6 @@ private:
     p[1] = 'x';
     std::memcpy(p + 2, &text, 8);
     return p + 10;
-  }
-  // Blanks from `end` to `width` bytes after `start`. The room taken for a
-  // line leaves kSlack bytes past its end, so a short run of blanks is written
-  // as a whole block.
-  static constexpr std::size_t kSlack = 32;
-  static char* padded(char* start, char* end, std::size_t width) {
-    const std::size_t n = static_cast<std::size_t>(end - start);
-    if (n >= width) return end;
-    if (width - n <= kSlack) std::memcpy(end, "                                ", kSlack);
-    else std::memset(end, ' ', width - n);
-    return start + width;
   }
   void widen(std::size_t col, std::size_t w) {
     if (w > widths_[col]) widths_[col] = static_cast<std::uint32_t>(w);
