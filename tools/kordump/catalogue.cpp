@@ -69,10 +69,7 @@ const std::vector<CatalogueEntry> kCatalogue = {
      }},
     {{"exports"}, kPe, false,
      [](Inspection& in, std::vector<Table>& out) {
-       Table t = exports(in.src, in.max_rows);
-       in.texts(t);
-       fold_unused_entries(t, !in.all);  // the heading counts the used entries
-       out.push_back(std::move(t));
+       out.push_back(exports_table(in.src, in.max_rows, !in.all));  // the heading counts the used entries
      }},
     {{"resources"}, kPe, true,
      [](Inspection& in, std::vector<Table>& out) {

@@ -3,6 +3,7 @@
 // the same text and JSON; what only Windows can answer says "not available".
 // Many files are inspected on all cores, their outputs kept in order; --scan
 // summarises every file under a folder tree, one JSON object per line.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -88,6 +89,7 @@ Result dump_one(const std::string& name, const Options& opt, bool print) {
   if (f.open(name, r.error, r.message)) {
     NativeSource src(f.bytes(), full_path(name), f.size());
     src.set_measuring(!opt.json);
+    src.set_compact(true);
     if (const Status st = src.open()) {
       r.error = st;
       r.message = native_error_text(st);
@@ -257,6 +259,12 @@ std::vector<std::string> files_under(const std::vector<std::string>& dirs, std::
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);  // a reader that goes away is seen as a failed write
+  // Memory touched for the first time costs a page fault a page, and a large
+  // block the allocator maps on its own is handed back at its free: the next
+  // one (a walk's tables are made again for each walk) would fault anew. Kept
+  // in the heap, freed memory is used again.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   FdOutput out(1), err(2);
   Options opt;
   try {

@@ -61,6 +61,10 @@ public:
   // the tool says so before it builds any table of this source.
   void set_measuring(bool on) { measuring_ = on; }
   bool measuring() const { return measuring_; }
+  // For the tool's own printing only: a table of many records may keep them
+  // in a form of its own and make its rows as they are printed (Table::made).
+  void set_compact(bool on) { compact_ = on; }
+  bool compact() const { return compact_; }
   // An empty table of this source's.
   Table table(std::string key, std::vector<std::string> columns) const {
     return Table{std::move(key), std::move(columns), Rows(measuring_), false, 0, {}};
@@ -110,6 +114,7 @@ public:
 
 private:
   bool measuring_ = false;
+  bool compact_ = false;
 };
 
 }  // namespace kordump

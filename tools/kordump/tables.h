@@ -4,11 +4,13 @@
 #pragma once
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "korlib/file/pe_image.h"
+#include "tools/kordump/export_rows.h"
 #include "tools/kordump/headers.h"
 #include "tools/kordump/pe_extra.h"
 #include "tools/kordump/report.h"
@@ -453,6 +455,37 @@ inline void fold_unused_entries(Table& t, bool fold = true) {
     i = j;
   }
   t.rows = std::move(rows);
+}
+
+// The exports table as the tool shows it: its unused slots folded into runs
+// unless `fold` is false (the heading then counts the used slots).
+inline Table exports_table(Source& src, std::size_t max, bool fold) {
+  if (!src.compact()) {
+    Table t = exports(src, max);
+    if (t.error) t.error_text = src.error_text(t.error);
+    fold_unused_entries(t, fold);
+    return t;
+  }
+  Table t = src.table("exports", {"ordinal", "address", "kind", "name", "forwarder", "count"});
+  auto rows = std::make_shared<ExportRows>(fold);
+  KorPeExport e;
+  for (;;) {
+    const Status st = src.next(Walk::kExports, &e);
+    if (st != kor::kOk) {
+      walk_ended(t, st, src);
+      break;
+    }
+    if (max && rows->records() >= max) {
+      t.cut = true;
+      src.end(Walk::kExports);
+      break;
+    }
+    rows->add(e);
+  }
+  rows->finish();
+  if (fold) t.count = rows->used();
+  t.made = std::move(rows);
+  return t;
 }
 
 // The file queries that apply to every format, as fields with their meaning.

@@ -171,3 +171,42 @@ TEST(KordumpNative, ErrorCodesInHexWithTheirNames) {
   for (const auto& [code, want] : cases) EXPECT_EQ(error_code(code), want);
   EXPECT_EQ(native_error_text(0x12345), "error 0x12345");
 }
+
+// The exports table the tool keeps as records (Source::set_compact) prints as
+// the packed rows do, byte for byte, in text and JSON: folded runs of unused
+// slots (alone, several, first and last), ordinals only, forwarders, names that
+// need escapes or are not ASCII, and the row limit.
+TEST(KordumpNative, CompactExportsPrintAsPackedRows) {
+  fixtures::PeBuilder b;
+  b.dll = true;
+  b.exports("many.dll", 9990,
+            {{0}, {0x1000}, {0}, {0}, {0}, {0x1010}, {0x1020, "OTHER.Proc"}, {0}, {0x1030}, {0x1040, "X.\"q\x01"},
+             {0x1050}, {0}, {0}},
+            {{"Ctl\x02\"quote\\", 1}, {"Plain", 5}, {"Caf\xE9", 8}, {"Fwd", 6}, {std::string(300, 'n'), 10}});
+  const std::string bytes = b.build();
+  for (const bool json : {false, true})
+    for (const bool all : {false, true})
+      for (const std::size_t max : {std::size_t{100000}, std::size_t{4}, std::size_t{1}}) {
+        SCOPED_TRACE(std::to_string(json) + std::to_string(all) + " max " + std::to_string(max));
+        std::string out[2];
+        for (const bool compact : {false, true}) {
+          NativeSource src(view(bytes), "/x/many.dll");
+          ASSERT_EQ(src.open(), 0u);
+          src.set_measuring(!json);
+          src.set_compact(compact);
+          Report r;
+          inspect(src, max, all, r);
+          const Table* t = table(r, "exports");
+          ASSERT_NE(t, nullptr);
+          EXPECT_EQ(t->made != nullptr, compact);
+          EXPECT_EQ(t->cut, max < 13);
+          if (json) print_json(out[compact], r);
+          else print_text(out[compact], r);
+        }
+        EXPECT_EQ(out[1], out[0]);
+        if (!json && !all && max > 13) {  // the fold and the escapes are in the text compared
+          EXPECT_NE(out[0].find("9992-9994 "), std::string::npos) << out[0];
+          EXPECT_NE(out[0].find("\\x02"), std::string::npos);
+        }
+      }
+}

@@ -1,8 +1,54 @@
 #include "tools/kordump/report/print.h"
 
 #include <algorithm>
+#include <span>
 
 namespace kordump {
+
+namespace {
+// A row's line (see text_line) from any range of cells.
+template <class Cells>
+void line_of(Writer& w, const Cells& cells, const std::size_t* widths, std::size_t ncol) {
+  const std::size_t start = w.at();
+  w.put("   ");
+  std::size_t c = 0;
+  for (const CellView& v : cells) {
+    if (c == ncol) break;
+    w.put(' ');
+    const std::size_t before = w.at();
+    shown_to(w, v);
+    if (c + 1 < ncol) w.fill(widths[c] - (w.at() - before), ' ');
+    ++c;
+  }
+  // A line ends where its last text does: empty cells at the end leave no
+  // blanks, and a short row's missing cells are empty ones.
+  w.trim_blanks(start);
+  w.put('\n');
+}
+template <class Cells>
+void object_of(Writer& w, const Cells& cells, const std::vector<std::string>& columns, const std::string* quoted,
+               bool& first) {
+  w.put(first ? "\n    {" : ",\n    {");
+  first = false;
+  std::size_t c = 0;
+  for (const CellView& v : cells) {
+    if (c == columns.size()) break;
+    if (c) w.put(", ");
+    json_field(w, columns[c], v, &quoted[c]);
+    ++c;
+  }
+  w.put('}');
+}
+}  // namespace
+
+void text_line(Writer& w, const CellView* cells, std::size_t n, const std::size_t* widths, std::size_t ncol) {
+  line_of(w, std::span<const CellView>(cells, n), widths, ncol);
+}
+
+void json_object(Writer& w, const CellView* cells, std::size_t n, const std::vector<std::string>& columns,
+                 const std::string* quoted, bool& first) {
+  object_of(w, std::span<const CellView>(cells, n), columns, quoted, first);
+}
 
 // A table's lines: the column names, then a line per row, each column as wide
 // as its widest cell. Every cell is measured (as it was added, or here), then
@@ -11,8 +57,8 @@ void print_rows(std::string& o, const Table& t, const Drain* drain) {
   const std::size_t ncol = t.columns.size();
   std::vector<std::size_t> widths(ncol);
   for (std::size_t c = 0; c < ncol; ++c) widths[c] = t.columns[c].size();
-  if (t.rows.measured()) {
-    const std::vector<std::uint32_t>& measured = t.rows.widths();
+  if (t.made || t.rows.measured()) {
+    const std::vector<std::uint32_t>& measured = t.made ? t.made->widths() : t.rows.widths();
     for (std::size_t c = 0; c < ncol && c < measured.size(); ++c) widths[c] = std::max<std::size_t>(widths[c], measured[c]);
   } else {
     for (const RowView row : t.rows) {
@@ -27,40 +73,19 @@ void print_rows(std::string& o, const Table& t, const Drain* drain) {
     }
   }
   Writer w(o);
-  // A line ends where its last text does: empty cells at the end leave no
-  // blanks, and a short row's missing cells are empty ones.
-  auto pad = [&](std::size_t c, std::size_t shown) {
-    if (c + 1 < ncol) w.fill(widths[c] - shown, ' ');
-  };
-  auto end_line = [&](std::size_t c, std::size_t start) {
-    for (; c < ncol; ++c) {
-      w.put(' ');
-      pad(c, 0);
-    }
-    w.trim_blanks(start);
-    w.put('\n');
-  };
-  std::size_t start = w.at();
-  w.put("   ");
-  for (std::size_t c = 0; c < ncol; ++c) {
-    w.put(' ');
-    w.put(t.columns[c]);
-    pad(c, t.columns[c].size());
+  std::vector<CellView> names;
+  for (const std::string& c : t.columns) names.push_back(text_view(c));
+  text_line(w, names.data(), names.size(), widths.data(), ncol);
+  if (t.made) {
+    if (!t.made->text_lines(w, widths.data(), ncol, drain))
+      t.made->each([&](const CellView* cells, std::size_t n) {
+        text_line(w, cells, n, widths.data(), ncol);
+        w.drain_if(drain);
+      });
+    return;
   }
-  end_line(ncol, start);
   for (const RowView row : t.rows) {
-    start = w.at();
-    w.put("   ");
-    std::size_t c = 0;
-    for (const CellView& v : row) {
-      if (c == ncol) break;
-      w.put(' ');
-      const std::size_t before = w.at();
-      shown_to(w, v);
-      pad(c, w.at() - before);
-      ++c;
-    }
-    end_line(c, start);
+    line_of(w, row, widths.data(), ncol);
     w.drain_if(drain);
   }
 }
@@ -82,12 +107,12 @@ void print_text(std::string& o, const Report& r, const Drain* drain) {
   };
   for (const Group& g : r.groups) group(g);
   for (const Table& t : r.tables) {
-    o += "\n  " + label(t.key) + " (" + std::to_string(t.count >= 0 ? static_cast<std::size_t>(t.count) : t.rows.size()) +
+    o += "\n  " + label(t.key) + " (" + std::to_string(t.count >= 0 ? static_cast<std::size_t>(t.count) : t.size()) +
          (t.cut ? " shown" : "") + ")\n";
-    if (t.rows.empty() && !t.error) continue;
+    if (t.empty() && !t.error) continue;
     print_rows(o, t, drain);
     if (t.error) o += "    (walk ended early: error " + error_code(t.error) + ": " + t.error_text + ")\n";
-    if (t.cut) o += "    (stopped after " + std::to_string(t.rows.size()) + " records: --max=N to change)\n";
+    if (t.cut) o += "    (stopped after " + std::to_string(t.size()) + " records: --max=N to change)\n";
   }
   for (const Group& g : r.closing) group(g);
   o += '\n';
@@ -105,21 +130,20 @@ void json_table(std::string& o, const Table& t, const Drain* drain) {
   {
     Writer w(o);
     bool first = true;
-    for (const RowView row : t.rows) {
-      w.put(first ? "\n    {" : ",\n    {");
-      first = false;
-      std::size_t c = 0;
-      for (const CellView& v : row) {
-        if (c == t.columns.size()) break;
-        if (c) w.put(", ");
-        json_field(w, t.columns[c], v, &quoted[c]);
-        ++c;
+    if (t.made) {
+      if (!t.made->json_objects(w, t.columns, quoted.data(), first, drain))
+        t.made->each([&](const CellView* cells, std::size_t n) {
+          json_object(w, cells, n, t.columns, quoted.data(), first);
+          w.drain_if(drain);
+        });
+    } else {
+      for (const RowView row : t.rows) {
+        object_of(w, row, t.columns, quoted.data(), first);
+        w.drain_if(drain);
       }
-      w.put('}');
-      w.drain_if(drain);
     }
   }
-  o += t.rows.empty() ? "]" : "\n  ]";
+  o += t.empty() ? "]" : "\n  ]";
   o += ", \"cut\": ";
   o += t.cut ? "true" : "false";
   o += ", \"error\": ";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 
 #include "tools/kordump/report/cell.h"
 #include "tools/kordump/report/format.h"
+#include "tools/kordump/report/sink.h"
 
 namespace kordump {
 
@@ -311,6 +313,37 @@ private:
   std::vector<std::uint32_t> widths_;
 };
 
+// Rows made as they are printed, from records a table's builder keeps in a
+// form of its own: for the tables of tens of thousands of records, where
+// packing each cell and reading it back costs more than making it again.
+class RowMaker {
+public:
+  virtual ~RowMaker() = default;
+  virtual std::size_t size() const = 0;
+  // Each column's widest text form (as shown_to writes it).
+  virtual const std::vector<std::uint32_t>& widths() const = 0;
+  // Hands each row's cells to `row`, in order; the views last for that call.
+  using Row = std::function<void(const CellView* cells, std::size_t count)>;
+  virtual void each(const Row& row) const = 0;
+  // The rows written straight as the printers write them (text_line and
+  // json_object below), where a maker knows its rows well enough to; false:
+  // the printers go through each().
+  virtual bool text_lines(Writer&, const std::size_t* /*widths*/, std::size_t /*ncol*/, const Drain*) const {
+    return false;
+  }
+  virtual bool json_objects(Writer&, const std::vector<std::string>& /*columns*/, const std::string* /*quoted*/,
+                            bool& /*first*/, const Drain*) const {
+    return false;
+  }
+};
+// A table's text line of one row: the indent, each cell padded to its column's
+// width (the last column is not), no blanks at the end.
+void text_line(Writer& w, const CellView* cells, std::size_t n, const std::size_t* widths, std::size_t ncol);
+// One row as a JSON object, after a comma unless `first` (which it clears).
+// `quoted`: each column's key as `"key": `.
+void json_object(Writer& w, const CellView* cells, std::size_t n, const std::vector<std::string>& columns,
+                 const std::string* quoted, bool& first);
+
 // Records of one walk. `cut`: a record was left out at the row limit.
 struct Table {
   std::string key;
@@ -320,6 +353,11 @@ struct Table {
   std::uint32_t error = 0;  // the walk ended with this failure
   std::string error_text;
   std::int64_t count = -1;  // the records the heading counts where rows fold runs (-1: the rows)
+  // Where set, the rows come from here and `rows` stays empty (kordump's own
+  // printing only: other readers of tables are given packed rows).
+  std::shared_ptr<const RowMaker> made{};
+  std::size_t size() const { return made ? made->size() : rows.size(); }
+  bool empty() const { return size() == 0; }
 };
 struct Report {
   std::string file;     // as the user gave it

@@ -60,6 +60,13 @@ public:
     p_ += n;
     return p_ - n;
   }
+  // Room for `n` more bytes, written by the caller at the pointer given; then
+  // advance() by as many as it wrote.
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
+    return p_;
+  }
+  void advance(std::size_t n) { p_ += n; }
   void fill(std::size_t n, char c) {
     if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
     if (n <= 16) {
