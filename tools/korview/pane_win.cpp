@@ -82,7 +82,11 @@ bool Pane::create(HWND parent, const ViewFormat* view) {
                          0, 0, 100, 100, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1)), inst, nullptr);
   images_.reset(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 24, 8));
   SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
-  LumCreateInfo info{parent, 0, 0, 100, 100, 2, LUMS_DEFAULT, 1024};
+  // The cell store's arrays grow by this many entries: a sheet of tens of thousands
+  // of rows then grows them once or twice instead of copying them (and touching
+  // fresh pages) a dozen times. A column of a small sheet reserves about 1.3 MB of
+  // address space for it, of which only what it holds is touched.
+  LumCreateInfo info{parent, 0, 0, 100, 100, 2, LUMS_DEFAULT, 32768};
   grid = LumCreate(&info);
   if (!tree || !grid) return false;
   ShowWindow(grid, SW_SHOW);  // a grid is made hidden
