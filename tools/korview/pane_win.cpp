@@ -83,10 +83,10 @@ bool Pane::create(HWND parent, const ViewFormat* view) {
   images_.reset(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 24, 8));
   SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
   // The cell store's arrays grow by this many entries: a sheet of tens of thousands
-  // of rows then grows them once or twice instead of copying them (and touching
-  // fresh pages) a dozen times. A column of a small sheet reserves about 1.3 MB of
-  // address space for it, of which only what it holds is touched.
-  LumCreateInfo info{parent, 0, 0, 100, 100, 2, LUMS_DEFAULT, 32768};
+  // of rows then grows them once instead of copying them (and touching fresh pages)
+  // a dozen times. A column of a small sheet reserves about 2.6 MB of address space
+  // for it, of which only what it holds is touched.
+  LumCreateInfo info{parent, 0, 0, 100, 100, 2, LUMS_DEFAULT, 65536};
   grid = LumCreate(&info);
   if (!tree || !grid) return false;
   ShowWindow(grid, SW_SHOW);  // a grid is made hidden
@@ -241,6 +241,10 @@ void Pane::size_columns(const Sheet& s) {
 }
 
 void Pane::show(const Sheet& s) {
+  // Hidden while it is filled and laid out: its scroll bars, shown or hidden for the
+  // new rows, then cost no layout of the shown window.
+  const bool focused = GetFocus() == grid;
+  ShowWindow(grid, SW_HIDE);
   LumClear(grid);
   columns.clear();
   rows = 0;
@@ -280,6 +284,8 @@ void Pane::show(const Sheet& s) {
     LumShowRowbarNumeric(grid, TRUE);
   }
   LumRefresh(grid);
+  ShowWindow(grid, SW_SHOW);
+  if (focused) SetFocus(grid);
   InvalidateRect(grid, nullptr, TRUE);
   UpdateWindow(grid);
   sheet_error = s.error;
