@@ -1,9 +1,9 @@
 // Opening the 65,000-export DLL and showing its export sheet in korview's window,
 // every column sorted, beside the platform's list view filling 65,000 rows of five
-// texts (report mode, redraw off) in the same process; rounds alternate, the
-// figures are medians. Then the sheet's stages alone: korlib's exports walk,
-// kordump's exports table, the sheet built from it, and the sheet into the grid.
-// Needs a display (Xvfb):
+// texts (report mode, redraw off) in the same process: once before the window is
+// made, then in every round; rounds alternate, the figures are medians. Then the
+// sheet's stages alone: korlib's exports walk, kordump's exports table, the sheet
+// built from it, and the sheet into the grid. Needs a display (Xvfb):
 //   (root=$PWD; . scripts/wine-env; xvfb-run -a wine build/win/bin/bench_korview_sheet.exe [rounds])
 #include <windows.h>
 #include <commctrl.h>
@@ -86,6 +86,19 @@ double list_view_fill(HWND parent, const std::vector<bench::Row>& rows) {
   return t * 1000;
 }
 
+// The list view's parent as the grid benchmark makes it: a window of the default
+// procedure, so that its notices cost what they cost there (the frame's own
+// procedure would answer each of them).
+HWND plain_parent() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KorviewBenchParent";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "KorviewBenchParent", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
 const korview::TreeNode* exports_node(const korview::Explorer& e) {
   for (const korview::TreeNode& n : e.files.at(0)->root.children)
     if (n.kind == korview::NodeKind::Table && n.key == "exports") return &n;
@@ -108,11 +121,15 @@ int main(int argc, char** argv) {
   GetTempPathA(MAX_PATH, tmp);
   const std::string dll = bench::write_big_dll(tmp, "sheetbench.dll");
   if (dll.empty()) return 2;
+  const std::vector<bench::Row> lv_rows = bench::make_rows(bench::kBigExports);
+  HWND lv_parent = plain_parent();
+  if (!lv_parent) return 2;
+  // Once before the program's window exists, as the grid benchmark's process fills it.
+  const double lv_first = list_view_fill(lv_parent, lv_rows);
   HWND main = korview::create_main_window(GetModuleHandleA(nullptr), nullptr, false, SW_SHOWNORMAL);
   if (!main) return 2;
   pump();
   korview::App* app = korview::app_of(main);
-  const std::vector<bench::Row> lv_rows = bench::make_rows(bench::kBigExports);
 
   std::vector<double> open_show, open_only, sheet, list_view, ratio;
   std::vector<double> walk_ms, table_ms, build_ms, show_ms;
@@ -163,20 +180,26 @@ int main(int argc, char** argv) {
     SendMessageA(app->client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(e->wnd), 0);
     pump();
 
-    list_view.push_back(list_view_fill(main, lv_rows));
+    list_view.push_back(list_view_fill(lv_parent, lv_rows));
     ratio.push_back(open_show.back() / list_view.back());
     pump();
   }
   std::printf("%d rounds, 65,000 exports (medians):\n", rounds);
   std::printf("  open and show              %7.1f ms (open %.1f ms, the sheet itself %.1f ms)\n", middle(open_show),
               middle(open_only), middle(sheet));
-  std::printf("  list view fill 65,000 x 5  %7.1f ms\n", middle(list_view));
-  std::printf("  ratio                      %7.3f (middle of the rounds' ratios; goal 0.25), sheet alone %.3f\n",
-              middle(ratio), middle(sheet) / middle(list_view));
+  std::printf("  list view fill 65,000 x 5  %7.1f ms (before the window was made: %.1f ms)\n", middle(list_view),
+              lv_first);
+  // The list view fills slower once the program has run its rounds in the process:
+  // the ratio is given against both of its figures, and the stricter decides.
+  const double fresh = middle(open_show) / lv_first;
+  std::printf("  ratio                      %7.3f (middle of the rounds' ratios; goal 0.25), sheet alone %.3f;\n"
+              "                             against the fill before the window %.3f\n",
+              middle(ratio), middle(sheet) / middle(list_view), fresh);
   std::printf("  stages: korlib's walk %.1f ms, kordump's table (walk included) %.1f ms, the sheet built (table\n"
               "          included) %.1f ms, into the grid %.1f ms\n",
               middle(walk_ms), middle(table_ms), middle(build_ms), middle(show_ms));
+  DestroyWindow(lv_parent);
   DestroyWindow(main);
   DeleteFileA(dll.c_str());
-  return middle(ratio) <= 0.25 ? 0 : 1;
+  return std::max(middle(ratio), fresh) <= 0.25 ? 0 : 1;
 }
