@@ -12,39 +12,13 @@
 #include <vector>
 
 #include "bench/win_clock.h"
-#include "fixtures/pe_builder.h"
+#include "bench/korview/big_dll.h"
 #include "lumgrid.h"
 #include "tools/korview/app_win.h"
 #include "tools/korview/document_win.h"
 #include "tools/korview/views_win.h"
 
 namespace {
-
-constexpr std::uint32_t kExports = 65000;
-
-// The names in the order linkers write them, their ordinals scattered, so that the
-// sheet (in ordinal order) holds Function00000 to Function00009 far apart.
-std::string write_dll(const std::string& dir) {
-  std::vector<fixtures::PeExportFunction> functions(kExports);
-  for (std::uint32_t i = 0; i < kExports; ++i) functions[i].address = 0x1000 + 16 * i;
-  std::vector<fixtures::PeExportName> names(kExports);
-  for (std::uint32_t j = 0; j < kExports; ++j) {
-    char n[32];
-    std::snprintf(n, sizeof n, "Function%05u", j);
-    names[j] = {n, static_cast<std::uint16_t>((static_cast<std::uint64_t>(j) * 40503u + 17u) % kExports)};
-  }
-  fixtures::PeBuilder b;
-  b.dll = true;
-  b.section({".text", 0x1000, 0, fixtures::Bytes(0x200, '\xC3'), 0x200, 0x60000020u});
-  b.exports("findbench.dll", 1, functions, names, 0x200000);
-  const fixtures::Bytes bytes = b.build();
-  const std::string path = dir + "findbench.dll";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return std::string();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return path;
-}
 
 void pump() {
   MSG m;
@@ -65,7 +39,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   char tmp[MAX_PATH];
   GetTempPathA(MAX_PATH, tmp);
-  const std::string dll = write_dll(tmp);
+  const std::string dll = bench::write_big_dll(tmp, "findbench.dll");
   HWND main = korview::create_main_window(GetModuleHandleA(nullptr), dll.c_str(), false, SW_SHOWNORMAL);
   if (!main) return 2;
   pump();

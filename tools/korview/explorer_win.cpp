@@ -95,6 +95,11 @@ bool Explorer::add(const std::string& given) {
 
 void Explorer::insert_file(ExplorerFile& f) {
   // Files stay above the processes: rebuilding the system part keeps that order.
+  // The tree is hidden meanwhile: its vertical scroll bar, shown when the new items
+  // no longer fit, then costs no layout of the visible window (under Wine that was
+  // a third of opening a file).
+  const bool focused = GetFocus() == pane.tree;
+  ShowWindow(pane.tree, SW_HIDE);
   SendMessageA(pane.tree, WM_SETREDRAW, FALSE, 0);
   if (HTREEITEM sys = pane.item_of(&system)) SendMessageA(pane.tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(sys));
   for (const TreeNode& n : sources)
@@ -103,6 +108,8 @@ void Explorer::insert_file(ExplorerFile& f) {
   HTREEITEM item = pane.insert(f.root, TVI_ROOT, true);
   insert_system();
   SendMessageA(pane.tree, WM_SETREDRAW, TRUE, 0);
+  ShowWindow(pane.tree, SW_SHOW);
+  if (focused) SetFocus(pane.tree);
   SendMessageA(pane.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   InvalidateRect(pane.tree, nullptr, TRUE);
 }

@@ -73,6 +73,20 @@ bool ViewFormat::checked(UINT cmd) const {
   }
 }
 
+namespace {
+// One list of the trees' icons for every pane, kept while the program runs: a new
+// document's tree adds none (each icon took over a millisecond under Wine, and an
+// explorer shows ten). A tree never destroys its image list.
+struct TreeImages {
+  HIMAGELIST list = nullptr;
+  std::map<UINT, int> index_of;  // fenres icon id -> index in the list
+};
+TreeImages& tree_images() {
+  static TreeImages images;
+  return images;
+}
+}  // namespace
+
 bool Pane::create(HWND parent, const ViewFormat* view) {
   view_ = view;
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE));
@@ -80,9 +94,14 @@ bool Pane::create(HWND parent, const ViewFormat* view) {
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
                              TVS_SHOWSELALWAYS,
                          0, 0, 100, 100, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1)), inst, nullptr);
-  images_.reset(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 24, 8));
-  SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
-  LumCreateInfo info{parent, 0, 0, 100, 100, 2, LUMS_DEFAULT, 1024};
+  TreeImages& images = tree_images();
+  if (!images.list) images.list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 24, 8);
+  SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images.list));
+  // The cell store's arrays grow by this many entries: a sheet of tens of thousands
+  // of rows then grows them once instead of copying them (and touching fresh pages)
+  // a dozen times. A column of a small sheet reserves about 2.6 MB of address space
+  // for it, of which only what it holds is touched.
+  LumCreateInfo info{parent, 0, 0, 100, 100, 2, LUMS_DEFAULT, 65536};
   grid = LumCreate(&info);
   if (!tree || !grid) return false;
   ShowWindow(grid, SW_SHOW);  // a grid is made hidden
@@ -99,14 +118,15 @@ void Pane::layout(int width, int height) {
 }
 
 int Pane::image(UINT icon) {
-  auto it = image_of_.find(icon);
-  if (it != image_of_.end()) return it->second;
+  TreeImages& images = tree_images();
+  auto it = images.index_of.find(icon);
+  if (it != images.index_of.end()) return it->second;
   int index = -1;
   if (HICON h = FenIcon(icon, 1)) {
-    index = ImageList_AddIcon(images_.get(), h);
+    index = ImageList_AddIcon(images.list, h);
     DestroyIcon(h);
   }
-  image_of_[icon] = index;
+  images.index_of[icon] = index;
   return index;
 }
 
@@ -237,6 +257,10 @@ void Pane::size_columns(const Sheet& s) {
 }
 
 void Pane::show(const Sheet& s) {
+  // Hidden while it is filled and laid out: its scroll bars, shown or hidden for the
+  // new rows, then cost no layout of the shown window.
+  const bool focused = GetFocus() == grid;
+  ShowWindow(grid, SW_HIDE);
   LumClear(grid);
   columns.clear();
   rows = 0;
@@ -276,6 +300,8 @@ void Pane::show(const Sheet& s) {
     LumShowRowbarNumeric(grid, TRUE);
   }
   LumRefresh(grid);
+  ShowWindow(grid, SW_SHOW);
+  if (focused) SetFocus(grid);
   InvalidateRect(grid, nullptr, TRUE);
   UpdateWindow(grid);
   sheet_error = s.error;

@@ -27,9 +27,6 @@ struct ViewFormat {
   bool checked(UINT cmd) const;
 };
 
-struct CloseImages { void operator()(HIMAGELIST l) const noexcept { ImageList_Destroy(l); } };
-using UniqueImages = suite::Unique<suite::NullP<HIMAGELIST, CloseImages>>;
-
 class Pane {
  public:
   // The tree and the grid as children of `parent`; false when either is missing.
@@ -79,8 +76,6 @@ class Pane {
   const ViewFormat* view_ = nullptr;
   std::vector<Column> columns;  // the kinds and titles of the sheet shown
   std::size_t rows = 0;
-  UniqueImages images_;
-  std::map<UINT, int> image_of_;  // fenres icon id -> image list index
   COLORREF sheet_colour_ = CLR_INVALID;
   bool date_texts_ = false;
 };

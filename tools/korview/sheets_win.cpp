@@ -173,13 +173,22 @@ struct Look {
   bool meaning() const { return names || name; }
 };
 
+// The table's columns the sheet shows: all but kordump's run count of entries,
+// which with every entry in a row of its own (as the explorer builds the tables)
+// is 1 throughout.
+std::size_t shown_columns(const kordump::Table& t) {
+  const std::size_t n = t.columns.size();
+  return n && t.columns[n - 1] == "count" ? n - 1 : n;
+}
+
 // The sheet of `t` with its columns laid out by `looks`; false when a cell does
 // not fit them (the layout was taken from the first rows).
 bool fill_sheet(const kordump::Table& t, const std::vector<Look>& looks, Sheet& s) {
   s = Sheet{};
+  const std::size_t shown = shown_columns(t);
   // Where each table column's values and meaning go in the sheet.
   std::vector<std::size_t> value_col(t.columns.size()), meaning_col(t.columns.size(), SIZE_MAX);
-  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+  for (std::size_t c = 0; c < shown; ++c) {
     const Look& l = looks[c];
     value_col[c] = s.cols.size();
     s.col(title_of(t.columns[c]).c_str(), l.number() ? number_kind(t.columns[c], l.hex, l.names, l.name) : Num::Text);
@@ -204,7 +213,7 @@ bool fill_sheet(const kordump::Table& t, const std::vector<Look>& looks, Sheet& 
   for (const kordump::RowView row : t.rows) {
     std::size_t c = 0;
     for (const kordump::CellView& v : row) {
-      if (c == t.columns.size()) break;
+      if (c == shown) break;
       Column& col = s.cols[value_col[c]];
       const bool numeric = v.kind == kordump::Cell::kNum || v.kind == kordump::Cell::kHex || v.kind == kordump::Cell::kInt;
       if (numbers[c]) {
@@ -225,7 +234,7 @@ bool fill_sheet(const kordump::Table& t, const std::vector<Look>& looks, Sheet& 
       ++c;
     }
     // A short row's missing cells are empty ones.
-    for (; c < t.columns.size(); ++c) {
+    for (; c < shown; ++c) {
       Column& col = s.cols[value_col[c]];
       if (col.kind == Num::Text) col.add_text({});
       else col.nums.push_back(0);
@@ -245,6 +254,7 @@ bool fill_sheet(const kordump::Table& t, const std::vector<Look>& looks, Sheet& 
 // all of them.
 Sheet table_sheet(const kordump::Table& t) {
   constexpr std::size_t kFirstRows = 64;
+  const std::size_t shown = shown_columns(t);
   std::vector<Look> looks(t.columns.size());
   auto look_at = [&](std::size_t rows) {
     std::size_t r = 0;
@@ -252,7 +262,7 @@ Sheet table_sheet(const kordump::Table& t) {
       if (r++ == rows) break;
       std::size_t c = 0;
       for (const kordump::CellView& v : row) {
-        if (c == looks.size()) break;
+        if (c == shown) break;
         looks[c++].see(v);
       }
     }

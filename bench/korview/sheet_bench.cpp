@@ -1,0 +1,205 @@
+// Opening the 65,000-export DLL and showing its export sheet in korview's window,
+// every column sorted, beside the platform's list view filling 65,000 rows of five
+// texts (report mode, redraw off) in the same process: once before the window is
+// made, then in every round; rounds alternate, the figures are medians. Then the
+// sheet's stages alone: korlib's exports walk, kordump's exports table, the sheet
+// built from it, and the sheet into the grid. Needs a display (Xvfb):
+//   (root=$PWD; . scripts/wine-env; xvfb-run -a wine build/win/bin/bench_korview_sheet.exe [rounds])
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/korview/big_dll.h"
+#include "bench/lumgrid/rows.h"
+#include "bench/win_clock.h"
+#include "korlib.h"
+#include "korlib_records.h"
+#include "lumgrid.h"
+#include "tools/kordump/catalogue.h"
+#include "tools/kordump/cli.h"
+#include "tools/kordump/source_win.h"
+#include "tools/korview/app_win.h"
+#include "tools/korview/document_win.h"
+
+namespace {
+
+using bench::now;
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+double middle(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The list view's fill as the grid benchmark makes it: five texts a row, the
+// numbers written first.
+double list_view_fill(HWND parent, const std::vector<bench::Row>& rows) {
+  HWND lv = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 600, 400, parent, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+  const char* titles[] = {"text", "number", "signed", "real", "time"};
+  for (int c = 0; c < 5; ++c) {
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 80;
+    col.pszText = const_cast<char*>(titles[c]);
+    SendMessageA(lv, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
+  }
+  SendMessageA(lv, WM_SETREDRAW, FALSE, 0);
+  const double t0 = now();
+  char buf[4][64];
+  int r = 0;
+  for (const bench::Row& row : rows) {
+    std::snprintf(buf[0], sizeof buf[0], "%lu", row.number);
+    std::snprintf(buf[1], sizeof buf[1], "%ld", row.signed_number);
+    std::snprintf(buf[2], sizeof buf[2], "%.2f", row.real);
+    SYSTEMTIME st{};
+    TavTavTimeToSystemTime(&row.time, &st);
+    std::snprintf(buf[3], sizeof buf[3], "%04u%02u%02u%02u%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = r;
+    item.pszText = const_cast<char*>(row.text.c_str());
+    const int at = static_cast<int>(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    for (int c = 1; c < 5; ++c) {
+      LVITEMA sub{};
+      sub.iSubItem = c;
+      sub.pszText = buf[c - 1];
+      SendMessageA(lv, LVM_SETITEMTEXTA, at, reinterpret_cast<LPARAM>(&sub));
+    }
+    ++r;
+  }
+  const double t = now() - t0;
+  SendMessageA(lv, WM_SETREDRAW, TRUE, 0);
+  DestroyWindow(lv);
+  return t * 1000;
+}
+
+// The list view's parent as the grid benchmark makes it: a window of the default
+// procedure, so that its notices cost what they cost there (the frame's own
+// procedure would answer each of them).
+HWND plain_parent() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KorviewBenchParent";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "KorviewBenchParent", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+const korview::TreeNode* exports_node(const korview::Explorer& e) {
+  for (const korview::TreeNode& n : e.files.at(0)->root.children)
+    if (n.kind == korview::NodeKind::Table && n.key == "exports") return &n;
+  return nullptr;
+}
+
+std::wstring wide(const std::string& s) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
+  w.resize(w.size() - 1);
+  return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  const std::string dll = bench::write_big_dll(tmp, "sheetbench.dll");
+  if (dll.empty()) return 2;
+  const std::vector<bench::Row> lv_rows = bench::make_rows(bench::kBigExports);
+  HWND lv_parent = plain_parent();
+  if (!lv_parent) return 2;
+  // Once before the program's window exists, as the grid benchmark's process fills it.
+  const double lv_first = list_view_fill(lv_parent, lv_rows);
+  HWND main = korview::create_main_window(GetModuleHandleA(nullptr), nullptr, false, SW_SHOWNORMAL);
+  if (!main) return 2;
+  pump();
+  korview::App* app = korview::app_of(main);
+
+  std::vector<double> open_show, open_only, sheet, list_view, ratio;
+  std::vector<double> walk_ms, table_ms, build_ms, show_ms;
+  for (int r = 0; r < rounds; ++r) {
+    // The window as the user sees it: open, choose Exports, painted.
+    const double t0 = now();
+    if (!korview::open_file(main, dll.c_str())) return 2;
+    const double t1 = now();
+    auto* e = static_cast<korview::Explorer*>(korview::active_document(*app));
+    const korview::TreeNode* node = exports_node(*e);
+    if (!node || !e->pane.select(node)) return 2;
+    UpdateWindow(e->pane.grid);
+    const double t2 = now();
+    DWORD rows = 0;
+    if (!LumGetRowCount(e->pane.grid, &rows) || rows != bench::kBigExports) {
+      std::printf("the sheet holds %lu rows\n", static_cast<unsigned long>(rows));
+      return 1;
+    }
+    open_show.push_back((t2 - t0) * 1000);
+    open_only.push_back((t1 - t0) * 1000);
+    sheet.push_back(e->pane.sheet_ms);
+    pump();
+
+    // The stages of the sheet alone, on the same explorer.
+    korview::ExplorerFile& f = *e->files.at(0);
+    {
+      KorPeExport rec{};
+      DWORD walked = 0;
+      const double s0 = now();
+      while (KorGetExports(f.ctx.get(), &rec)) ++walked;
+      KorEndExports(f.ctx.get());
+      walk_ms.push_back((now() - s0) * 1000);
+      if (walked != bench::kBigExports) return 2;
+    }
+    {
+      kordump::WinSource src(f.ctx.get(), wide(f.path), kordump::kMaxRows, &f.searches);
+      kordump::Inspection in(src, kordump::kMaxRows, true);
+      const double s0 = now();
+      const std::vector<kordump::Table> t = kordump::build_tables(in, "exports");
+      table_ms.push_back((now() - s0) * 1000);
+    }
+    double s0 = now();
+    const korview::Sheet s = korview::build_sheet(f.ctx.get(), f.path, *node, &f.searches);
+    build_ms.push_back((now() - s0) * 1000);
+    s0 = now();
+    e->pane.show(s);
+    show_ms.push_back((now() - s0) * 1000);
+    SendMessageA(app->client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(e->wnd), 0);
+    pump();
+
+    list_view.push_back(list_view_fill(lv_parent, lv_rows));
+    ratio.push_back(open_show.back() / list_view.back());
+    pump();
+  }
+  std::printf("%d rounds, 65,000 exports (medians):\n", rounds);
+  std::printf("  open and show              %7.1f ms (open %.1f ms, the sheet itself %.1f ms)\n", middle(open_show),
+              middle(open_only), middle(sheet));
+  std::printf("  list view fill 65,000 x 5  %7.1f ms (before the window was made: %.1f ms)\n", middle(list_view),
+              lv_first);
+  // The list view fills slower once the program has run its rounds in the process:
+  // the ratio is given against both of its figures, and the stricter decides.
+  const double fresh = middle(open_show) / lv_first;
+  std::printf("  ratio                      %7.3f (middle of the rounds' ratios; goal 0.25), sheet alone %.3f;\n"
+              "                             against the fill before the window %.3f\n",
+              middle(ratio), middle(sheet) / middle(list_view), fresh);
+  std::printf("  stages: korlib's walk %.1f ms, kordump's table (walk included) %.1f ms, the sheet built (table\n"
+              "          included) %.1f ms, into the grid %.1f ms\n",
+              middle(walk_ms), middle(table_ms), middle(build_ms), middle(show_ms));
+  DestroyWindow(lv_parent);
+  DestroyWindow(main);
+  DeleteFileA(dll.c_str());
+  return std::max(middle(ratio), fresh) <= 0.25 ? 0 : 1;
+}
