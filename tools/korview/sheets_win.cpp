@@ -527,13 +527,6 @@ Sheet build_sheet(KorContext* ctx, const std::string& path, const TreeNode& node
         if (t.key == node.key) {
           Sheet s = table_sheet(t);
           if (t.key == "imported_modules") add_module_dates(s);
-          // Every slot and entry is a row of its own here: the run counts are all 1.
-          if (t.key == "exports" || t.key == "entries")
-            for (auto c = s.cols.begin(); c != s.cols.end(); ++c)
-              if (c->title == "Count") {
-                s.cols.erase(c);
-                break;
-              }
           return s;
         }
       break;
