@@ -45,42 +45,9 @@ double middle(std::vector<double> v) {
 
 // The list view's fill as the grid benchmark makes it: five texts a row, the
 // numbers written first.
-double list_view_fill(HWND parent, const std::vector<bench::Row>& rows) {
-  HWND lv = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 600, 400, parent, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-  const char* titles[] = {"text", "number", "signed", "real", "time"};
-  for (int c = 0; c < 5; ++c) {
-    LVCOLUMNA col{};
-    col.mask = LVCF_TEXT | LVCF_WIDTH;
-    col.cx = 80;
-    col.pszText = const_cast<char*>(titles[c]);
-    SendMessageA(lv, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
-  }
-  SendMessageA(lv, WM_SETREDRAW, FALSE, 0);
-  const double t0 = now();
-  char buf[4][64];
-  int r = 0;
-  for (const bench::Row& row : rows) {
-    std::snprintf(buf[0], sizeof buf[0], "%lu", row.number);
-    std::snprintf(buf[1], sizeof buf[1], "%ld", row.signed_number);
-    std::snprintf(buf[2], sizeof buf[2], "%.2f", row.real);
-    SYSTEMTIME st{};
-    TavTavTimeToSystemTime(&row.time, &st);
-    std::snprintf(buf[3], sizeof buf[3], "%04u%02u%02u%02u%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = r;
-    item.pszText = const_cast<char*>(row.text.c_str());
-    const int at = static_cast<int>(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    for (int c = 1; c < 5; ++c) {
-      LVITEMA sub{};
-      sub.iSubItem = c;
-      sub.pszText = buf[c - 1];
-      SendMessageA(lv, LVM_SETITEMTEXTA, at, reinterpret_cast<LPARAM>(&sub));
-    }
-    ++r;
-  }
-  const double t = now() - t0;
+double list_view_ms(HWND parent, const std::vector<bench::Row>& rows) {
+  HWND lv = bench::list_view_of_rows(parent);
+  const double t = bench::list_view_fill(lv, rows);
   SendMessageA(lv, WM_SETREDRAW, TRUE, 0);
   DestroyWindow(lv);
   return t * 1000;
@@ -125,7 +92,7 @@ int main(int argc, char** argv) {
   HWND lv_parent = plain_parent();
   if (!lv_parent) return 2;
   // Once before the program's window exists, as the grid benchmark's process fills it.
-  const double lv_first = list_view_fill(lv_parent, lv_rows);
+  const double lv_first = list_view_ms(lv_parent, lv_rows);
   HWND main = korview::create_main_window(GetModuleHandleA(nullptr), nullptr, false, SW_SHOWNORMAL);
   if (!main) return 2;
   pump();
@@ -180,7 +147,7 @@ int main(int argc, char** argv) {
     SendMessageA(app->client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(e->wnd), 0);
     pump();
 
-    list_view.push_back(list_view_fill(lv_parent, lv_rows));
+    list_view.push_back(list_view_ms(lv_parent, lv_rows));
     ratio.push_back(open_show.back() / list_view.back());
     pump();
   }

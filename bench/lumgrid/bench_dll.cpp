@@ -79,47 +79,15 @@ struct ListTimes {
 // the number column's digits grouped as the grid's thousands format shows them,
 // LVSCW_AUTOSIZE of that column.
 ListTimes list_view(HWND parent, const std::vector<Row>& rows) {
-  HWND lv = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 600, 400, parent, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-  const char* titles[] = {"text", "number", "signed", "real", "time"};
-  for (int c = 0; c < 5; ++c) {
-    LVCOLUMNA col{};
-    col.mask = LVCF_TEXT | LVCF_WIDTH;
-    col.cx = 80;
-    col.pszText = const_cast<char*>(titles[c]);
-    SendMessageA(lv, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
-  }
-  SendMessageA(lv, WM_SETREDRAW, FALSE, 0);
-  const double t0 = now();
-  char buf[4][64];
+  HWND lv = bench::list_view_of_rows(parent);
+  const double t = bench::list_view_fill(lv, rows);
+  char buf[64];
   int r = 0;
   for (const Row& row : rows) {
-    std::snprintf(buf[0], sizeof buf[0], "%lu", row.number);
-    std::snprintf(buf[1], sizeof buf[1], "%ld", row.signed_number);
-    std::snprintf(buf[2], sizeof buf[2], "%.2f", row.real);
-    SYSTEMTIME st{};
-    TavTavTimeToSystemTime(&row.time, &st);
-    std::snprintf(buf[3], sizeof buf[3], "%04u%02u%02u%02u%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = r;
-    item.pszText = const_cast<char*>(row.text.c_str());
-    const int at = static_cast<int>(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    for (int c = 1; c < 5; ++c) {
-      LVITEMA sub{};
-      sub.iSubItem = c;
-      sub.pszText = buf[c - 1];
-      SendMessageA(lv, LVM_SETITEMTEXTA, at, reinterpret_cast<LPARAM>(&sub));
-    }
-    ++r;
-  }
-  const double t = now() - t0;
-  r = 0;
-  for (const Row& row : rows) {
-    grouped(row.number, buf[0]);
+    grouped(row.number, buf);
     LVITEMA sub{};
     sub.iSubItem = 1;
-    sub.pszText = buf[0];
+    sub.pszText = buf;
     SendMessageA(lv, LVM_SETITEMTEXTA, r++, reinterpret_cast<LPARAM>(&sub));
   }
   const double a0 = now();
