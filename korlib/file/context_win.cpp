@@ -39,24 +39,18 @@ Status open_context(char* path, KorContext& ctx) {
     return err ? err : suite::kFileNotFound;
   }
   full[MAX_PATH - 1] = 0;
-  ctx.host = &win_host();
-  ctx.path = full;
-  for (char& c : ctx.path)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   // The one view of the file: detection reads it, and so does every walk and
   // query of the context until KorClose.
   auto file = std::make_unique<ContextFile>();
-  if (auto st = file->image.open_stream(ctx.path.c_str())) return st;
+  if (auto st = file->image.open_stream(full)) return st;
   file->view = file->image.bytes();
   file->file_size = file->image.file_size();
-  if (auto st = detect(file->view, ctx, [&] {
-        ctx.typelib_known = true;  // a file without "MZ" opens only as a type library
-        ctx.has_typelib = type_library_test(ctx.path.c_str(), file->view);
-        return ctx.has_typelib;
-      }))
-    return st;
-  ctx.file = std::move(file);
-  return kOk;
+  const ByteView view = file->view;
+  return open_file(ctx, full, win_host(), std::move(file), [&] {
+    ctx.typelib_known = true;  // a file without "MZ" opens only as a type library
+    ctx.has_typelib = type_library_test(ctx.path.c_str(), view);
+    return ctx.has_typelib;
+  });
 }
 }  // namespace kor
 

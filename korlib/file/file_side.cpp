@@ -188,6 +188,17 @@ const char* data_directory_name(std::uint32_t index) {
   return index < kDataDirectoryCount ? kDirectoryNames[index] : "";
 }
 
+Status open_file(KorContext& ctx, const std::string& full_path, Host& host, std::unique_ptr<FileBytes> file,
+                 const std::function<bool()>& is_typelib) {
+  ctx.host = &host;
+  ctx.path = full_path;
+  for (char& c : ctx.path)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (auto st = detect(file->view, ctx, is_typelib)) return st;
+  ctx.file = std::move(file);
+  return kOk;
+}
+
 Status has_imports(KorContext& ctx, bool& yes) {
   if (ctx.format < kFormatTypeLib || ctx.format > kFormatLx) return suite::kInvalidParameter;
   if (!ctx.imports_known) {

@@ -8,6 +8,7 @@
 // Host.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,12 @@ Status walk_step(KorContext& ctx, Slot slot, Start&& start, Produce&& produce) {
 
 // The End call of a walk: kOk when one was in progress, else 0x20000006.
 inline Status end_step(KorContext& ctx, Slot slot) { return ctx.end_walk(slot) ? kOk : kNotOpen; }
+
+// The context as KorOpen leaves it, over the one view every query and walk of it
+// reads: the full path lower-cased, the format detected. `is_typelib` says
+// whether a file without "MZ" is a type library.
+[[nodiscard]] Status open_file(KorContext& ctx, const std::string& full_path, Host& host,
+                               std::unique_ptr<FileBytes> file, const std::function<bool()>& is_typelib);
 
 // Checks the context's view as the NE and LE/LX walkers read it and fills img.
 [[nodiscard]] Status open_nx(const KorContext& ctx, nx::Image& img);

@@ -18,44 +18,23 @@ namespace kordump {
 using namespace kor;
 
 namespace {
-// The resources the platform's readers look for, by type: id or name (PE type
-// names, NE type texts). `ok` false when the tree cannot be read to its end.
-struct ResourceKey {
-  bool named;
-  std::uint32_t type_id;
-  std::string type_name;
-  bool name_is_id;
-  std::uint32_t name_id;
-  std::uint32_t rva, size;  // PE only
-};
-bool resource_keys(const KorContext& ctx, std::vector<ResourceKey>& out) {
-  const ByteView file = ctx.bytes();
-  if (ctx.format == kFormatPe) {
-    PeImage pe;
-    if (pe.open(file) != kOk) return false;
-    Table res;
-    resources(pe, 0, res);
-    for (const RowView row : res.rows)
-      out.push_back({row[1].kind == Cell::kNone, static_cast<std::uint32_t>(row[1].n), std::string(row[0].text),
-                     row[3].kind == Cell::kNum, static_cast<std::uint32_t>(row[3].n),
-                     static_cast<std::uint32_t>(row[6].n), static_cast<std::uint32_t>(row[5].n)});
-    return res.error == 0;
+// Whether an NE file has a resource of a type: `type_id` a number, or `type_name`
+// a text. Unknown when the resource table cannot be read to its end.
+enum class Has { No, Yes, Unknown };
+Has ne_resource_type(const KorContext& ctx, std::uint32_t type_id, const char* type_name) {
+  nx::Image img = nx::header_image(ctx);
+  if (!img.size_of(KOR_NE_RESOURCES)) return Has::No;
+  Status st = open_nx(ctx, img);
+  nx::ResourcesWalk walk;
+  if (st == kOk) st = walk.start(img);
+  KorNeResource r;
+  while (st == kOk && (st = walk.next(r)) == kOk) {
+    const bool named = !(r.type_id & 0x8000);
+    if (type_name ? named && same_nocase(record_text(r.type_name, 256), type_name)
+                  : !named && (r.type_id & 0x7FFFu) == type_id)
+      return Has::Yes;
   }
-  if (ctx.format == kFormatNe) {
-    nx::Image img = nx::header_image(ctx);
-    if (!img.size_of(KOR_NE_RESOURCES)) return true;
-    Status st = open_nx(ctx, img);
-    nx::ResourcesWalk walk;
-    if (st == kOk) st = walk.start(img);
-    KorNeResource r;
-    while (st == kOk && (st = walk.next(r)) == kOk) {
-      const bool named = !(r.type_id & 0x8000);
-      out.push_back({named, static_cast<std::uint32_t>(r.type_id & 0x7FFF), named ? record_text(r.type_name, 256) : "",
-                     (r.id & 0x8000) != 0, static_cast<std::uint32_t>(r.id & 0x7FFF), 0, 0});
-    }
-    return st == kEndOfList;
-  }
-  return true;
+  return st == kEndOfList ? Has::No : Has::Unknown;
 }
 
 }  // namespace
@@ -67,19 +46,12 @@ NativeSource::~NativeSource() {
 }
 
 Status NativeSource::open() {
-  // The context as KorOpen leaves it: the path lower-cased, the one view of the file.
-  ctx_.path = path_;
-  for (char& c : ctx_.path)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  ctx_.host = &host_;
   auto file = std::make_unique<FileBytes>();
   file->view = file_;
   file->file_size = file_size_ > file_.size() ? file_size_ : file_.size();
   // Only the platform's loader can say whether a file without "MZ" is a type
   // library; the structural check it gets first stands in for it.
-  if (auto st = detect(file_, ctx_, [&] { return type_library_sound(file_); })) return st;
-  ctx_.file = std::move(file);
-  return kOk;
+  return open_file(ctx_, path_, host_, std::move(file), [&] { return type_library_sound(file_); });
 }
 
 bool NativeSource::header(std::uint32_t kind, std::uint8_t* out) { return api::header(&ctx_, kind, out) == kOk; }
@@ -257,12 +229,8 @@ Status NativeSource::Host::version_info_size(KorContext& ctx, std::uint32_t& siz
     return kOk;
   }
   if (ctx.format != kFormatNe) return kOk;
-  std::vector<ResourceKey> keys;
-  const bool whole = resource_keys(ctx, keys);
   constexpr std::uint32_t kVersion = 16;
-  for (const ResourceKey& k : keys)
-    if (!k.named && k.type_id == kVersion) return kNotSupported;
-  return whole ? kOk : kNotSupported;
+  return ne_resource_type(ctx, kVersion, nullptr) == Has::No ? kOk : kNotSupported;
 }
 
 // The loader reads a type library file, or an executable's first TYPELIB
@@ -275,11 +243,8 @@ Status NativeSource::Host::type_library(const KorContext& ctx, bool& yes) {
     if (ctx.format == kFormatTypeLib || ctx.format == kFormatPe) {
       const Answer<bool> a = file_has_type_library(ctx.bytes(), ctx.format == kFormatPe);
       typelib_ = a.unavailable ? 2 : a.value ? 1 : 0;
-    } else if (ctx.format == kFormatNe) {
-      std::vector<ResourceKey> keys;
-      if (!resource_keys(ctx, keys)) typelib_ = 2;
-      for (const ResourceKey& k : keys)
-        if (k.named && same_nocase(k.type_name, "TYPELIB")) typelib_ = 2;
+    } else if (ctx.format == kFormatNe && ne_resource_type(ctx, 0, "TYPELIB") != Has::No) {
+      typelib_ = 2;
     }
   }
   yes = typelib_ == 1;
