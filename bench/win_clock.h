@@ -1,9 +1,26 @@
-// What the benchmarks under Wine measure with: a monotonic clock in seconds and the
-// process's committed private memory.
+// What the benchmarks under Wine measure with: a monotonic clock in seconds, the
+// process's committed private memory, the middle of a run's figures, and the
+// window messages waiting between rounds.
 #pragma once
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace bench {
+inline double middle(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+inline void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
 inline double now() {
   static LARGE_INTEGER f = [] {
     LARGE_INTEGER x;

@@ -30,18 +30,8 @@ namespace {
 
 using bench::now;
 
-void pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
-
-double middle(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::middle;
+using bench::pump;
 
 // The list view's fill as the grid benchmark makes it: five texts a row, the
 // numbers written first.
