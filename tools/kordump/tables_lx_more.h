@@ -12,6 +12,7 @@
 #include "korlib/file/byte_view.h"
 #include "korlib/file/layout/lx.h"
 #include "korlib/file/layout/mz.h"
+#include "korlib/file/ne_lx_core.h"
 #include "korlib_records.h"
 #include "tools/kordump/pe_extra.h"
 #include "tools/kordump/report.h"
@@ -20,23 +21,20 @@ namespace kordump {
 
 namespace X = kor::layout::lx;
 
-// The new header's place and a header field, both read from the file.
+// The file as korlib's LE/LX walkers open it: the new header's place, its fields.
 struct LinearFile {
+  kor::nx::Image img;
   ByteView f;
   std::uint32_t hdr = 0;
   bool le = false;
   bool open(ByteView file) {
+    if (kor::nx::open_image(file, img) != kor::kOk || !img.linear()) return false;
     f = file;
-    std::uint16_t sig;
-    if (f.u32(kor::layout::mz::kNewHeader, hdr) || hdr > 0xFFFFFF00u || f.u16(hdr, sig)) return false;
-    le = sig == 0x454C;
-    return sig == 0x454C || sig == 0x584C;
+    hdr = img.hdr_off;
+    le = img.kind == kor::kHeaderKindLe;
+    return true;
   }
-  std::uint32_t h32(std::uint32_t field) const {
-    std::uint32_t v = 0;
-    (void)f.u32(hdr + field, v);  // outside the file: 0
-    return v;
-  }
+  std::uint32_t h32(std::uint32_t field) const { return img.h32(field); }
   // File offset of a table the header places relative to itself; 0 past 4 GiB.
   std::uint32_t table(std::uint32_t field) const {
     const std::uint64_t at = std::uint64_t{hdr} + h32(field);
