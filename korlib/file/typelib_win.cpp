@@ -6,6 +6,7 @@
 #include "common/com_win.h"
 #include "common/handle_win.h"
 #include "korlib/file/pe_image.h"
+#include "korlib/file/pe_resource.h"
 #include "korlib/file/typelib_check.h"
 
 namespace kor {
@@ -54,77 +55,19 @@ bool embedded_sound(const char* path) {
 enum class Embedded { kNone, kFound, kAsk };  // kAsk: the bytes do not settle it
 
 Embedded embedded_in_view(ByteView bytes, ByteView& resource) {
-  namespace L = layout::pe;
   PeImage pe;
   if (pe.open(bytes)) return Embedded::kAsk;  // NE, LE/LX, DOS: the platform's search
-  std::uint32_t count = 0;
-  (void)bytes.u32(pe.optional() + pe.form().directory_count, count);
-  const std::uint32_t rva = L::kDirResource < count ? pe.dir_rva(L::kDirResource) : 0;
-  if (!rva) return Embedded::kNone;
-  int sec = kNoSection;
-  if (pe.locate(rva, sec) != kOk) return Embedded::kAsk;
-  const std::uint32_t root = pe.file_pos(rva, sec);
-  // The entry of `dir` that `match` accepts, as its target word; false when none.
-  auto find = [&](std::uint32_t dir, bool named, auto&& match, std::uint32_t& target) -> Status {
-    std::uint16_t n_named = 0, n_ids = 0;
-    if (bytes.u16(dir + L::kResourceNamedCount, n_named) || bytes.u16(dir + L::kResourceIdCount, n_ids))
-      return kReadFault;
-    const std::uint32_t first = named ? 0 : n_named, end = named ? n_named : n_named + n_ids;
-    for (std::uint32_t i = first; i < end; ++i) {
-      const std::uint32_t e = dir + L::kResourceEntries + i * L::kResourceEntrySize;
-      std::uint32_t word = 0;
-      if (e < dir || bytes.u32(e, word) || bytes.u32(e + 4, target)) return kReadFault;
-      bool yes = false;
-      if (auto st = match(word, yes)) return st;
-      if (yes) return kOk;
-    }
-    return kEndOfList;
-  };
-  // Type names compare as the loader's do, without regard to letter case.
-  auto typelib_name = [&](std::uint32_t word, bool& yes) -> Status {
-    static constexpr char kName[] = "TYPELIB";
-    const std::uint32_t at = root + (word & ~L::kResourceHigh);
-    std::uint16_t n = 0;
-    if (at < root || bytes.u16(at, n)) return kReadFault;
-    yes = n == sizeof kName - 1;
-    for (std::uint32_t i = 0; yes && i < n; ++i) {
-      std::uint16_t ch = 0;
-      if (bytes.u16(at + 2 + 2 * i, ch)) return kReadFault;
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<std::uint16_t>(ch - 'a' + 'A');
-      yes = ch == static_cast<unsigned char>(kName[i]);
-    }
-    return kOk;
-  };
-  auto id_one = [](std::uint32_t word, bool& yes) -> Status {
-    yes = word == 1;
-    return kOk;
-  };
-  auto subdir = [&](std::uint32_t target, std::uint32_t& dir) {
-    dir = root + (target & ~L::kResourceHigh);
-    return (target & L::kResourceHigh) && dir >= root;
-  };
-  std::uint32_t target = 0, names = 0, languages = 0;
-  Status st = find(root, true, typelib_name, target);
-  if (st == kEndOfList) return Embedded::kNone;
-  if (st || !subdir(target, names)) return Embedded::kAsk;
-  st = find(names, false, id_one, target);
-  if (st == kEndOfList) return Embedded::kNone;
-  if (st || !subdir(target, languages)) return Embedded::kAsk;
-  // With more than one language the loader's choice depends on the thread's.
-  std::uint16_t n_named = 0, n_ids = 0;
-  if (bytes.u16(languages + L::kResourceNamedCount, n_named) || bytes.u16(languages + L::kResourceIdCount, n_ids) ||
-      n_named + n_ids != 1)
-    return Embedded::kAsk;
-  std::uint32_t entry = 0, data_rva = 0, data_size = 0;
-  if (bytes.u32(languages + L::kResourceEntries + 4, entry) || (entry & L::kResourceHigh)) return Embedded::kAsk;
-  const std::uint32_t data = root + entry;
-  if (data < root || bytes.u32(data + L::kResourceDataAddress, data_rva) ||
-      bytes.u32(data + L::kResourceDataSize, data_size))
-    return Embedded::kAsk;
-  sec = kNoSection;
-  if (pe.locate(data_rva, sec) != kOk || bytes.sub(pe.file_pos(data_rva, sec), data_size, resource))
-    return Embedded::kAsk;
-  return Embedded::kFound;
+  // TYPELIB 1 as the loader looks it up; with more than one language its choice
+  // depends on the thread's, and a tree out of place is the loader's to judge.
+  ResourceData data;
+  switch (find_resource(pe, 0, "TYPELIB", 1, data)) {
+    case ResourceFound::kNone: return Embedded::kNone;
+    case ResourceFound::kOne:
+      if (!data.whole) return Embedded::kAsk;
+      resource = data.in_file;
+      return Embedded::kFound;
+    default: return Embedded::kAsk;
+  }
 }
 }  // namespace
 
