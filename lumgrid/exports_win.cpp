@@ -15,32 +15,38 @@ using lumw::Instance;
 using lumw::tables;
 
 // Runs body(instance) under the grid's lock; `missing` is the code for a window
-// without an instance, reported before the lock is touched.
+// without an instance, reported before the lock is touched. The cells a row-by-row
+// fill left out go into the store first, unless the call is that fill's own.
 template <class Body>
-Status locked(HWND wnd, Status missing, Body&& body) {
+Status locked(HWND wnd, Status missing, Body&& body, bool flush = true) {
   lumw::Ref in(wnd);
   if (!in) return missing;
   suite::Hold hold(in->lock);  // released before the reference goes
   if (in->dead) return missing;
+  if (flush)
+    if (Status st = lum::flush_cells(in->grid, tables())) return st;
   return body(*in);
 }
 
 template <class Body>
-BOOL grid_call(HWND wnd, Status missing, Body&& body) {
-  return suite::publish([&] { return locked(wnd, missing, body); });
+BOOL grid_call(HWND wnd, Status missing, Body&& body, bool flush = true) {
+  return suite::publish([&] { return locked(wnd, missing, body, flush); });
 }
 
 // Attribute copies: a border block that could not be made still answers TRUE,
 // with ERROR_OUTOFMEMORY as the last error.
 template <class Body>
-BOOL copy_call(HWND wnd, Status missing, Body&& body) {
+BOOL copy_call(HWND wnd, Status missing, Body&& body, bool flush = true) {
   bool lost = false;
-  const BOOL r = grid_call(wnd, missing, [&](Instance& in) {
-    const Status st = body(in);
-    if (st != lum::kBordersLost) return st;
-    lost = true;
-    return suite::kOk;
-  });
+  const BOOL r = grid_call(
+      wnd, missing,
+      [&](Instance& in) {
+        const Status st = body(in);
+        if (st != lum::kBordersLost) return st;
+        lost = true;
+        return suite::kOk;
+      },
+      flush);
   if (lost) SetLastError(ERROR_OUTOFMEMORY);
   return r;
 }
@@ -246,10 +252,13 @@ BOOL LUMAPI LumGetRowAttributes(HWND grid, DWORD row, LumRowRecord** record) {
 }
 
 BOOL LUMAPI LumSetCell(HWND grid, DWORD column, DWORD row, const void* value, const LumCellAttributes* attributes) {
-  return copy_call(grid, lum::kNoGrid, [&](Instance& in) {
-    lumw::WinPlatform p(in);
-    return lum::set_cell(in.grid, tables(), p, column, row, value, attributes);
-  });
+  return copy_call(
+      grid, lum::kNoGrid,
+      [&](Instance& in) {
+        lumw::WinPlatform p(in);
+        return lum::set_cell_deferred(in.grid, tables(), p, column, row, value, attributes);
+      },
+      false);
 }
 
 BOOL LUMAPI LumGetCell(HWND grid, DWORD column, DWORD row, void* buffer, LumCellAttributes* attributes) {

@@ -19,7 +19,7 @@ void handle(HWND wnd, Body&& body) {
   HWND parent = nullptr;
   {
     suite::Hold hold(in->lock);
-    if (in->dead) return;
+    if (in->dead || lum::flush_cells(in->grid, tables())) return;
     lum::settle(in->grid, tables());  // positions as a record's holder left them
     body(*in, fx);
     font = in->font;

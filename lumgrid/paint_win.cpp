@@ -317,6 +317,7 @@ void on_paint(HWND wnd) {
     return;
   }
   suite::Hold hold(in->lock);
+  lum::flush_cells(in->grid, tables());  // unflushed, the new row's other cells read as missing
   lum::settle(in->grid, tables());  // a record written since shows now
   suite::PaintDc paint(wnd);
   HDC dc = paint.get();

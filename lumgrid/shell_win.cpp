@@ -323,7 +323,7 @@ LRESULT refresh(HWND wnd) {
     Ref in(wnd);
     if (!in) return 0;
     suite::Hold hold(in->lock);
-    if (in->dead) return 0;
+    if (in->dead || lum::flush_cells(in->grid, tables())) return 0;
     RECT rc{};
     GetClientRect(wnd, &rc);
     lum::layout(in->grid, tables(), rc.right - rc.left, rc.bottom - rc.top);

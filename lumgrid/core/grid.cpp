@@ -462,12 +462,22 @@ void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platf
   }
 }
 
-Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t value_col, const void* value) {
+Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t value_col, const void* value,
+                 bool defer) {
   if (n <= g.rows) return kOk;
+  defer = defer && n == g.rows + 1 && !g.lag.count;
+  const auto left_out = [&](std::uint32_t c) { return defer && c != value_col && !(g.options[c] & kOptUndo); };
   // Room for the kept positions first, so that nothing past the store can fail.
   Positions& pos = g.pos;
   if (!pos.rows.reserve(n) || !Extents::room(pos.row_order, n) || !Extents::room(pos.row_where, n))
     return suite::kOutOfMemory;
+  if (defer) {
+    try {
+      g.lag.cols.reserve(g.cols);
+    } catch (const std::bad_alloc&) {
+      return suite::kOutOfMemory;
+    }
+  }
   Status st = kOk;
   std::uint32_t c = 0;
   std::uint32_t cells_have = g.rows, attrs_have = g.rows;
@@ -478,7 +488,7 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
     const LumColumnRecord* rec = handed_out && c < g.col_recs.size() ? g.col_recs[c] : nullptr;
     const LumCellAttributes defaults = rec ? rec->defaults : builtin_defaults();
     cells_have = attrs_have = g.rows;
-    for (std::uint32_t r = g.rows; r < n && st == kOk; ++r) {
+    for (std::uint32_t r = g.rows; r < n && st == kOk && !left_out(c); ++r) {
       const bool set_now = r == n - 1 && c == value_col;
       if ((st = t.add_item(g.cells, c, set_now ? value : nullptr)) != kOk) break;
       ++cells_have;
@@ -524,12 +534,17 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
       pos.row_order.push_back(r);  // a new row shows at its own storage position
       pos.row_where.push_back(r);
     }
+    if (defer) {
+      g.lag.cols.assign(g.cols, 0);
+      for (std::uint32_t k = 0; k < g.cols; ++k)
+        if (left_out(k)) g.lag.cols[k] = 1, ++g.lag.count;
+    }
     g.rows = n;
     return kOk;
   }
   // Every column keeps exactly one item per row: take back what this growth added.
   // c is the column that failed, or the column count when the row records did.
-  for (std::uint32_t k = 0; k < c; ++k) drop_cells(g, t, p, k, g.rows, n, n);
+  for (std::uint32_t k = 0; k < c; ++k) drop_cells(g, t, p, k, g.rows, left_out(k) ? g.rows : n, n);
   if (c < g.cols) drop_cells(g, t, p, c, g.rows, cells_have, attrs_have);
   g.row_recs.truncate(0, g.rows, n);
   return st;
@@ -770,6 +785,67 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
   const std::uint32_t sc = storage_col(g, t, col - 1);
   const std::uint32_t sr = storage_row(g, t, row - 1);
   if (sc == kNone || sr == kNone) return kInvalidParameter;
+  if (!added)
+    if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
+  if (a) {
+    bool oom = false;
+    copy_into_cell(g, p, sc, sr, *a, oom);
+    if (oom) return kBordersLost;
+  }
+  return kOk;
+}
+
+Status flush_cells(Grid& g, Tables& t) {
+  for (std::uint32_t c = 0; g.lag.count && c < g.lag.cols.size(); ++c) {
+    if (!g.lag.cols[c]) continue;
+    if (Status st = t.add_item(g.cells, c, nullptr)) return st;
+    g.lag.cols[c] = 0;
+    --g.lag.count;
+  }
+  return kOk;
+}
+
+Status set_cell_deferred(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
+                         const LumCellAttributes* a) {
+  if (bad_col(g, col) || row == 0) return kInvalidParameter;
+  const std::uint32_t sc = storage_col(g, t, col - 1);
+  if (g.lag.count && row == g.rows && sc < g.lag.cols.size() && g.lag.cols[sc]) {
+    // The cell's first value: the column's last item, added now. A failure leaves
+    // the cell null, as a failed update would.
+    if (Status st = t.add_item(g.cells, sc, value)) return st;
+    g.lag.cols[sc] = 0;
+    --g.lag.count;
+    if (a) {
+      bool oom = false;
+      copy_into_cell(g, p, sc, storage_row(g, t, row - 1), *a, oom);
+      if (oom) return kBordersLost;
+    }
+    return kOk;
+  }
+  if (Status st = flush_cells(g, t)) return st;
+  if (row != g.rows + 1 || sc == kNone) return set_cell(g, t, p, col, row, value, a);
+  // One new row: its other cells wait for their values. The value and attributes
+  // may lie in this grid's stores, which growing moves: they are copied first.
+  std::string text;
+  unsigned char bytes[8] = {};
+  LumCellAttributes held{};
+  if (value) {
+    if (g.types[sc] == kTypeText) {
+      text = static_cast<const char*>(value);
+      value = text.c_str();
+    } else {
+      std::memcpy(bytes, value, value_size(g.types[sc]));
+      value = bytes;
+    }
+  }
+  if (a) {
+    held = *a;
+    a = &held;
+  }
+  // A column with versions takes the null and then the value, as set_cell does.
+  const bool added = !(g.options[sc] & kOptUndo);
+  if (Status st = grow_rows(g, t, p, row, added ? sc : kNone, value, true)) return st;
+  const std::uint32_t sr = storage_row(g, t, row - 1);
   if (!added)
     if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
   if (a) {

@@ -51,6 +51,18 @@ struct Positions {
   bool note_failed = false;  // a hand-out could not be noted: settle reads every record
 };
 
+// A new row's cells that the store does not hold yet. set_cell_deferred grows the
+// grid by one row without the other columns' null items, so that each of them
+// takes its first value as a new item instead of a null and then an update (half
+// the store's work when a caller fills row by row); flush_cells adds the nulls
+// still missing. Every other operation runs on a flushed grid: the shell flushes
+// under the lock before it. Columns with versions are never left out: their null
+// is a version that undo returns to.
+struct Lag {
+  std::vector<std::uint8_t> cols;  // by storage column: 1 when its last item is missing
+  std::uint32_t count = 0;
+};
+
 struct Grid {
   std::uint32_t cell_color = 0xFFFFFF;
   std::uint32_t empty_color = 0xE8FFFF;
@@ -83,6 +95,7 @@ struct Grid {
   Rect data_area;
   // Noting a hand-out changes no setting: it is done by lookups of a const grid.
   mutable Positions pos;
+  Lag lag;
 };
 
 // Creation from the settings of the creation record: the layout table and the
@@ -174,6 +187,13 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
 Status get_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, void* buffer,
                 LumCellAttributes* a);
 Status get_cell_dir(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, const void** out);
+// set_cell for a caller that flushes before any other operation: a cell of a new
+// last row may be left out of the store until its value comes or flush_cells runs.
+Status set_cell_deferred(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
+                         const LumCellAttributes* a);
+// The null items set_cell_deferred left out, into the store. On a failure the
+// columns not yet done stay left out, and the grid must not be used but to flush.
+Status flush_cells(Grid& g, Tables& t);
 Status set_cell_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, std::uint32_t color,
                       std::uint32_t selector);
 Status get_cell_attributes(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, LumCellAttributes** out);
@@ -186,9 +206,11 @@ Status enable_sort(Grid& g, bool on);
 // nothing changes.
 bool set_extent(std::int32_t& current, std::int32_t& previous, std::int32_t value);
 // Grows the grid to n rows in every column; the last new cell of storage column
-// value_col holds `value` in place of the null value.
+// value_col holds `value` in place of the null value. `defer` (one new row on a
+// flushed grid): the other columns without versions get no item, and are noted in
+// g.lag.
 Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t value_col = kNone,
-                 const void* value = nullptr);
+                 const void* value = nullptr, bool defer = false);
 // Copies attributes into a cell's record: never removes a border; a border block
 // that cannot be made leaves ERROR_OUTOFMEMORY in *oom and stops the copy.
 void copy_attributes(const LumCellAttributes& src, LumCellAttributes& dst, Platform& p, bool* oom);

@@ -926,6 +926,10 @@ bool Column::goes_after(std::uint32_t n_item, std::uint32_t p_item) const {
 // Order keys: the value's leading bits in an order-preserving form, and flags.
 namespace {
 constexpr std::uint32_t kKeyBlank = 0x1, kKeyExact = 0x2, kKeyNaN = 0x4, kKeyFlags = 0xFF;
+// An unplaced entry whose item left the list (re-placed or removed): skipped until
+// the list is next settled, so that taking an item out far from its end is O(1).
+constexpr std::uint32_t kKeyGone = 0x8;
+bool gone(const SortSeq::Entry& e) { return e.lo & kKeyGone; }
 SortSeq::Key key_of_bits(std::uint64_t hi) { return SortSeq::Key{hi, kKeyExact}; }
 }  // namespace
 
@@ -1073,16 +1077,36 @@ void Column::place(std::uint32_t item) noexcept {
   unplaced_.push_back(SortSeq::make_entry(item, k));  // room reserved
 }
 
+std::size_t Column::find_unplaced(std::uint32_t item, bool near_only) const noexcept {
+  const std::size_t n = unplaced_.size();
+  if (!n) return kNotUnplaced;
+  // A bulk of new items lies in item order: the item's own place in it is tried first.
+  const std::size_t guess = static_cast<std::size_t>(item - unplaced_.front().item);
+  if (item >= unplaced_.front().item && guess < n && unplaced_[guess].item == item && !gone(unplaced_[guess]))
+    return guess;
+  for (std::size_t i = n; i-- > 0 && (!near_only || n - i <= kNearEnd);)
+    if (unplaced_[i].item == item && !gone(unplaced_[i])) return i;
+  return kNotUnplaced;
+}
+
 void Column::unplace(std::uint32_t item) noexcept {
   if (seq_.contains(item)) {
     seq_.erase(seq_.position_of(item));
     return;
   }
-  for (std::size_t i = unplaced_.size(); i-- > 0;)
-    if (unplaced_[i].item == item) {
-      unplaced_.erase(unplaced_.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
+  const std::size_t i = find_unplaced(item, false);
+  if (i == kNotUnplaced) return;
+  if (i + 1 == unplaced_.size()) {
+    unplaced_.pop_back();
+    return;
+  }
+  unplaced_[i].lo |= kKeyGone;
+  // Once most of the list is gone it is compacted in place: items updated over and
+  // over between reads keep it as long as their count, not their updates.
+  if (++gone_ > kNearEnd && gone_ * 2 > unplaced_.size()) {
+    unplaced_.erase(std::remove_if(unplaced_.begin(), unplaced_.end(), gone), unplaced_.end());
+    gone_ = 0;
+  }
 }
 
 void Column::reserve_place(bool nan) {
@@ -1098,11 +1122,7 @@ void Column::reserve_place(bool nan) {
 }
 
 bool Column::cheap_to_unplace(std::uint32_t item) const {
-  if (seq_.contains(item)) return true;
-  const std::size_t n = unplaced_.size();
-  for (std::size_t i = n; i-- > 0 && n - i <= kNearEnd;)
-    if (unplaced_[i].item == item) return true;
-  return false;
+  return seq_.contains(item) || find_unplaced(item, true) != kNotUnplaced;
 }
 
 void Column::reserve_unplace(std::uint32_t item) {
@@ -1116,16 +1136,24 @@ void Column::reserve_reorder(std::uint32_t item, bool nan) {
 }
 
 void Column::settle_now() const {
-  const std::size_t m = unplaced_.size();
-  if (!m) return;
+  const std::size_t m = unplaced_.size() - gone_;
+  if (!m) {
+    unplaced_.clear();
+    gone_ = 0;
+    return;
+  }
   if (m <= kFewUnplaced) {
     seq_.reserve_splits(static_cast<std::uint32_t>(m));
-    for (const SortSeq::Entry& e : unplaced_) place_now(e.item);
+    for (const SortSeq::Entry& e : unplaced_)
+      if (!gone(e)) place_now(e.item);
   } else {
     // The order one by one insertion would give: values stably by value (equal
     // ones in placement order); blanks, which each go before every blank already
     // placed (after every item with kEmptyLast), in reverse (forward) order.
-    Vec<SortSeq::Entry> add(unplaced_);  // unplaced_ stays as it is should the merge fail
+    Vec<SortSeq::Entry> add;  // unplaced_ stays as it is should the merge fail
+    add.reserve(m);
+    for (const SortSeq::Entry& e : unplaced_)
+      if (!gone(e)) add.push_back(e);
     const bool ordered = type_ != kBinary && type_ != kFixed;
     const bool last = options_ & kEmptyLast;
     auto blank = [&](const SortSeq::Entry& e) { return ordered && (e.lo & kKeyBlank); };
@@ -1173,6 +1201,7 @@ void Column::settle_now() const {
     });
   }
   unplaced_.clear();
+  gone_ = 0;
   if (unplaced_.capacity() > 4096) Vec<SortSeq::Entry>().swap(unplaced_);  // a bulk fill's list goes
 }
 
@@ -1348,11 +1377,15 @@ const char* Column::check() const {
   if (sorted()) {
     // Every item is in the order or among the unplaced ones, never both; the
     // unplaced ones never outlive the first NaN.
-    if (seq_.size() + unplaced_.size() != n) return "sort map size";
+    std::size_t gone_seen = 0;
+    for (const SortSeq::Entry& e : unplaced_) gone_seen += gone(e);
+    if (gone_seen != gone_) return "count of gone unplaced entries";
+    if (seq_.size() + unplaced_.size() - gone_ != n) return "sort map size";
     if (const char* bad = seq_.check(); *bad) return bad;
     if (nan_placed_ && !unplaced_.empty()) return "unplaced items after a NaN";
     Vec<unsigned char> seen(n, 0);
     for (const SortSeq::Entry& e : unplaced_) {
+      if (gone(e)) continue;
       if (e.item >= n || seen[e.item] || seq_.contains(e.item)) return "unplaced item";
       seen[e.item] = 1;
       const SortSeq::Key want = sort_key(current(ids_[e.item]));

@@ -177,6 +177,10 @@ class Column {
   void place_now(std::uint32_t item) const noexcept;
   void replace_in_order(std::uint32_t item) noexcept;
   void unplace(std::uint32_t item) noexcept;  // out of the order or the unplaced items
+  // Index of the item's live entry among the unplaced ones, or kNotUnplaced;
+  // `near_only`: looked for only where it is found in O(1).
+  static constexpr std::size_t kNotUnplaced = ~std::size_t{0};
+  std::size_t find_unplaced(std::uint32_t item, bool near_only) const noexcept;
   // Reservation before a change that places an item (`nan`: its value is a NaN)
   // or takes one out: may settle the order, and throw std::bad_alloc.
   void reserve_place(bool nan);
@@ -222,6 +226,7 @@ class Column {
   std::size_t text_waste_ = 0;        // bytes of replaced texts not yet compacted away
   mutable SortSeq seq_;               // kSorted only
   mutable Vec<SortSeq::Entry> unplaced_;  // kSorted: placed, not yet in seq_, in placement order, with keys
+  mutable std::size_t gone_ = 0;          // entries of unplaced_ marked gone
   Vec<std::uint32_t> slots_;          // value index: ID | hash tag | chained bit 31 (kNone = free)
   std::uint32_t slot_count_ = 0;
   std::uint32_t id_mask_ = 0xFFF;     // the slots' ID bits; every record ID is below it

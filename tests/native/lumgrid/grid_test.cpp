@@ -160,6 +160,78 @@ TEST_F(GridTest, AFailedGrowthTakesBackWhatItAdded) {
   }
 }
 
+// A row-by-row fill that leaves a new row's other cells out of the store until
+// their values come ends as the plain fill does: values, sort orders (ties
+// included), versions and attributes; a failed addition keeps the grid usable.
+TEST_F(GridTest, ADeferredFillEndsAsThePlainOne) {
+  lum::Grid plain;
+  ASSERT_EQ(lum::build(plain, t, 0x0FFD, 8, 5), 0u);
+  plain.row_height = 16;
+  const struct {
+    std::uint32_t type, options;
+  } kinds[] = {{kText, 0x2 | 0x1}, {kDword, 0x2}, {kDword, 0}, {kText, 0x4}, {kDword, 0x2 | 0x4}};
+  for (lum::Grid* x : {&g, &plain})
+    for (const auto& k : kinds) ASSERT_EQ(lum::add_column(*x, t, p, "c", k.type, k.options), 0u);
+  LumCellAttributes red{};
+  red.text_color = 0x0000FF;
+  red.back_color = 0xFFFFFF;
+  auto set = [&](bool deferred, std::uint32_t c, std::uint32_t r, std::uint32_t v, bool attrs = false) {
+    lum::Grid& x = deferred ? g : plain;
+    const std::string text = "T" + std::to_string(v % 7);  // ties in the text columns
+    const bool is_text = kinds[c - 1].type == kText;
+    const void* value = is_text ? static_cast<const void*>(text.c_str()) : static_cast<const void*>(&v);
+    const LumCellAttributes* a = attrs ? &red : nullptr;
+    return deferred ? lum::set_cell_deferred(x, t, p, c, r, value, a) : lum::set_cell(x, t, p, c, r, value, a);
+  };
+  for (bool deferred : {true, false}) {
+    for (std::uint32_t r = 1; r <= 60; ++r)
+      for (std::uint32_t c = 1; c <= 5; ++c) {
+        if (r % 9 == 0 && c == 3) continue;  // a cell never set stays null
+        ASSERT_EQ(set(deferred, c, r, r * 31 % 13, r % 5 == 0), 0u);
+        if (r % 4 == 0 && c == 2) ASSERT_EQ(set(deferred, c, r, r + 1), 0u);  // set twice
+      }
+    ASSERT_EQ(set(deferred, 2, 64, 5), 0u);  // rows skipped: a growth by several
+    ASSERT_EQ(set(deferred, 4, 30, 3), 0u);  // an earlier row while the last is short
+    ASSERT_EQ(set(deferred, 5, 65, 8), 0u);
+  }
+  ASSERT_EQ(g.lag.count, 3u);  // row 65: the versioned columns are complete, the others wait
+  ASSERT_EQ(lum::flush_cells(g, t), 0u);
+  expect_square();
+  for (std::uint32_t c = 0; c < 5; ++c) {
+    ASSERT_EQ(t.count(plain.cells, c), t.count(g.cells, c)) << c;
+    for (std::uint32_t r = 0; r < g.rows; ++r) {
+      std::uint32_t a = 0, b = 0;
+      if (kinds[c].options & 0x2) {
+        ASSERT_EQ(t.item_from_sort(g.cells, c, r, a), 0u);
+        ASSERT_EQ(t.item_from_sort(plain.cells, c, r, b), 0u);
+        EXPECT_EQ(a, b) << "column " << c << " sort index " << r;
+      }
+      char x[lum::kTextBuffer], y[lum::kTextBuffer];
+      ASSERT_TRUE(lum::cell_text(g, t, p, pass, c, r, x));
+      ASSERT_TRUE(lum::cell_text(plain, t, p, pass, c, r, y));
+      EXPECT_STREQ(x, y) << c << "," << r;
+      EXPECT_EQ(lum::cell_attributes(g, t, c, r)->text_color, lum::cell_attributes(plain, t, c, r)->text_color);
+    }
+    // The versioned columns went through a null: undo returns to it in both.
+    auto* gc = lumtest::EngineTables::col(g.cells, c);
+    auto* pc = lumtest::EngineTables::col(plain.cells, c);
+    EXPECT_EQ(gc->can_undo(0, false), pc->can_undo(0, false)) << c;
+  }
+  // A failed first value leaves the cell null and the row one short in that column
+  // only; the next flush completes it.
+  ASSERT_EQ(set(true, 1, 66, 1), 0u);
+  t.adds = 0;
+  t.fail_add_at = 0;
+  EXPECT_EQ(set(true, 2, 66, 2), 14u);
+  t.fail_add_at = -1;
+  EXPECT_EQ(g.lag.count, 2u);
+  ASSERT_EQ(lum::flush_cells(g, t), 0u);
+  expect_square();
+  EXPECT_EQ(text(1, 65), "");
+  EXPECT_EQ(text(0, 65), "T1");
+  lum::tear_down(plain, t, p);
+}
+
 TEST_F(GridTest, CopyingAttributesNeverRemovesABorder) {
   columns(2);
   LumLineSpec red{0x0000FF, 2, 0, 0};

@@ -155,6 +155,9 @@ TEST(TavFaults, SettlingTheOrderMayFail) {
     for (int i = 0; i < 100; ++i) {
       const std::string v = i % 7 == 0 ? "" : "item " + std::to_string(i * 37 % 23);
       EXPECT_EQ(suite::guarded([&] { return c->insert(tav::kNone, i % 11 == 0 ? nullptr : v.c_str()); }), 0u);
+      // Item 1 is placed again early; the later items leave it too far from the
+      // end of the unplaced list to take it out without settling the order.
+      if (i == 20) EXPECT_EQ(suite::guarded([&] { return c->update(1, "early"); }), 0u);
     }
     return c;
   };
@@ -166,8 +169,8 @@ TEST(TavFaults, SettlingTheOrderMayFail) {
   } rows[] = {
       {"read a sort index", tav::kSorted, [&](Column& c) { return c.item_from_sort(5, out); }},
       {"read with blanks last", tav::kSorted | tav::kEmptyLast | tav::kNoCase, [&](Column& c) { return c.sort_from_item(3, out); }},
-      {"remove the first placed", tav::kSorted, [](Column& c) { return c.remove(0); }},
-      {"update the first placed", tav::kSorted, [](Column& c) { return c.update(1, "moved"); }},
+      {"remove one placed long ago", tav::kSorted, [](Column& c) { return c.remove(1); }},
+      {"update one placed long ago", tav::kSorted, [](Column& c) { return c.update(1, "moved"); }},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

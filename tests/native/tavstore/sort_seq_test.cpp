@@ -151,6 +151,48 @@ TEST(TavSortSeq, BulkTextFillOrdersLikeOneByOne) {
   }
 }
 
+// A column grown in bulk and then updated from the top, removed from and updated
+// again without a read between: each item leaves the unplaced list from anywhere
+// in it. The order must be the one a column read after every step has.
+TEST(TavSortSeq, UpdatesOfABulkOrderLikeReadsBetween) {
+  for (std::uint32_t opts : {std::uint32_t{tav::kSorted}, std::uint32_t{tav::kSorted | tav::kEmptyLast}}) {
+    tav::Column* lazy = nullptr;
+    tav::Column* eager = nullptr;
+    ASSERT_EQ(tav::Column::define(tav::kDword, opts, 64, 0, lazy), 0u);
+    ASSERT_EQ(tav::Column::define(tav::kDword, opts, 64, 0, eager), 0u);
+    std::uint32_t out = 0, steps = 0;
+    auto both = [&](auto&& op) {
+      ASSERT_EQ(op(*lazy), 0u);
+      ASSERT_EQ(op(*eager), 0u);
+      if (eager->item_count()) ASSERT_EQ(eager->item_from_sort(0, out), 0u);  // settles it
+      if (++steps % 97 == 0) ASSERT_STREQ(lazy->check(), "");
+    };
+    std::mt19937 rng(5);
+    for (int i = 0; i < 3000; ++i) both([](tav::Column& c) { return c.insert(tav::kNone, nullptr); });
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+      const std::uint32_t v = rng() % 50, at = rng() % 8 == 0 ? rng() % 3000 : i;  // ties, and some repeats
+      both([&](tav::Column& c) { return c.update(at, &v); });
+    }
+    for (int i = 0; i < 200; ++i) {
+      const std::uint32_t at = rng() % lazy->item_count();
+      both([&](tav::Column& c) { return c.remove(at); });
+    }
+    for (int i = 0; i < 2000; ++i) {  // two items in turn: the list would grow without bound
+      const std::uint32_t v = rng() % 50, at = i % 2 ? 7 : 1500;
+      both([&](tav::Column& c) { return c.update(at, &v); });
+    }
+    for (std::uint32_t s = 0; s < eager->item_count(); ++s) {
+      std::uint32_t a = 0, b = 0;
+      ASSERT_EQ(lazy->item_from_sort(s, a), 0u);
+      ASSERT_EQ(eager->item_from_sort(s, b), 0u);
+      ASSERT_EQ(a, b) << "sort index " << s;
+    }
+    ASSERT_STREQ(lazy->check(), "");
+    tav::destroy(lazy);
+    tav::destroy(eager);
+  }
+}
+
 // Records live in blocks: growing keeps every element, and the store knows its
 // own memory (a value handed back from it is copied before storing).
 TEST(TavBlockVec, GrowsKeepingElementsAndKnowsItsMemory) {
