@@ -75,13 +75,14 @@ Status nx_step(KorContext& ctx, Slot slot, std::uint32_t table, Start&& start, N
 
 // The entry points the queries look for, one bit each.
 constexpr const char* kEntries[] = {"DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"};
-int entry_bits(const KorPeExport& rec) {
+int name_bits(const char* name) {
   int bits = 0;
-  if (rec.kind == kExportNamed && rec.name[0] == 'D')
+  if (name[0] == 'D')
     for (int i = 0; i < 3; ++i)
-      if (std::strcmp(rec.name, kEntries[i]) == 0) bits |= 1 << i;
+      if (std::strcmp(name, kEntries[i]) == 0) bits |= 1 << i;
   return bits;
 }
+int entry_bits(const KorPeExport& rec) { return rec.kind == kExportNamed ? name_bits(rec.name) : 0; }
 
 Status pe_exports_step(KorContext& ctx, KorPeExport& rec) {
   const bool fresh = !ctx.cursors[kSlotPeExports];
@@ -269,9 +270,14 @@ bool exports_entry(KorContext& ctx, int bit) {
     int bits = 0;
     PeImage pe;
     if (pe.open(ctx.bytes()) == kOk) {
-      PeExportWalk walk;
-      KorPeExport rec;
-      while (walk.next(pe, rec) == kOk) bits |= entry_bits(rec);
+      PeExportWalk names;
+      if (!names.reported_names(
+              pe, [](const char* name, void* arg) { *static_cast<int*>(arg) |= name_bits(name); }, &bits)) {
+        bits = 0;
+        PeExportWalk walk;
+        KorPeExport rec;
+        while (walk.next(pe, rec) == kOk) bits |= entry_bits(rec);
+      }
     }
     ctx.entries = bits;
   }

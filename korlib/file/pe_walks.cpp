@@ -217,6 +217,37 @@ Status PeExportWalk::next(const PeImage& pe, KorPeExport& rec) {
   return kOk;
 }
 
+bool PeExportWalk::reported_names(const PeImage& pe, void (*seen)(const char*, void*), void* arg) {
+  if (started_) return false;
+  started_ = true;
+  if (start(pe) != kOk) return true;  // next() would end at once: nothing reported
+  // next() stops at an unnamed position when the ordinal table is cut, and at a
+  // forwarder or name it cannot read; past the readable address table it stops too,
+  // but no name reaches there.
+  if (ordinals_cut_) return false;
+  const ByteView f = pe.file();
+  char text[sizeof(KorPeExport{}.forwarder) > sizeof(KorPeExport{}.name) ? sizeof(KorPeExport{}.forwarder)
+                                                                            : sizeof(KorPeExport{}.name)];
+  for (std::uint32_t i = 0; i < first_name_.size(); ++i) {
+    std::uint32_t address = 0;
+    if (f.u32(add_pos(addresses_, 4 * i), address) != kOk) return false;
+    if (address >= dir_rva_ && address - dir_rva_ < dir_size_ &&
+        pe.text(pe.file_pos(address, sec_), text, sizeof(KorPeExport{}.forwarder)) != kOk)
+      return false;
+  }
+  // In name order, which is file order: the names are read one after another.
+  for (std::uint32_t j = 0; j < name_count_; ++j) {
+    std::uint16_t o = 0;
+    (void)f.u16(ordinals_ + 2 * j, o);
+    if (o >= first_name_.size() || first_name_[o] != j) continue;  // another name comes first
+    std::uint32_t name_rva = 0;
+    if (f.u32(add_pos(names_, 4 * j), name_rva) != kOk) return false;
+    if (pe.text(pe.file_pos(name_rva, sec_), text, sizeof(KorPeExport{}.name)) != kOk) return false;
+    seen(text, arg);
+  }
+  return true;
+}
+
 Status first_name_linear(ByteView file, std::uint32_t ordinals, std::uint32_t name_count, std::uint32_t index,
                          std::uint32_t& entry) {
   for (std::uint32_t j = 0; j < name_count; ++j) {

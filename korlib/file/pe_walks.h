@@ -62,6 +62,11 @@ private:
 class PeExportWalk {
 public:
   [[nodiscard]] Status next(const PeImage& pe, KorPeExport& rec);
+  // On a fresh walk: every name next() would report, each into `seen` (cut as a
+  // record's name is), without making the records, which are most of the time a
+  // whole walk takes. False when the walk would stop at a record it cannot read:
+  // then what was seen is not the answer, and the caller walks instead.
+  bool reported_names(const PeImage& pe, void (*seen)(const char* name, void* arg), void* arg);
 private:
   [[nodiscard]] Status start(const PeImage& pe);
   void prefetch_names(const PeImage& pe, std::uint32_t i) const;

@@ -13,6 +13,9 @@
 
 #include "korlib/file/detect.h"
 #include "korlib/file/file_side.h"
+#include "korlib/file/layout/pe.h"
+#include "korlib/file/pe_image.h"
+#include "korlib/file/pe_walks.h"
 #include "fixtures/ne_builder.h"
 #include "fixtures/pe_builder.h"
 
@@ -272,6 +275,56 @@ TEST(FileSide, EntryPointsFromTheWholeTable) {
     ASSERT_EQ(api::has_objects(&pe.ctx, yes), kOk);
     EXPECT_TRUE(yes) << whole;
     ASSERT_EQ(api::can_register(pe.ctx, true, yes), kNotSupported) << "the type library needs the platform";
+  }
+}
+
+// The entry points are found from the names alone, without a record each, where
+// the whole walk would succeed; where it would stop early they come from the walk,
+// and the answers are the walk's in every case.
+TEST(FileSide, EntryPointsFromTheNamesAgreeWithTheWalk) {
+  auto dll = [](std::vector<fixtures::PeExportFunction> functions, std::vector<fixtures::PeExportName> names) {
+    PeBuilder b;
+    b.dll = true;
+    b.section(code(".text", 0x1000));
+    b.exports("sample.dll", 1, functions, names);
+    return b.build();
+  };
+  // The name table's entry j, moved to an address that no byte of the file holds.
+  auto cut_name = [](std::string file, std::uint32_t j) {
+    const ByteView v(reinterpret_cast<const std::uint8_t*>(file.data()), static_cast<std::uint32_t>(file.size()));
+    PeImage pe;
+    EXPECT_EQ(pe.open(v), kOk);
+    const std::uint32_t dir = pe.file_pos(pe.dir_rva(layout::pe::kDirExport), kNoSection);
+    std::uint32_t names = 0;
+    std::memcpy(&names, file.data() + dir + layout::pe::kExportNameTable, 4);
+    const std::uint32_t far = 0x7FFFFFF0;
+    std::memcpy(&file[pe.file_pos(names, kNoSection) + 4 * j], &far, 4);
+    return file;
+  };
+  const std::vector<fixtures::PeExportFunction> three{{0x1000}, {0x1004}, {0x1008}};
+  const struct {
+    const char* what;
+    std::string file;
+  } rows[] = {
+      {"plain", pe_dll()},
+      {"an alias after the first name of its position is not reported",
+       dll(three, {{"Alpha", 0}, {"DllGetClassObject", 0}, {"DllUnregisterServer", 2}})},
+      {"a forwarder among them", dll({{0x1000}, {0, "OTHER.Thing"}, {0x1008}},
+                                     {{"DllRegisterServer", 0}, {"Forwarded", 1}, {"DllGetClassObject", 2}})},
+      {"a name the walk cannot read stops it before the rest",
+       cut_name(dll(three, {{"DllGetClassObject", 2}, {"Broken", 0}, {"DllRegisterServer", 1}}), 1)},
+      {"the last name cannot be read", cut_name(dll(three, {{"DllUnregisterServer", 0}, {"Zed", 2}}), 1)},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Opened walked(r.file), named(r.file);
+    static const char* const kEntryNames[] = {"DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"};
+    int want = 0;
+    KorPeExport rec;
+    while (api::get_exports(&walked.ctx, &rec) == kOk)
+      for (int bit = 0; bit < 3; ++bit)
+        if (rec.kind == kExportNamed && std::strcmp(rec.name, kEntryNames[bit]) == 0) want |= 1 << bit;
+    for (int bit = 0; bit < 3; ++bit) EXPECT_EQ(exports_entry(named.ctx, bit), (want >> bit & 1) != 0) << bit;
   }
 }
 
