@@ -366,8 +366,11 @@ std::uint32_t Column::slot_head(std::uint32_t entry) const {
 void Column::index_reserve(std::size_t more) {
   const std::size_t need = std::size_t{slot_count_} + more;
   if (need * 10 <= slots_.size() * 7) return;  // grow at 70% full
+  // Eight slots a value while the index is small (a growth re-puts every entry,
+  // and most growths of a filling column come early), two once it is large.
+  const std::size_t room = need < (std::size_t{1} << 13) ? need * 8 : need * 2;
   std::size_t cap = 16;
-  while (cap < need * 2) cap *= 2;
+  while (cap < room) cap *= 2;
   Vec<std::uint32_t> fresh(cap, kNone);
   fresh.swap(slots_);
   // Each entry's home comes from its record, and the records lie in no useful
