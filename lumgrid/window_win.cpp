@@ -144,6 +144,14 @@ LRESULT CALLBACK window_proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
       suite::Hold hold(in->lock);
       return reinterpret_cast<LRESULT>(in->font ? in->font : GetStockObject(DEFAULT_GUI_FONT));
     }
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      // A fill under way reads the colours of its next rows again.
+      if (Instance* in = find(wnd)) {
+        suite::Hold hold(in->lock);
+        in->grid.lag.colors = false;
+      }
+      return DefWindowProcA(wnd, msg, wp, lp);
     case WM_SETTEXT:
       return on_set_text(wnd, reinterpret_cast<const char*>(lp));
     case WM_GETTEXT:

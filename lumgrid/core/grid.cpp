@@ -519,8 +519,13 @@ Status grow_rows(Grid& g, Tables& t, Platform& p, std::uint32_t n, std::uint32_t
   if (st == kOk) {
     LumRowRecord rec{};
     rec.height = rec.previous_height = g.row_height;
-    rec.text_color = p.window_text_color();
-    rec.back_color = p.button_face_color();
+    if (!defer || !g.lag.colors) {
+      g.lag.text_color = p.window_text_color();
+      g.lag.back_color = p.button_face_color();
+      g.lag.colors = defer;
+    }
+    rec.text_color = g.lag.text_color;
+    rec.back_color = g.lag.back_color;
     rec.reserved1 = 0xFFFFFFFF;
     try {
       g.row_recs.share(0, g.rows, rec);
@@ -795,7 +800,8 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
   return kOk;
 }
 
-Status flush_cells(Grid& g, Tables& t) {
+namespace {
+Status add_left_out(Grid& g, Tables& t) {
   for (std::uint32_t c = 0; g.lag.count && c < g.lag.cols.size(); ++c) {
     if (!g.lag.cols[c]) continue;
     if (Status st = t.add_item(g.cells, c, nullptr)) return st;
@@ -803,6 +809,12 @@ Status flush_cells(Grid& g, Tables& t) {
     --g.lag.count;
   }
   return kOk;
+}
+}  // namespace
+
+Status flush_cells(Grid& g, Tables& t) {
+  g.lag.colors = false;
+  return add_left_out(g, t);
 }
 
 Status set_cell_deferred(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
@@ -822,8 +834,11 @@ Status set_cell_deferred(Grid& g, Tables& t, Platform& p, std::uint32_t col, std
     }
     return kOk;
   }
-  if (Status st = flush_cells(g, t)) return st;
-  if (row != g.rows + 1 || sc == kNone) return set_cell(g, t, p, col, row, value, a);
+  if (Status st = add_left_out(g, t)) return st;
+  if (row != g.rows + 1 || sc == kNone) {
+    g.lag.colors = false;
+    return set_cell(g, t, p, col, row, value, a);
+  }
   // One new row: its other cells wait for their values. The value and attributes
   // may lie in this grid's stores, which growing moves: they are copied first.
   std::string text;

@@ -58,9 +58,15 @@ struct Positions {
 // still missing. Every other operation runs on a flushed grid: the shell flushes
 // under the lock before it. Columns with versions are never left out: their null
 // is a version that undo returns to.
+// A fill's new rows take the system colours read at its first row: reading them
+// is a call into the platform for each row (under Wine, a tenth of the row's
+// cost). They are read again after any other operation, and after the system's
+// colours change.
 struct Lag {
   std::vector<std::uint8_t> cols;  // by storage column: 1 when its last item is missing
   std::uint32_t count = 0;
+  bool colors = false;  // text_color and back_color hold the fill's colours
+  std::uint32_t text_color = 0, back_color = 0;
 };
 
 struct Grid {
@@ -191,8 +197,9 @@ Status get_cell_dir(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, co
 // last row may be left out of the store until its value comes or flush_cells runs.
 Status set_cell_deferred(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
                          const LumCellAttributes* a);
-// The null items set_cell_deferred left out, into the store. On a failure the
-// columns not yet done stay left out, and the grid must not be used but to flush.
+// The null items set_cell_deferred left out, into the store, and the fill's
+// colours forgotten. On a failure the columns not yet done stay left out, and the
+// grid must not be used but to flush.
 Status flush_cells(Grid& g, Tables& t);
 Status set_cell_color(Grid& g, Tables& t, std::uint32_t col, std::uint32_t row, std::uint32_t color,
                       std::uint32_t selector);

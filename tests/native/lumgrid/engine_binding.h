@@ -107,7 +107,12 @@ class FakePlatform : public lum::Platform {
  public:
   int lines_alive = 0;
   bool fail_alloc = false;
-  std::uint32_t window_text_color() override { return 0x111111; }
+  std::uint32_t text_color = 0x111111;
+  int color_reads = 0;
+  std::uint32_t window_text_color() override {
+    ++color_reads;
+    return text_color;
+  }
   std::uint32_t button_face_color() override { return 0x222222; }
   void* alloc_line() override {
     if (fail_alloc) return nullptr;

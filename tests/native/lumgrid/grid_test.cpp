@@ -232,6 +232,27 @@ TEST_F(GridTest, ADeferredFillEndsAsThePlainOne) {
   lum::tear_down(plain, t, p);
 }
 
+// A fill reads the system colours for its first new row only; the first new row
+// after any other operation reads them again.
+TEST_F(GridTest, AFillReadsTheSystemColoursOnce) {
+  columns(2);
+  const std::uint32_t v = 1;
+  auto fill = [&](std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t r = from; r <= to; ++r)
+      for (std::uint32_t c = 1; c <= 2; ++c) ASSERT_EQ(lum::set_cell_deferred(g, t, p, c, r, &v, nullptr), 0u);
+  };
+  p.color_reads = 0;
+  fill(1, 3);
+  EXPECT_EQ(p.color_reads, 1);
+  p.text_color = 0x333333;  // changed during the fill: its rows keep what it read
+  fill(4, 5);
+  ASSERT_EQ(lum::flush_cells(g, t), 0u);
+  fill(6, 7);
+  EXPECT_EQ(p.color_reads, 2);
+  for (std::uint32_t r = 0; r < 7; ++r)
+    EXPECT_EQ(lum::row_record(g, t, r)->text_color, r < 5 ? 0x111111u : 0x333333u) << r;
+}
+
 TEST_F(GridTest, CopyingAttributesNeverRemovesABorder) {
   columns(2);
   LumLineSpec red{0x0000FF, 2, 0, 0};
