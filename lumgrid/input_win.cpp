@@ -5,6 +5,8 @@
 #define LUMGRID_BUILD
 #include <windowsx.h>
 
+#include <cstring>
+
 #include "lumgrid/shell_win.h"
 
 namespace lumw {
@@ -39,6 +41,33 @@ bool has_data(HWND wnd) {
 // above the window is a negative position, not a very large one.
 std::int32_t px(LPARAM lp) { return GET_X_LPARAM(lp); }
 std::int32_t py(LPARAM lp) { return GET_Y_LPARAM(lp); }
+
+// A scroll bar's new position, drawn only where the bar looks different: a step
+// of a few rows in many thousands leaves the thumb on the same pixels, and under
+// Wine drawing the bar is half of a page scroll. The bar's geometry and states
+// before and after decide.
+void set_scroll_pos(HWND wnd, int bar, int pos) {
+  const LONG object = bar == SB_HORZ ? OBJID_HSCROLL : OBJID_VSCROLL;
+  SCROLLBARINFO before{}, after{};
+  before.cbSize = after.cbSize = sizeof(SCROLLBARINFO);
+  SCROLLINFO old{};
+  old.cbSize = sizeof old;
+  old.fMask = SIF_POS;
+  const bool known = GetScrollBarInfo(wnd, object, &before) && GetScrollInfo(wnd, bar, &old);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_POS;
+  si.nPos = pos;
+  if (!known) {
+    SetScrollInfo(wnd, bar, &si, TRUE);
+    return;
+  }
+  SetScrollInfo(wnd, bar, &si, FALSE);
+  if (GetScrollBarInfo(wnd, object, &after) && std::memcmp(&before, &after, sizeof before) == 0) return;
+  // It looks different: back to where it was, then to the new place with its drawing.
+  SetScrollInfo(wnd, bar, &old, FALSE);
+  SetScrollInfo(wnd, bar, &si, TRUE);
+}
 
 // The thumb position of a scroll request: 16 bits in the message; the scroll bar's
 // tracking position carries the rest for grids of more than 65,535 rows.
@@ -78,14 +107,9 @@ void run_effects(HWND wnd, HFONT font, HWND parent, const lum::Effects& fx) {
         InvalidateRect(wnd, &rc, TRUE);
         break;
       case lum::Fx::HScrollPos:
-      case lum::Fx::VScrollPos: {
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_POS;
-        si.nPos = static_cast<int>(e.value);
-        SetScrollInfo(wnd, e.kind == lum::Fx::HScrollPos ? SB_HORZ : SB_VERT, &si, TRUE);
+      case lum::Fx::VScrollPos:
+        set_scroll_pos(wnd, e.kind == lum::Fx::HScrollPos ? SB_HORZ : SB_VERT, static_cast<int>(e.value));
         break;
-      }
       case lum::Fx::Refresh:
         refresh(wnd);
         break;

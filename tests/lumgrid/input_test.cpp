@@ -2,6 +2,7 @@
 // of the grid's parent receives, sorting by title and by export, border drags and
 // double clicks, scroll positions.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "grid_fixture.h"
@@ -283,6 +284,41 @@ TEST_F(InputTest, ScrollBarsByLineAndThumbOverZeroWidthColumns) {
   }
   SendMessageA(grid_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 60), 0);
   EXPECT_EQ(data_end(), from(9));
+}
+
+// A scroll draws the bar only where its look changes; after every step the bar on
+// the screen is the one a full redraw of the frame gives.
+TEST_F(InputTest, AScrollBarLooksAsAFullRedrawDrawsIt) {
+  filled(1, 3000);
+  lumtest::show(parent_, grid_);
+  auto bar = [&] {  // the vertical bar's pixels, from the window's own device context
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
+    EXPECT_TRUE(GetScrollBarInfo(grid_, OBJID_VSCROLL, &sbi));
+    RECT wr{};
+    GetWindowRect(grid_, &wr);
+    std::vector<COLORREF> px;
+    HDC dc = GetWindowDC(grid_);
+    for (int y = sbi.rcScrollBar.top; y < sbi.rcScrollBar.bottom; ++y)
+      for (int x = sbi.rcScrollBar.left; x < sbi.rcScrollBar.right; x += 2) px.push_back(GetPixel(dc, x - wr.left, y - wr.top));
+    ReleaseDC(grid_, dc);
+    return std::make_pair(px, sbi.xyThumbTop);
+  };
+  const WORD steps[] = {SB_PAGEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_PAGEDOWN, SB_PAGEDOWN, SB_LINEUP, SB_PAGEUP,
+                        SB_LINEDOWN, SB_PAGEDOWN, SB_PAGEDOWN, SB_PAGEDOWN, SB_LINEDOWN, SB_PAGEUP, SB_LINEDOWN};
+  int moved = 0, stayed = 0, thumb = bar().second;
+  for (WORD s : steps) {
+    SendMessageA(grid_, WM_VSCROLL, s, 0);
+    UpdateWindow(grid_);
+    const auto shown = bar();
+    RedrawWindow(grid_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    const auto drawn = bar();
+    EXPECT_EQ(shown.first, drawn.first) << "after step " << s << " to " << vpos();
+    (shown.second != thumb ? moved : stayed) += 1;
+    thumb = shown.second;
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_GT(stayed, 0);
 }
 
 TEST_F(InputTest, KeysPageAndJumpTheScrollPositions) {
