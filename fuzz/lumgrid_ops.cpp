@@ -158,7 +158,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if ((how & 8) && g.cols && g.rows && lum::get_cell_attributes(g, t, 1, 1, &mine) == 0) {
           at = mine;
         }
-        (void)lum::set_cell(g, t, p, col, row, v, at);
+        if (!(how & 16)) {
+          (void)lum::set_cell(g, t, p, col, row, v, at);
+          break;
+        }
+        // A fill cell by cell, as LumSetCell runs it: a cell that may make a new last
+        // row, a few more of that row, then the flush the shell runs before anything else.
+        (void)lum::set_cell_deferred(g, t, p, col, row, v, at);
+        for (int k = in.byte() % 6; k > 0; --k)
+          (void)lum::set_cell_deferred(g, t, p, in.byte() % (g.cols + 2), g.rows, in.byte() & 1 ? value : value + 70,
+                                       nullptr);
+        (void)lum::flush_cells(g, t);
         break;
       }
       case 4: (void)lum::set_column_width(g, t, col, in.extent()); break;

@@ -756,8 +756,10 @@ Status get_row_attributes(Grid& g, Tables& t, std::uint32_t row, LumRowRecord** 
   return kOk;
 }
 
-Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
-                const LumCellAttributes* a) {
+namespace {
+// set_cell, and set_cell_deferred's new last row (`defer`).
+Status put_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
+                const LumCellAttributes* a, bool defer) {
   if (bad_col(g, col) || row == 0) return kInvalidParameter;
   bool added = false;  // the growth added the value itself
   // The value and attributes may come from this grid's own stores (LumGetCellDir,
@@ -782,10 +784,13 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
     }
     // In a column that keeps neither a sort order nor versions, adding the value
     // leaves the store as adding a null and updating it would (and the value
-    // shares the record of an equal one): one store call less per new row.
+    // shares the record of an equal one): one store call less per new row. A
+    // deferred row adds it to a sorted column too, since nothing else is placed in
+    // that column between the two; a column with versions takes the null and then
+    // the value, whose version undo returns from.
     const std::uint32_t sc = storage_col(g, t, col - 1);
-    added = value && !(g.options[sc] & (kOptSorted | kOptUndo));
-    if (Status st = grow_rows(g, t, p, row, added ? sc : kNone, value)) return st;
+    added = defer ? !(g.options[sc] & kOptUndo) : value && !(g.options[sc] & (kOptSorted | kOptUndo));
+    if (Status st = grow_rows(g, t, p, row, added ? sc : kNone, value, defer)) return st;
   }
   const std::uint32_t sc = storage_col(g, t, col - 1);
   const std::uint32_t sr = storage_row(g, t, row - 1);
@@ -798,6 +803,12 @@ Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_
     if (oom) return kBordersLost;
   }
   return kOk;
+}
+}  // namespace
+
+Status set_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, const void* value,
+                const LumCellAttributes* a) {
+  return put_cell(g, t, p, col, row, value, a, false);
 }
 
 namespace {
@@ -835,40 +846,10 @@ Status set_cell_deferred(Grid& g, Tables& t, Platform& p, std::uint32_t col, std
     return kOk;
   }
   if (Status st = add_left_out(g, t)) return st;
-  if (row != g.rows + 1 || sc == kNone) {
-    g.lag.colors = false;
-    return set_cell(g, t, p, col, row, value, a);
-  }
-  // One new row: its other cells wait for their values. The value and attributes
-  // may lie in this grid's stores, which growing moves: they are copied first.
-  std::string text;
-  unsigned char bytes[8] = {};
-  LumCellAttributes held{};
-  if (value) {
-    if (g.types[sc] == kTypeText) {
-      text = static_cast<const char*>(value);
-      value = text.c_str();
-    } else {
-      std::memcpy(bytes, value, value_size(g.types[sc]));
-      value = bytes;
-    }
-  }
-  if (a) {
-    held = *a;
-    a = &held;
-  }
-  // A column with versions takes the null and then the value, as set_cell does.
-  const bool added = !(g.options[sc] & kOptUndo);
-  if (Status st = grow_rows(g, t, p, row, added ? sc : kNone, value, true)) return st;
-  const std::uint32_t sr = storage_row(g, t, row - 1);
-  if (!added)
-    if (Status st = t.update_item(g.cells, sc, sr, value)) return st;
-  if (a) {
-    bool oom = false;
-    copy_into_cell(g, p, sc, sr, *a, oom);
-    if (oom) return kBordersLost;
-  }
-  return kOk;
+  // One new row: its other cells wait for their values.
+  const bool defer = row == g.rows + 1;
+  if (!defer) g.lag.colors = false;
+  return put_cell(g, t, p, col, row, value, a, defer);
 }
 
 Status get_cell(Grid& g, Tables& t, Platform& p, std::uint32_t col, std::uint32_t row, void* buffer,
