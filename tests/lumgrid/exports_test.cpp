@@ -273,6 +273,44 @@ TEST_F(GridTest, CellsValuesAndAttributes) {
   EXPECT_STREQ(title, "");
 }
 
+// A new row set in one cell is whole to every other call: its other cells read as
+// null, take values, sort, and a column added meanwhile gets a cell in it too.
+TEST_F(GridTest, ANewRowSetInOneCellIsWholeToEveryOtherCall) {
+  filled(3, 2);
+  const DWORD v = 7, w = 1;
+  ASSERT_TRUE(LumSetCell(grid_, 1, 3, &v, nullptr));
+  DWORD got = kPoison;
+  EXPECT_TRUE(LumGetCell(grid_, 2, 3, &got, nullptr)) << GetLastError();  // a null cell, not a missing one
+  const void* p = &v;
+  SetLastError(kPoison);
+  EXPECT_FALSE(LumGetCellDir(grid_, 2, 3, &p));  // the null value
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  ASSERT_TRUE(LumSetCell(grid_, 3, 3, &w, nullptr));
+  ASSERT_TRUE(LumSetCell(grid_, 2, 4, &w, nullptr));  // row 4, then a column before its other cells
+  ASSERT_TRUE(LumAddColumn(grid_, "late", TAV_TYPE_DWORD, TAV_OPT_SORTED));
+  ASSERT_TRUE(LumSetCell(grid_, 3, 4, &v, nullptr));
+  DWORD rows = 0;
+  ASSERT_TRUE(LumGetRowCount(grid_, &rows));
+  EXPECT_EQ(rows, 4u);
+  for (DWORD c = 1; c <= 4; ++c) {
+    const bool set = c == 2 || c == 3;
+    SetLastError(kPoison);
+    EXPECT_EQ(LumGetCellDir(grid_, c, 4, &p), set ? TRUE : FALSE) << c;
+    EXPECT_EQ(GetLastError(), 0u) << c;
+    if (set) EXPECT_EQ(*static_cast<const DWORD*>(p), c == 2 ? w : v);
+  }
+  for (DWORD r = 1; r <= 4; ++r) {
+    const DWORD key = r == 4 ? 40 : 40 - 10 * r;
+    ASSERT_TRUE(LumSetCell(grid_, 4, r, &key, nullptr));
+  }
+  ASSERT_TRUE(LumSortColumn(grid_, 4, 1));  // descending: row 4 (40) comes first
+  ASSERT_TRUE(LumGetCell(grid_, 3, 1, &got, nullptr));
+  EXPECT_EQ(got, v);
+  ASSERT_TRUE(LumGetCell(grid_, 2, 1, &got, nullptr));
+  EXPECT_EQ(got, w);
+}
+
 TEST_F(GridTest, RowBarNumbersAndBars) {
   filled(1, 7);
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
