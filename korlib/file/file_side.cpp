@@ -352,10 +352,11 @@ Status get_exports(KorContext* ctx, void* record) {
   if (auto st = open_checks(ctx, record, nullptr)) return st;
   if (is_ne(*ctx)) return ne_exports_step(*ctx, *static_cast<KorNeExport*>(record));  // entry table with names
   if (!is_pe(*ctx)) return kNotApplicable;
-  KorPeExport rec;
-  const Status st = pe_exports_step(*ctx, rec);
-  std::memcpy(record, &rec, sizeof rec);  // zeroed by the walk on every call
-  return st;
+  // Into the caller's record, which the walk zeroes before each step; a walk that
+  // cannot start leaves it zeroed here.
+  auto& rec = *static_cast<KorPeExport*>(record);
+  if (!ctx->cursors[kSlotPeExports]) std::memset(&rec, 0, sizeof rec);
+  return pe_exports_step(*ctx, rec);
 }
 Status end_exports(KorContext* ctx) {
   if (auto st = check_context(ctx)) return st;

@@ -328,6 +328,20 @@ TEST(FileSide, EntryPointsFromTheNamesAgreeWithTheWalk) {
   }
 }
 
+// A walk that cannot start (the bytes no longer read as PE) leaves the caller's
+// record zeroed, never what lay in it or on the stack.
+TEST(FileSide, AnExportsWalkThatCannotStartZeroesTheRecord) {
+  Opened pe(pe_dll());
+  const std::size_t sig = pe.bytes.find(std::string("PE\0\0", 4));
+  ASSERT_NE(sig, std::string::npos);
+  pe.bytes[sig] = 'X';
+  KorPeExport rec;
+  std::memset(&rec, 0xCC, sizeof rec);
+  EXPECT_NE(api::get_exports(&pe.ctx, &rec), kOk);
+  const KorPeExport zero{};
+  EXPECT_EQ(std::memcmp(&rec, &zero, sizeof rec), 0);
+}
+
 // What the platform is asked, and what of its answers is kept.
 class CountingHost final : public Host {
 public:
