@@ -45,19 +45,6 @@ double list_view_ms(HWND parent, const std::vector<bench::Row>& rows) {
   return t * 1000;
 }
 
-// The list view's parent as the grid benchmark makes it: a window of the default
-// procedure, so that its notices cost what they cost there (the frame's own
-// procedure would answer each of them).
-HWND plain_parent() {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "KorviewBenchParent";
-  RegisterClassA(&wc);
-  return CreateWindowExA(0, "KorviewBenchParent", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
-}
-
 const korview::TreeNode* exports_node(const korview::Explorer& e) {
   for (const korview::TreeNode& n : e.files.at(0)->root.children)
     if (n.kind == korview::NodeKind::Table && n.key == "exports") return &n;
@@ -81,7 +68,9 @@ int main(int argc, char** argv) {
   const std::string dll = bench::write_big_dll(tmp, "sheetbench.dll");
   if (dll.empty()) return 2;
   const std::vector<bench::Row> lv_rows = bench::make_rows(bench::kBigExports);
-  HWND lv_parent = plain_parent();
+  // The list view's parent as the grid benchmark makes it (the frame's own
+  // procedure would answer each of its notices).
+  HWND lv_parent = bench::default_parent("KorviewBenchParent");
   if (!lv_parent) return 2;
   // Once before the program's window exists, as the grid benchmark's process fills it.
   const double lv_first = list_view_ms(lv_parent, lv_rows);

@@ -24,16 +24,6 @@ using bench::private_bytes;
 using bench::make_rows;
 using bench::Row;
 
-HWND parent_window() {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "LumBenchParent";
-  RegisterClassA(&wc);
-  return CreateWindowExA(0, "LumBenchParent", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
-}
-
 HWND make_grid(HWND parent) {
   LumCreateInfo info{parent, 0, 0, 600, 400, 1, 0x0FFC, 1024};
   return LumCreate(&info);
@@ -167,7 +157,7 @@ int main(int argc, char** argv) {
   auto rows = make_rows(n);
   if (distinct)
     for (DWORD i = distinct; i < n; ++i) rows[i].text = rows[i % distinct].text;
-  HWND parent = parent_window();
+  HWND parent = bench::default_parent("LumBenchParent");
   std::printf("%lu rows x 5 columns (text, dword, long, double, time)", n);
   if (distinct) std::printf(", %lu distinct texts", distinct);
   std::printf("\n");

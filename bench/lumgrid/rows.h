@@ -36,6 +36,18 @@ inline std::vector<Row> make_rows(DWORD n) {
   return rows;
 }
 
+// A top-level window of the default procedure to hold the list views and grids:
+// their notices to it then cost what the platform's own handling costs.
+inline HWND default_parent(const char* class_name) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = class_name;
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, class_name, "bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
 // A report-mode list view of the five columns, redraw off, and the time (seconds)
 // it takes to take every row as five texts, the numbers written first.
 inline HWND list_view_of_rows(HWND parent) {

@@ -157,14 +157,8 @@ INT_PTR CALLBACK proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowTextA(dlg, shown->title.c_str());
       HWND list = GetDlgItem(dlg, kList);
       SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
-      for (int c = 0; c < 2; ++c) {
-        const std::string title = fen_text(c ? 1022 : 1021);
-        LVCOLUMNA col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.cx = c ? 300 : 150;
-        col.pszText = const_cast<char*>(title.c_str());
-        SendMessageA(list, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
-      }
+      add_list_column(list, 0, 1021, 150);
+      add_list_column(list, 1, 1022, 300);
       int i = 0;
       for (const auto& [caption, value] : shown->rows) {
         LVITEMA it{};

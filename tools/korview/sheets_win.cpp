@@ -1,5 +1,7 @@
 #include "tools/korview/sheets_win.h"
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -420,6 +422,15 @@ std::string fen_text(UINT id) {
   char buf[FEN_STR_CHARS] = {};
   FenStr(id, buf);
   return field(buf, sizeof buf);
+}
+
+void add_list_column(HWND list, int at, UINT title, int width) {
+  const std::string text = fen_text(title);
+  LVCOLUMNA c{};
+  c.mask = LVCF_TEXT | LVCF_WIDTH;
+  c.pszText = const_cast<char*>(text.c_str());
+  c.cx = width;
+  SendMessageA(list, LVM_INSERTCOLUMNA, at, reinterpret_cast<LPARAM>(&c));
 }
 
 // How a table's node looks in the tree: its fenres label and icon, where it has

@@ -139,5 +139,7 @@ void version_values(KorContext* ctx, bool with_empty, const std::function<void(s
 
 // The fenres string `id`.
 std::string fen_text(UINT id);
+// Column `at` of a report-mode list view, titled with the fenres string `title`.
+void add_list_column(HWND list, int at, UINT title, int width);
 
 }  // namespace korview

@@ -195,14 +195,6 @@ std::string browse(HWND owner, std::initializer_list<UINT> filters) {
   return file;
 }
 
-void add_column(HWND list, const char* title, int width) {
-  LVCOLUMNA c{};
-  c.mask = LVCF_TEXT | LVCF_WIDTH;
-  c.pszText = const_cast<char*>(title);
-  c.cx = width;
-  SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&c));
-}
-
 void show_page(Start& s) {
   const int sel = static_cast<int>(SendMessageA(s.tabs, TCM_GETCURSEL, 0, 0));
   for (int i = 0; i < 3; ++i) ShowWindow(s.pages[i], i == sel ? SW_SHOW : SW_HIDE);
@@ -357,8 +349,8 @@ INT_PTR CALLBACK frame_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         if (s->pages[i]) SetWindowSubclass(s->pages[i], forward, 1, reinterpret_cast<DWORD_PTR>(s));
       }
       fit_pages(*s);
-      add_column(GetDlgItem(s->pages[0], FEN_IDC_RECENT_LIST), fen_text(811).c_str(), 300);
-      add_column(GetDlgItem(s->pages[2], FEN_IDC_PROCESSES_LIST), fen_text(917).c_str(), 300);
+      add_list_column(GetDlgItem(s->pages[0], FEN_IDC_RECENT_LIST), 0, 811, 300);
+      add_list_column(GetDlgItem(s->pages[2], FEN_IDC_PROCESSES_LIST), 0, 917, 300);
       fill_recent(*s);
       fill_sources(*s);
       fill_programs(*s);

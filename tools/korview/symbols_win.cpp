@@ -7,6 +7,7 @@
 
 #include "fenres.h"
 #include "tools/korview/document_win.h"
+#include "tools/korview/sheets_win.h"
 #include "tools/korview/views_win.h"
 
 namespace korview {
@@ -57,14 +58,8 @@ void fill(HWND w) {
   // The list view destroys its small image list with itself (no LVS_SHAREIMAGELISTS).
   HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 24, 4);
   SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
-  for (int c = 0; c < 2; ++c) {
-    const std::string title = fen_text(c ? 2165 : 2164);
-    LVCOLUMNA col{};
-    col.mask = LVCF_TEXT | LVCF_WIDTH;
-    col.cx = c ? 480 : 150;
-    col.pszText = const_cast<char*>(title.c_str());
-    SendMessageA(list, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
-  }
+  add_list_column(list, 0, 2164, 150);
+  add_list_column(list, 1, 2165, 480);
   int i = 0;
   for (const Symbol& s : kSymbols) {
     int image = -1;

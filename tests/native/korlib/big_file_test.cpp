@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/native/korlib/bytes.h"
 #include "fixtures/pe_builder.h"
 #include "korlib/file/file_window.h"
 #include "tools/kordump/mapped_file_native.h"
@@ -18,9 +19,7 @@ using fixtures::PeBuilder;
 using namespace kordump;
 
 namespace {
-kor::ByteView view(const std::string& b) {
-  return kor::ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
-}
+using kortest::view;
 
 // What a large file of `size` bytes is viewed up to, by its first bytes.
 TEST(BigFile, ViewExtent) {

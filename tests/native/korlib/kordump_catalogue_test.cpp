@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/korlib/bytes.h"
 #include "tools/kordump/catalogue.h"
 #include "tools/kordump/source_native.h"
 #include "tools/kordump/tables.h"
@@ -16,13 +17,8 @@
 using namespace kordump;
 
 namespace {
-std::string read(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-kor::ByteView view(const std::string& b) {
-  return kor::ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
-}
+using kortest::read;
+using kortest::view;
 std::string json_of(const Table& t) {
   std::string o;
   json_table(o, t);

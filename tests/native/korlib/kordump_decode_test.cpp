@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/korlib/bytes.h"
 #include "fixtures/pe_builder.h"
 #include "tools/kordump/headers.h"
 #include "tools/kordump/pe_extra.h"
@@ -22,9 +23,7 @@ using fixtures::put32;
 using namespace kordump;
 
 namespace {
-ByteView view(const Bytes& b) {
-  return ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
-}
+using kortest::view;
 Bytes sample(const char* rel) {
   std::ifstream f(std::filesystem::path(SAMPLES_DIR) / rel, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), {});

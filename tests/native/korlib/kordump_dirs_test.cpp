@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/korlib/bytes.h"
 #include "fixtures/pe_builder.h"
 #include "tools/kordump/tables.h"
 
@@ -18,9 +19,7 @@ using fixtures::put32;
 using namespace kordump;
 
 namespace {
-ByteView view(const Bytes& b) {
-  return ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
-}
+using kortest::view;
 std::string field(const Group& g, const std::string& key) {
   for (const Field& f : g.fields)
     if (f.key == key) return shown(f.value);

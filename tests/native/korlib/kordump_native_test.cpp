@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/korlib/bytes.h"
 #include "fixtures/pe_builder.h"
 #include "tools/kordump/source_native.h"
 #include "tools/kordump/tables.h"
@@ -17,13 +18,8 @@
 using namespace kordump;
 
 namespace {
-std::string read(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-kor::ByteView view(const std::string& b) {
-  return kor::ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
-}
+using kortest::read;
+using kortest::view;
 // The report of a file's bytes, as the tool builds it (error set when it is no executable).
 Report report(const std::string& bytes, std::size_t max_rows = 100000) {
   Report r;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/korlib/bytes.h"
 #include "fixtures/version_builder.h"
 #include "korlib/system/version_block.h"
 #include "tools/kordump/source_native.h"
@@ -20,17 +21,12 @@ using namespace kordump;
 using fixtures::Bytes;
 
 namespace {
-std::string read(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using kortest::read;
 std::string here() {
   std::string h = __FILE__;
   return h.substr(0, h.find_last_of('/'));  // tests/native/korlib
 }
-kor::ByteView view(const std::string& b) {
-  return kor::ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
-}
+using kortest::view;
 Report report(const std::string& bytes) {
   Report r;
   NativeSource src(view(bytes), "/x/file.dll");
@@ -65,21 +61,6 @@ std::string field(const Report& r, const std::string& group, const std::string& 
         for (const Field& f : g.fields)
           if (f.key == key) return shown(f.value);
   return "(none)";
-}
-
-// The version resource the Windows build was seen to read.
-fixtures::VerInfo standard_version() {
-  fixtures::VerInfo a;
-  a.fixed.flags = 0x2B;
-  a.fixed.os = 0x40004;
-  a.fixed.type = 2;
-  a.fixed.date_high = 0x01D9A1B2;
-  a.fixed.date_low = 0x3C4D5E6F;
-  a.translations = {{0x0409, 1200}, {0x0407, 1252}};
-  a.tables = {{"040904b0", {{"CompanyName", "Suite\tMakers\nLtd"}, {"FileDescription", "A file"},
-                            {"FileVersion", "1.2.3.4"}, {"ProductName", "Caf\xe9"}, {"Comments", ""}}},
-              {"040704e4", {{"CompanyName", "Suite GmbH"}, {"LegalCopyright", "(c) 2026"}}}};
-  return a;
 }
 
 // A PE file whose only section is a resource tree holding `data` once per
@@ -129,7 +110,7 @@ Bytes pe_with_resource(const std::string& type_name, std::uint32_t type_id, cons
 }  // namespace
 
 TEST(KordumpNativeVersion, RowsAsTheWindowsBuildPrintsThem) {
-  const Report r = report(fixtures::pe_with_version(fixtures::version_block(standard_version())));
+  const Report r = report(fixtures::pe_with_version(fixtures::version_block(fixtures::standard_version())));
   ASSERT_EQ(r.error, 0u);
   EXPECT_EQ(field(r, "properties", "version_info_bytes"), "1212 (bytes of version information)");
   EXPECT_EQ(field(r, "version", "file_version"), "1.2.3.4");
@@ -148,7 +129,7 @@ TEST(KordumpNativeVersion, RowsAsTheWindowsBuildPrintsThem) {
 }
 
 TEST(KordumpNativeVersion, WhatTheFileAloneDoesNotSettle) {
-  fixtures::VerInfo v = standard_version();
+  fixtures::VerInfo v = fixtures::standard_version();
   // A control character the code page lacks became "?" there; another character
   // it lacks would be the platform's look-alike.
   v.tables = {{"040904b0", {{"CompanyName", "Quote \x93x\x94 \x81 ok"}, {"ProductName", "plain"}}}};
@@ -156,12 +137,12 @@ TEST(KordumpNativeVersion, WhatTheFileAloneDoesNotSettle) {
   EXPECT_EQ(rows(r, "version_values"), (std::vector<std::string>{"0|0x0409|1200|ProductName|plain",
                                                                   "0|0x0409|1200|CompanyName|Quote ?x? \xc2\x81 ok"}));
   // In two languages the platform's locale picks one.
-  const Bytes block = fixtures::version_block(standard_version());
+  const Bytes block = fixtures::version_block(fixtures::standard_version());
   r = report(pe_with_resource("", 16, {0x0409, 0x0407}, block));
   EXPECT_EQ(field(r, "properties", "version_info_bytes"), "not available");
   EXPECT_EQ(table(r, "version_values"), nullptr);
   // A block without its fixed part: the Windows build's error.
-  v = standard_version();
+  v = fixtures::standard_version();
   v.with_fixed = false;
   r = report(fixtures::pe_with_version(fixtures::version_block(v)));
   ASSERT_NE(table(r, "version_translations"), nullptr);

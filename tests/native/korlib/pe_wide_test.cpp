@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/korlib/bytes.h"
 #include "fixtures/pe_builder.h"
 #include "korlib/file/detect.h"
 #include "korlib/file/pe_walks.h"
@@ -15,9 +16,7 @@ using fixtures::PeBuilder;
 using namespace kor;
 
 namespace {
-ByteView view(const Bytes& b) {
-  return ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
-}
+using kortest::view;
 
 PeBuilder library(bool wide) {
   PeBuilder b;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/native/korlib/bytes.h"
 #include "fixtures/version_builder.h"
 #include "korlib/system/version_block.h"
 
@@ -11,9 +12,7 @@ namespace {
 using namespace kor::ver;
 using fixtures::VerInfo;
 
-kor::ByteView view(const std::string& b) {
-  return kor::ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size()));
-}
+using kortest::view;
 
 // A value's text as the shell would see it: 8-bit bytes, or UTF-16 units narrowed.
 std::string text_of(const Value& v) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/korlib/bytes.h"
 #include "fixtures/pe_builder.h"
 #include "korlib/file/detect.h"
 #include "korlib/file/ne_lx_core.h"
@@ -21,7 +22,7 @@ using fixtures::PeBuilder;
 using namespace kor;
 
 namespace {
-ByteView view(const Bytes& b) { return ByteView(reinterpret_cast<const std::uint8_t*>(b.data()), static_cast<std::uint32_t>(b.size())); }
+using kortest::view;
 
 Bytes read_file(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
