@@ -51,14 +51,6 @@ const korview::TreeNode* exports_node(const korview::Explorer& e) {
   return nullptr;
 }
 
-std::wstring wide(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-  w.resize(w.size() - 1);
-  return w;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +105,7 @@ int main(int argc, char** argv) {
       if (walked != bench::kBigExports) return 2;
     }
     {
-      kordump::WinSource src(f.ctx.get(), wide(f.path), kordump::kMaxRows, &f.searches);
+      kordump::WinSource src(f.ctx.get(), kordump::wide(f.path, CP_ACP), kordump::kMaxRows, &f.searches);
       kordump::Inspection in(src, kordump::kMaxRows, true);
       const double s0 = now();
       const std::vector<kordump::Table> t = kordump::build_tables(in, "exports");

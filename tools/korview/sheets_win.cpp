@@ -463,19 +463,11 @@ TreeNode table_node(const std::string& key, DWORD format, DWORD index) {
   return n;
 }
 
-std::wstring wide_path(const std::string& ansi_path) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi_path.c_str(), -1, nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi_path.c_str(), -1, w.data(), n);
-  w.resize(w.size() - 1);
-  return w;
-}
-
 TreeNode file_tree(KorContext* ctx, const std::string& path, const std::string& display_name) {
   const DWORD format = KorGetFormat(ctx);
   TreeNode root{NodeKind::File, 0, display_name, kind_icon(format, KorGetType(ctx)), 0, {}};
   if (format >= KOR_FORMAT_DOS) root.children.push_back(TreeNode{NodeKind::Header, 202, std::string(), 120, 0, {}});
-  kordump::WinSource src(ctx, wide_path(path), kordump::kMaxRows);
+  kordump::WinSource src(ctx, kordump::wide(path, CP_ACP), kordump::kMaxRows);
   kordump::Inspection in(src, kordump::kMaxRows, true);
   const std::vector<std::string> keys = kordump::table_keys(in);
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -526,7 +518,7 @@ Sheet build_sheet(KorContext* ctx, const std::string& path, const TreeNode& node
     case NodeKind::WhereRuns: return where_runs(ctx);
     default: break;
   }
-  kordump::WinSource src(ctx, wide_path(path), kordump::kMaxRows, searches);
+  kordump::WinSource src(ctx, kordump::wide(path, CP_ACP), kordump::kMaxRows, searches);
   kordump::Inspection in(src, kordump::kMaxRows, true);
   switch (node.kind) {
     case NodeKind::Header: return header_sheet(in);
